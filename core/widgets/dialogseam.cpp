@@ -1,0 +1,108 @@
+#include "dialogseam.h"
+
+#include <QDialog>
+#include <QFileDialog>
+
+#include <deque>
+
+namespace TDialogSeam
+{
+namespace
+{
+std::deque<TAnswer>& Answers()
+{
+    static std::deque<TAnswer> answers;
+    return answers;
+}
+
+std::deque<QString>& File_Names()
+{
+    static std::deque<QString> names;
+    return names;
+}
+
+TFileRequest& Last_Request()
+{
+    static TFileRequest request;
+    return request;
+}
+
+bool Take_File_Name(const QString& caption, const QString& directory, const QString& filter,
+                    QString* name)
+{
+    Last_Request() = TFileRequest{caption, directory, filter};
+    if (File_Names().empty())
+        return false;
+    *name = File_Names().front();
+    File_Names().pop_front();
+    return true;
+}
+} // namespace
+
+int Exec(QDialog& dialog)
+{
+    if (Answers().empty())
+        return dialog.exec();
+    TAnswer answer = Answers().front();
+    Answers().pop_front();
+    return answer(dialog);
+}
+
+QString Open_File_Name(QWidget* parent, const QString& caption, const QString& directory,
+                       const QString& filter)
+{
+    QString name;
+    if (Take_File_Name(caption, directory, filter, &name))
+        return name;
+    return QFileDialog::getOpenFileName(parent, caption, directory, filter);
+}
+
+QString Save_File_Name(QWidget* parent, const QString& caption, const QString& directory,
+                       const QString& filter)
+{
+    QString name;
+    if (Take_File_Name(caption, directory, filter, &name))
+        return name;
+    return QFileDialog::getSaveFileName(parent, caption, directory, filter);
+}
+
+QString Existing_Directory(QWidget* parent, const QString& caption, const QString& directory)
+{
+    QString name;
+    if (Take_File_Name(caption, directory, QString(), &name))
+        return name;
+    return QFileDialog::getExistingDirectory(parent, caption, directory);
+}
+
+void Queue_Answer(const TAnswer& answer)
+{
+    Answers().push_back(answer);
+}
+
+void Queue_File_Name(const QString& file_name)
+{
+    File_Names().push_back(file_name);
+}
+
+int Pending_Answers()
+{
+    return static_cast<int>(Answers().size());
+}
+
+int Pending_File_Names()
+{
+    return static_cast<int>(File_Names().size());
+}
+
+void Clear_Queue()
+{
+    Answers().clear();
+    File_Names().clear();
+}
+
+TFileRequest Last_File_Request()
+{
+    return Last_Request();
+}
+
+} // namespace TDialogSeam

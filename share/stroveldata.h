@@ -1,0 +1,104 @@
+#ifndef STROVEL_STROVELDATA_H
+#define STROVEL_STROVELDATA_H
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+struct TReplacementItem
+{
+    QString identifier;
+    QString expression;
+    bool use_default = true;
+};
+
+struct TComponentItem
+{
+    QString name;
+    QString expression = QStringLiteral("0.0000");
+    int distribution = 0;
+    int expression_type = 0;
+    int uncertainty_type = 1;
+    double sensitivity = 1.0;
+    std::vector<TReplacementItem> replacement_items;
+};
+
+struct TComponentIdentifier
+{
+    QString name;
+    QString calibration_date;
+    QString calibration_due_date;
+    double length = 0.0;
+    double expansion_coefficient = 0.0;
+};
+
+struct TComponent
+{
+    QString name;
+    int mode = 0;
+    double length = 0.0;
+    double expansion_coefficient = 0.01;
+    bool export_equipment = false;
+    bool limit_uncertainty_length = false;
+    std::vector<TComponentItem> items;
+    std::vector<TComponentIdentifier> instances;
+};
+
+bool operator==(const TReplacementItem& a, const TReplacementItem& b);
+bool operator==(const TComponentItem& a, const TComponentItem& b);
+bool operator==(const TComponentIdentifier& a, const TComponentIdentifier& b);
+bool operator==(const TComponent& a, const TComponent& b);
+
+// The in-memory store of the budget's components, their items, identifiers and
+// per-identifier replacement expressions. Records are values: readers return
+// copies, updates take a whole record and find the stored one by name.
+class TBudgetData
+{
+public:
+    TBudgetData() = default;
+    virtual ~TBudgetData() = default;
+    TBudgetData(const TBudgetData&) = default;
+    TBudgetData& operator=(const TBudgetData&) = default;
+
+    int Component_Count() const;
+    int Component_Index(const QString& name) const;
+    QString Component_Name(int component_id) const;
+    TComponent Component(int component_id) const;
+
+    int Item_Count(int component_id) const;
+    int Item_Index(int component_id, const QString& item_name) const;
+    QString Item_Name(int component_id, int index) const;
+    TComponentItem Item(int component_id, int index) const;
+    TComponentItem Find_Item(const QString& component_name, const QString& item_name) const;
+
+    int Instance_Count(int component_id) const;
+    int Instance_Index(int component_id, const QString& identifier_name) const;
+    QString Instance_Name(int component_id, int index) const;
+    TComponentIdentifier Instance(int component_id, int index) const;
+
+    bool Add_Component(const QString& name);
+    bool Remove_Component(const QString& name);
+    bool Rename_Component(const QString& old_name, const QString& new_name);
+    void Update_Component(const TComponent& component);
+
+    bool Add_Item(const QString& component_name, const QString& item_name);
+    bool Remove_Items(const QString& component_name, const QStringList& item_names);
+    bool Rename_Item(const QString& component_name, const QString& old_name,
+                     const QString& new_name);
+    void Update_Item(int component_id, const TComponentItem& item);
+
+    bool Add_Instance(const QString& component_name, const QString& identifier_name);
+    bool Remove_Instances(const QString& component_name, const QStringList& identifier_names);
+    bool Rename_Instance(const QString& component_name, const QString& old_name,
+                         const QString& new_name);
+    void Update_Instance(int component_id, const TComponentIdentifier& identifier);
+
+    // Removes every component (New, and loading into a fresh store).
+    void Clear_Components();
+
+protected:
+    std::vector<TComponent> d_components;
+};
+
+#endif

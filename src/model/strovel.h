@@ -1,0 +1,135 @@
+#ifndef STROVEL_STROVEL_H
+#define STROVEL_STROVEL_H
+
+#include "expression.h"
+#include "stroveldata.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+enum TDistribution
+{
+    DISTRIBUTION_NORMAL = 0,
+    DISTRIBUTION_RECTANGULAR = 1,
+    DISTRIBUTION_TRIANGULAR = 2,
+    DISTRIBUTION_U = 3,
+    DISTRIBUTION_STEP = 4
+};
+
+enum TExpressionType
+{
+    EXPRESSION_CONSTANT_LINEAR = 0,
+    EXPRESSION_CONSTANT_TEMPERATURE = 1,
+    EXPRESSION_LENGTH_DEPENDENT_LINEAR = 2,
+    EXPRESSION_LENGTH_DEPENDENT_TEMPERATURE = 3
+};
+
+enum TUncertaintyType
+{
+    UNCERTAINTY_TYPE_A = 0,
+    UNCERTAINTY_TYPE_B = 1
+};
+
+enum TComponentMode
+{
+    MODE_SUM = 0,
+    MODE_INDIVIDUAL = 1
+};
+
+struct TVariable
+{
+    QString name;
+    QString description;
+    int list_row = -1;
+    double value = 0.0;
+};
+
+struct TReportGroup
+{
+    QString name;
+    QStringList items;
+};
+
+struct TUserInput
+{
+    double machine_expansion_coefficient = 0.0;
+    double machine_scale = 0.0;
+    double temperature_minimum = 0.0;
+    double temperature_maximum = 0.0;
+    double temperature_gradient = 0.0;
+    double report_increment = 0.0;
+    double report_end = 0.0;
+};
+
+bool operator==(const TReportGroup& a, const TReportGroup& b);
+bool operator==(const TUserInput& a, const TUserInput& b);
+
+// The budget: the component store plus what its numbers mean (enumerations,
+// expression resolution, evaluation at a length) and its file operations.
+class TBudget : public TBudgetData
+{
+public:
+    TBudget() = default;
+
+    // enumerations
+    static QString Distribution_Name(int distribution);
+    static int Distribution(const QString& text);
+    static double Divisor(int distribution);
+    static QString Expression_Type_Name(int expression_type);
+    static int Expression_Type(const QString& text);
+    static QString Uncertainty_Type_Name(int uncertainty_type);
+    static int Uncertainty_Type(const QString& text);
+    static QString Mode_Name(int mode);
+    static int Mode(const QString& text);
+    static QString Flag_Name(bool flag);
+    static bool Flag(const QString& text);
+    static bool Is_Length_Dependent(int expression_type) { return expression_type >= 2; }
+    static bool Is_Temperature(int expression_type) { return (expression_type & ~2) == 1; }
+
+    // name lists
+    QStringList Component_Names() const;
+    QStringList Item_Names(const QString& component_name) const;
+    QStringList Identifier_Names(const QString& component_name) const;
+    static QStringList Distribution_Names();
+    static QStringList Uncertainty_Type_Names();
+    QStringList Group_Item_Names() const;
+
+    // expression resolution
+    bool Default_Expression(const QString& component_name, const QString& item_name,
+                            QString* default_expression) const;
+    bool Replacement_Expression(const QString& component_name, const QString& item_name,
+                                const QString& identifier_name, bool* use_default,
+                                QString* replacement_expression) const;
+    QString Expression(const QString& component_name, const QString& item_name,
+                       const QString& identifier_name, bool* valid = nullptr) const;
+    bool Set_Expression(const QString& component_name, const QString& item_name,
+                        const QString& identifier_name, const QString& expression,
+                        bool use_default);
+    double Length(const QString& component_name, const QString& identifier_name) const;
+    double Expansion_Coefficient(const QString& component_name,
+                                 const QString& identifier_name) const;
+    bool Identify_Group_Item(const QString& group_item, QString* component_name,
+                             QString* component_item_name) const;
+
+    // evaluation
+    void Clear_Variables();
+    void Set_Variable(const QString& name, double value);
+    double Evaluate_Item(const QString& component_name, const QString& item_name,
+                         const QString& identifier_name, double length, bool* valid) const;
+    double Evaluate_Group_Item(const QString& group_item, const QString& identifier_name,
+                               double length, bool* valid) const;
+
+    // files
+    bool Save_Budget(const QString& file_name, const std::vector<TVariable>& variables,
+                     const std::vector<TReportGroup>& groups, const TUserInput& input_data);
+    bool Load_Budget(const QString& file_name, std::vector<TVariable>* variables,
+                     std::vector<TReportGroup>* groups, TUserInput* input_data);
+    QString Last_Error() const { return last_error; }
+
+    TExpression evaluator;
+    QString last_error;
+};
+
+#endif
