@@ -1,0 +1,72 @@
+#ifndef STROVEL_COMPONENTITEMWIDGET_H
+#define STROVEL_COMPONENTITEMWIDGET_H
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+
+// Shows and edits the component item selected in the budget tree, and for the
+// identifier selected on the component page whether it uses the item's default
+// expression. It never touches the budget: setters fill it without emitting
+// Component_Item_Changed, which reports every user edit.
+class TComponentItemWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TComponentItemWidget(QWidget* parent = nullptr,
+                                  Qt::WindowFlags flags = Qt::WindowFlags());
+
+    void Set_Distribution_List(const QStringList& names);
+    void Set_Uncertainty_Type_List(const QStringList& names);
+    void Set_Identifier(const QString& name);
+
+    // the values of TExpressionType, 0 to 3
+    int Expression_Type() const;
+    void Set_Expression_Type(int type);
+
+    QString Uncertainty_Type_Text() const;
+    void Set_Uncertainty_Type(const QString& name);
+    QString Distribution_Text() const;
+    void Set_Distribution(const QString& name);
+
+    double Sensitivity() const;
+    void Set_Sensitivity(double value);
+
+    QString Expression() const;
+    void Set_Expression(const QString& text);
+
+    bool Use_Default_Expression() const;
+    void Set_Use_Default_Expression(bool on);
+    void Enable_Use_Default(bool on);
+
+signals:
+    void Component_Item_Changed();
+
+private slots:
+    void Use_Default_Toggled(bool checked);
+    void Expression_Changed();
+    void Item_Modified();
+
+private:
+    QLabel* heading_label = nullptr;
+    QRadioButton* linear_radio = nullptr;
+    QRadioButton* temperature_radio = nullptr;
+    QRadioButton* independent_radio = nullptr;
+    QRadioButton* dependent_radio = nullptr;
+    QLabel* unit_label = nullptr;
+    QComboBox* distribution_box = nullptr;
+    QLineEdit* sensitivity_field = nullptr;
+    QLineEdit* expression_field = nullptr;
+    QCheckBox* use_default_check = nullptr;
+    QComboBox* uncertainty_type_box = nullptr;
+    bool filling = false;
+};
+
+#endif
