@@ -63,8 +63,8 @@ public:
 
     int Component_Count() const;
     int Component_Index(const QString& name) const;
-    QString Component_Name(int component_id) const;
-    TComponent Component(int component_id) const;
+    QString Component_Name(int index) const;
+    TComponent Component(int index) const;
 
     int Item_Count(int component_id) const;
     int Item_Index(int component_id, const QString& item_name) const;
@@ -98,6 +98,15 @@ public:
     void Clear_Components();
 
 protected:
+    // Lookups for the evaluation paths, which must not copy whole components:
+    // null when nothing of that name exists. The pointers are valid until the
+    // store is next changed.
+    const TComponent* Find_Component(const QString& name) const;
+    static const TComponentItem* Find_Component_Item(const TComponent& component,
+                                                     const QString& item_name);
+    static const TComponentIdentifier* Find_Identifier(const TComponent& component,
+                                                       const QString& identifier_name);
+
     std::vector<TComponent> d_components;
 };
 
