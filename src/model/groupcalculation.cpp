@@ -1,0 +1,741 @@
+#include "groupcalculation.h"
+
+#include "exportdata.h"
+#include "precondition.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+
+const QString& Default_Identifier_Text()
+{
+    static const QString text = QStringLiteral("[Default]");
+    return text;
+}
+
+const QString& Unidentified_Message()
+{
+    static const QString text = QStringLiteral("ERR:  Group item cannot be identified.");
+    return text;
+}
+
+const QString& Mix_Message()
+{
+    static const QString text =
+        QStringLiteral("ERR:  Cannot mix linear and temperature expressions.  Use a variable to "
+                       "combine un-related items");
+    return text;
+}
+
+QString Number(double value, int decimals)
+{
+    return QString::number(value, 'f', decimals);
+}
+
+QString Identifier_Text(const QString& identifier)
+{
+    return identifier.isEmpty() ? Default_Identifier_Text() : identifier;
+}
+
+// The derived variables are set per item and per length; the page's zero
+// placeholders for them are not worth a log line.
+bool Is_Local_Name(const QString& name)
+{
+    return name == QLatin1String("CTEc") || name == QLatin1String("CTEd") ||
+           name == QLatin1String("Lc") || name == QLatin1String("L");
+}
+
+void Append_Unique(QStringList* list, QSet<QString>* seen, const QStringList& names)
+{
+    for (const QString& name : names)
+    {
+        if (!seen->contains(name))
+        {
+            seen->insert(name);
+            list->append(name);
+        }
+    }
+}
+
+const TComponentIdentifier* Find_Identifier(const TComponent& component,
+                                            const QString& identifier_name)
+{
+    if (identifier_name.isEmpty())
+        return nullptr;
+    for (const TComponentIdentifier& identifier : component.instances)
+    {
+        if (identifier.name == identifier_name)
+            return &identifier;
+    }
+    return nullptr;
+}
+
+QString Selected_Identifier(const TCalculationInput& input, const QString& component_name)
+{
+    return input.selected_identifier ? input.selected_identifier(component_name) : QString();
+}
+
+QStringList Report_Header()
+{
+    return {
+        QStringLiteral("Name"),    QStringLiteral("Unit Type"),   QStringLiteral("Expression Type"),
+        QStringLiteral("Value"),   QStringLiteral("Sensitivity"), QStringLiteral("Distribution"),
+        QStringLiteral("Divisor"), QStringLiteral("Source")};
+}
+
+QStringList Export_Header()
+{
+    return {QStringLiteral("Position"), QStringLiteral("Value"), QStringLiteral("Component"),
+            QStringLiteral("Component Item")};
+}
+
+} // namespace
+
+QString Item_Expression(const TComponentItem& item, const QString& identifier_name)
+{
+    for (const TReplacementItem& replacement : item.replacement_items)
+    {
+        if (replacement.identifier == identifier_name)
+            return replacement.use_default ? item.expression : replacement.expression;
+    }
+    return item.expression;
+}
+
+double Identifier_Length(const TComponent& component, const QString& identifier_name)
+{
+    const TComponentIdentifier* identifier = Find_Identifier(component, identifier_name);
+    return identifier ? identifier->length : component.length;
+}
+
+double Identifier_Expansion_Coefficient(const TComponent& component, const QString& identifier_name)
+{
+    const TComponentIdentifier* identifier = Find_Identifier(component, identifier_name);
+    return identifier ? identifier->expansion_coefficient : component.expansion_coefficient;
+}
+
+double Evaluate_Component_Item(const TExpression& evaluator, const TComponent& component,
+                               const TComponentItem& item, const QString& identifier_name,
+                               double length, bool* valid)
+{
+    STROVEL_REQUIRE(valid);
+    *valid = false;
+
+    bool expression_valid = false;
+    const double expression_value =
+        evaluator.Evaluate(Item_Expression(item, identifier_name), &expression_valid);
+    if (!expression_valid)
+        return 0.0;
+
+    double value = expression_value * item.sensitivity;
+    if (item.distribution >= DISTRIBUTION_RECTANGULAR && item.distribution <= DISTRIBUTION_STEP)
+        value = value / TBudget::Divisor(item.distribution);
+
+    if (TBudget::Is_Length_Dependent(item.expression_type))
+    {
+        double effective_length = length;
+        if (component.limit_uncertainty_length)
+        {
+            const double component_length = Identifier_Length(component, identifier_name);
+            if (length > component_length)
+                effective_length = component_length;
+        }
+        value = value * effective_length / 1000.0;
+    }
+
+    *valid = true;
+    return value;
+}
+
+bool Export_Lengths(double start, double end, double increment, std::vector<double>* lengths,
+                    QString* error)
+{
+    STROVEL_REQUIRE(lengths);
+    STROVEL_REQUIRE(error);
+    lengths->clear();
+    error->clear();
+
+    if (!(end > start))
+    {
+        *error = QStringLiteral("ERR:  Start and End position invalid.  %1  to  %2")
+                     .arg(Number(start, 6), Number(end, 6));
+        return false;
+    }
+    if (!(increment > 0.0))
+    {
+        *error = QStringLiteral("ERR:  Increment cannot be zero or negative.  %1")
+                     .arg(Number(increment, 6));
+        return false;
+    }
+
+    // Counted in doubles: a tiny increment must give a large page count, not
+    // an overflowing integer conversion.
+    const double count = std::trunc((end - start) / increment + 0.5);
+    const double pages = std::floor(count / 12.0) + 1.0;
+    if (!(pages <= 10.0))
+    {
+        *error = QStringLiteral("ERR:  Range and increment will create a %1 page report (maximum "
+                                "is 10)")
+                     .arg(Number(pages, 0));
+        return false;
+    }
+
+    const double limit = end + increment * 0.5;
+    for (double x = start; x <= limit;)
+    {
+        lengths->push_back(x);
+        const double next = x + increment;
+        // At very large positions an increment below the spacing of doubles
+        // would leave x where it is for ever.
+        if (!(next > x))
+            break;
+        x = next;
+    }
+    return true;
+}
+
+const TComponent* TGroupCalculation::TStoreIndex::Find(const QString& component_name) const
+{
+    const auto found = component_index.constFind(component_name);
+    return found == component_index.constEnd() ? nullptr : &components[*found];
+}
+
+const TComponent& TGroupCalculation::TStoreIndex::Component(const QString& component_name) const
+{
+    // A component removed since the calculation reports as one without items.
+    static const TComponent removed;
+    const TComponent* component = Find(component_name);
+    return component ? *component : removed;
+}
+
+TGroupCalculation::TGroupCalculation(TBudget& budget_, TLogSink log)
+    : budget(budget_), log_sink(std::move(log))
+{
+}
+
+void TGroupCalculation::Set_Log_Sink(TLogSink log)
+{
+    log_sink = std::move(log);
+}
+
+void TGroupCalculation::Log(const QStringList& columns) const
+{
+    if (log_sink)
+        log_sink(columns);
+}
+
+void TGroupCalculation::Build_Index(TStoreIndex* index) const
+{
+    const int count = budget.Component_Count();
+    index->components.clear();
+    index->components.reserve(static_cast<size_t>(count));
+    index->component_index.clear();
+    index->component_index.reserve(count);
+    index->group_items.clear();
+
+    // The first component of a name wins, as with a scan of the store; group
+    // items follow the store's identification rule (mode 1 is Individual,
+    // every other mode Sum), first match in store order.
+    for (int c = 0; c < count; ++c)
+    {
+        index->components.push_back(budget.Component(c));
+        const TComponent& component = index->components.back();
+        if (!index->component_index.contains(component.name))
+            index->component_index.insert(component.name, c);
+
+        if (component.mode == MODE_INDIVIDUAL)
+        {
+            for (int i = 0; i < static_cast<int>(component.items.size()); ++i)
+            {
+                const QString key = QStringLiteral("%1 - %2").arg(
+                    component.name, component.items[static_cast<size_t>(i)].name);
+                if (!index->group_items.contains(key))
+                    index->group_items.insert(key, qMakePair(c, i));
+            }
+        }
+        else if (!index->group_items.contains(component.name))
+        {
+            index->group_items.insert(component.name, qMakePair(c, -1));
+        }
+    }
+}
+
+QStringList TGroupCalculation::Names_In_Expression(const QString& expression)
+{
+    // Blanks between a function word and its bracket do not matter to the
+    // evaluator, so they must not turn the word into a variable name here.
+    static const QRegularExpression functions(QStringLiteral("(sumsq|sqrt)\\s*\\("),
+                                              QRegularExpression::CaseInsensitiveOption |
+                                                  QRegularExpression::UseUnicodePropertiesOption);
+    QString text = expression;
+    text.replace(functions, QStringLiteral(" "));
+    for (const QChar c : QStringLiteral("*+-/^,()"))
+        text.replace(c, QLatin1Char(' '));
+
+    QStringList names;
+    QSet<QString> seen;
+    const QStringList tokens = text.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString& token : tokens)
+    {
+        if (token.at(0).isLetter() && !seen.contains(token))
+        {
+            seen.insert(token);
+            names.append(token);
+        }
+    }
+    return names;
+}
+
+QStringList TGroupCalculation::Result_Names(const TStoreIndex& index,
+                                            const TGroupItemResult& result) const
+{
+    const TComponent* component = index.Find(result.component_name);
+    if (!component)
+        return {};
+
+    QStringList names;
+    QSet<QString> seen;
+    for (const TComponentItem& item : component->items)
+    {
+        if (result.component_item_name.isEmpty())
+        {
+            Append_Unique(&names, &seen,
+                          Names_In_Expression(Item_Expression(item, result.identifier)));
+        }
+        else if (item.name == result.component_item_name)
+        {
+            return Names_In_Expression(Item_Expression(item, result.identifier));
+        }
+    }
+    return names;
+}
+
+QStringList TGroupCalculation::Expression_Names(const QString& component_name,
+                                                const QString& item_name,
+                                                const QString& identifier_name) const
+{
+    if (item_name.isEmpty())
+        return {};
+    TStoreIndex index;
+    Build_Index(&index);
+    return Result_Names(index,
+                        TGroupItemResult{component_name, item_name, identifier_name, 0.0, {}});
+}
+
+QStringList TGroupCalculation::Component_Expression_Names(const QString& component_name,
+                                                          const QString& identifier_name) const
+{
+    TStoreIndex index;
+    Build_Index(&index);
+    return Result_Names(index,
+                        TGroupItemResult{component_name, QString(), identifier_name, 0.0, {}});
+}
+
+QStringList TGroupCalculation::Needed_Names(const TStoreIndex& index) const
+{
+    QStringList names;
+    QSet<QString> seen;
+    for (const TGroupItemResult& result : group_results)
+        Append_Unique(&names, &seen, Result_Names(index, result));
+
+    // Every spelling of a global name goes, not only the first: the evaluator
+    // reads names without regard to case, so "cted" and "CTEd" in two items
+    // are both the global variable, never a user variable to resolve.
+    for (const TVariable& variable : global_variables)
+    {
+        names.erase(std::remove_if(names.begin(), names.end(),
+                                   [&variable](const QString& name) {
+                                       return name.compare(variable.name, Qt::CaseInsensitive) == 0;
+                                   }),
+                    names.end());
+    }
+    return names;
+}
+
+QStringList TGroupCalculation::Needed_Variable_Names() const
+{
+    TStoreIndex index;
+    Build_Index(&index);
+    return Needed_Names(index);
+}
+
+void TGroupCalculation::Calculate_Group(const TCalculationInput& input)
+{
+    Log({QStringLiteral("Calculating data for group: %1").arg(input.group_name)});
+    Log({QStringLiteral("Global variables")});
+
+    global_variables.clear();
+    for (const TCalculationVariable& variable : input.variables)
+    {
+        if (!variable.valid)
+            continue;
+        TVariable global;
+        global.name = variable.name;
+        global.description = variable.description;
+        global.value = variable.value;
+        global_variables.push_back(global);
+        if (!Is_Local_Name(variable.name))
+            Log({QStringLiteral("Variable"), variable.name, Number(variable.value, 6)});
+    }
+
+    group_results.clear();
+    variable_results.clear();
+
+    TStoreIndex index;
+    Build_Index(&index);
+
+    for (const QString& group_item : input.group_items)
+    {
+        Log({QStringLiteral("Processing"), group_item});
+
+        const auto found = index.group_items.constFind(group_item);
+        if (found == index.group_items.constEnd())
+        {
+            Log({Unidentified_Message()});
+            return;
+        }
+        const TComponent& component = index.components[static_cast<size_t>(found->first)];
+
+        TGroupItemResult result;
+        result.component_name = component.name;
+        if (found->second >= 0)
+            result.component_item_name = component.items[static_cast<size_t>(found->second)].name;
+        result.identifier = Selected_Identifier(input, component.name);
+        Log({QStringLiteral("Identifier"), Identifier_Text(result.identifier)});
+        result.length = Identifier_Length(component, result.identifier);
+
+        const QStringList names = Result_Names(index, result);
+        const double expansion_coefficient =
+            Identifier_Expansion_Coefficient(component, result.identifier);
+        if (names.contains(QStringLiteral("CTEd")))
+        {
+            TVariable local;
+            local.name = QStringLiteral("CTEd");
+            local.value = std::fabs(expansion_coefficient - input.machine_expansion_coefficient);
+            Log({QStringLiteral("Local variable"), local.name, Number(local.value, 6)});
+            result.local_variables.push_back(local);
+        }
+        if (names.contains(QStringLiteral("CTEc")))
+        {
+            TVariable local;
+            local.name = QStringLiteral("CTEc");
+            local.value = expansion_coefficient;
+            Log({QStringLiteral("Local variable"), local.name, Number(local.value, 6)});
+            result.local_variables.push_back(local);
+        }
+        if (names.contains(QStringLiteral("Lc")))
+        {
+            TVariable local;
+            local.name = QStringLiteral("Lc");
+            result.local_variables.push_back(local);
+        }
+        if (names.contains(QStringLiteral("L")))
+        {
+            TVariable local;
+            local.name = QStringLiteral("L");
+            result.local_variables.push_back(local);
+        }
+        group_results.push_back(result);
+    }
+
+    budget.Clear_Variables();
+    for (const TVariable& variable : global_variables)
+        budget.Set_Variable(variable.name, variable.value);
+
+    QHash<QString, QString> descriptions;
+    for (const TCalculationVariable& variable : input.variables)
+    {
+        if (!descriptions.contains(variable.name))
+            descriptions.insert(variable.name, variable.description);
+    }
+
+    const QStringList needed = Needed_Names(index);
+    for (const QString& name : needed)
+    {
+        const QString description = descriptions.value(name);
+        Log({QStringLiteral("Processing"), QStringLiteral("%1 (%2)").arg(description, name)});
+
+        const auto found = index.group_items.constFind(description);
+        if (found == index.group_items.constEnd())
+        {
+            Log({Unidentified_Message()});
+            return;
+        }
+        const TComponent& component = index.components[static_cast<size_t>(found->first)];
+
+        TGroupItemResult result;
+        result.component_name = component.name;
+        if (found->second >= 0)
+            result.component_item_name = component.items[static_cast<size_t>(found->second)].name;
+        result.identifier = Selected_Identifier(input, component.name);
+        Log({QStringLiteral("Identifier"), Identifier_Text(result.identifier)});
+
+        TVariable variable;
+        variable.name = name;
+        variable.description = description;
+        result.local_variables.push_back(variable);
+        variable_results.push_back(result);
+    }
+}
+
+double TGroupCalculation::Local_Variable_Value(const TGroupItemResult& result,
+                                               const TVariable& variable, double length)
+{
+    if (variable.name == QLatin1String("Lc"))
+        return result.length > 0.0 ? std::trunc(length / (result.length * 1.001)) : 0.0;
+    if (variable.name == QLatin1String("L"))
+        return length;
+    return variable.value;
+}
+
+TReportSection TGroupCalculation::Start_Section(const TComponent& component,
+                                                const TGroupItemResult& result,
+                                                bool is_variable) const
+{
+    TReportSection section;
+    section.component_name = result.component_name;
+    section.identifier = result.identifier;
+    section.identifiers.reserve(static_cast<int>(component.instances.size()) + 1);
+    section.identifiers.append(Default_Identifier_Text());
+    for (const TComponentIdentifier& identifier : component.instances)
+        section.identifiers.append(identifier.name);
+    section.is_variable = is_variable;
+    return section;
+}
+
+TReportRow TGroupCalculation::Build_Row(const TComponent& component, const TComponentItem& item,
+                                        const QString& identifier, double length,
+                                        TRowForm form) const
+{
+    TReportRow row;
+    row.name = item.name;
+    row.expression_type_text = TBudget::Is_Length_Dependent(item.expression_type)
+                                   ? QStringLiteral("Length Dependent")
+                                   : QStringLiteral("Constant");
+    row.expression = Item_Expression(item, identifier);
+    row.uncertainty_type_text = TBudget::Uncertainty_Type_Name(item.uncertainty_type);
+    row.sensitivity_text = Number(item.sensitivity, 6);
+    row.distribution_text = TBudget::Distribution_Name(item.distribution);
+    row.divisor = TBudget::Divisor(item.distribution);
+
+    bool valid = false;
+    const double value =
+        Evaluate_Component_Item(budget.evaluator, component, item, identifier, length, &valid);
+    row.value = valid ? value : 0.0;
+
+    if (form == ROW_VIEW)
+    {
+        row.value_text = valid ? Number(value, 6) : QStringLiteral("ERR");
+        const QString unit_class = TBudget::Is_Temperature(item.expression_type)
+                                       ? QStringLiteral("Temperature")
+                                       : QStringLiteral("Linear");
+        Log({QString(), unit_class, row.expression_type_text, row.value_text, row.sensitivity_text,
+             row.distribution_text, Number(row.divisor, 6), item.name});
+    }
+    else
+    {
+        Log({QStringLiteral("%1 mm").arg(Number(length, 3)), Number(row.value, 6), component.name,
+             item.name});
+    }
+    return row;
+}
+
+bool TGroupCalculation::Generate_Report_Data(double length, std::vector<TReportSection>* sections)
+{
+    STROVEL_REQUIRE(sections);
+    sections->clear();
+
+    TStoreIndex index;
+    Build_Index(&index);
+
+    Log({QStringLiteral("Generating report")});
+    Log({QStringLiteral("Reporting length"), Number(length, 3)});
+    Log(Report_Header());
+
+    for (const TGroupItemResult& result : variable_results)
+    {
+        const TComponent& component = index.Component(result.component_name);
+
+        TReportSection section = Start_Section(component, result, true);
+        Log({result.component_name});
+
+        for (const TVariable& variable : result.local_variables)
+        {
+            bool valid = false;
+            const double value =
+                budget.Evaluate_Group_Item(variable.description, result.identifier, length, &valid);
+            if (valid)
+            {
+                budget.Set_Variable(variable.name, value);
+                Log({QString(), QStringLiteral("%1 = %2").arg(variable.name, Number(value, 6))});
+            }
+            else
+            {
+                Log({QStringLiteral("ERR:  Variable"), variable.name});
+            }
+        }
+
+        for (const TComponentItem& item : component.items)
+        {
+            if (result.component_item_name.isEmpty() || item.name == result.component_item_name)
+                section.rows.push_back(
+                    Build_Row(component, item, result.identifier, length, ROW_VIEW));
+        }
+        sections->push_back(std::move(section));
+    }
+
+    bool class_fixed = false;
+    bool temperature_class = false;
+    for (const TGroupItemResult& result : group_results)
+    {
+        const TComponent& component = index.Component(result.component_name);
+
+        TReportSection section = Start_Section(component, result, false);
+        Log({result.component_name});
+
+        for (const TVariable& variable : result.local_variables)
+        {
+            const double value = Local_Variable_Value(result, variable, length);
+            budget.Set_Variable(variable.name, value);
+            Log({QString(), QStringLiteral("%1 = %2").arg(variable.name, Number(value, 6))});
+        }
+
+        for (const TComponentItem& item : component.items)
+        {
+            if (!result.component_item_name.isEmpty() && item.name != result.component_item_name)
+                continue;
+            const bool is_temperature = TBudget::Is_Temperature(item.expression_type);
+            if (!class_fixed)
+            {
+                class_fixed = true;
+                temperature_class = is_temperature;
+            }
+            else if (is_temperature != temperature_class)
+            {
+                Log({Mix_Message()});
+                sections->clear();
+                return false;
+            }
+            section.rows.push_back(Build_Row(component, item, result.identifier, length, ROW_VIEW));
+        }
+        sections->push_back(std::move(section));
+    }
+    return true;
+}
+
+bool TGroupCalculation::Generate_Export_Data(double length, TExportData& data)
+{
+    TStoreIndex index;
+    Build_Index(&index);
+    return Export_At(index, length, data);
+}
+
+bool TGroupCalculation::Generate_Export(const std::vector<double>& lengths, TExportData& data)
+{
+    data.Clear_Export();
+    TStoreIndex index;
+    Build_Index(&index);
+    for (const double length : lengths)
+    {
+        if (!Export_At(index, length, data))
+            return false;
+    }
+    return true;
+}
+
+bool TGroupCalculation::Export_At(const TStoreIndex& index, double length, TExportData& data)
+{
+    budget.Clear_Variables();
+    for (const TVariable& variable : global_variables)
+    {
+        data.Add_Export_Variable(TExportVariable{QString(), variable.name, {variable.value}});
+        budget.Set_Variable(variable.name, variable.value);
+    }
+
+    Log({});
+    Log(Export_Header());
+
+    // Two items of one Individual component are two group entries with the
+    // same local variables; handing them over twice would give that variable
+    // two values at this length and shift every later column of its line.
+    QSet<QPair<QString, QString>> exported;
+    const auto export_once = [&](const QString& component_name, const QString& name, double value)
+    {
+        const QPair<QString, QString> key(component_name, name);
+        if (exported.contains(key))
+            return;
+        exported.insert(key);
+        data.Add_Export_Variable(TExportVariable{component_name, name, {value}});
+    };
+
+    for (const TGroupItemResult& result : variable_results)
+    {
+        const TComponent& component = index.Component(result.component_name);
+
+        TReportSection section = Start_Section(component, result, true);
+        for (const TVariable& variable : result.local_variables)
+        {
+            bool valid = false;
+            const double value =
+                budget.Evaluate_Group_Item(variable.description, result.identifier, length, &valid);
+            if (valid)
+            {
+                export_once(result.component_name, variable.name, value);
+                budget.Set_Variable(variable.name, value);
+            }
+            else
+            {
+                Log({QStringLiteral("ERR:  Variable"), variable.name});
+                budget.Set_Variable(variable.name, 0.0);
+            }
+        }
+
+        for (const TComponentItem& item : component.items)
+        {
+            if (result.component_item_name.isEmpty() || item.name == result.component_item_name)
+                section.rows.push_back(
+                    Build_Row(component, item, result.identifier, length, ROW_EXPORT));
+        }
+        data.Add_Export_Section(section, length);
+    }
+
+    bool class_fixed = false;
+    bool temperature_class = false;
+    for (const TGroupItemResult& result : group_results)
+    {
+        const TComponent& component = index.Component(result.component_name);
+
+        TReportSection section = Start_Section(component, result, false);
+        for (const TVariable& variable : result.local_variables)
+        {
+            const double value = Local_Variable_Value(result, variable, length);
+            export_once(result.component_name, variable.name, value);
+            budget.Set_Variable(variable.name, value);
+        }
+
+        for (const TComponentItem& item : component.items)
+        {
+            if (!result.component_item_name.isEmpty() && item.name != result.component_item_name)
+                continue;
+            const bool is_temperature = TBudget::Is_Temperature(item.expression_type);
+            if (!class_fixed)
+            {
+                class_fixed = true;
+                temperature_class = is_temperature;
+            }
+            else if (is_temperature != temperature_class)
+            {
+                Log({Mix_Message()});
+                return false;
+            }
+            section.rows.push_back(
+                Build_Row(component, item, result.identifier, length, ROW_EXPORT));
+        }
+        data.Add_Export_Section(section, length);
+    }
+    return true;
+}

@@ -1,0 +1,158 @@
+#ifndef STROVEL_GROUPCALCULATION_H
+#define STROVEL_GROUPCALCULATION_H
+
+#include "logline.h"
+#include "reportrecords.h"
+#include "strovel.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+class TExportData;
+
+// One prepared group item of a calculation: what a report-group item (or the
+// group item behind a user variable) denotes and the derived variables its
+// expressions need.
+struct TGroupItemResult
+{
+    QString component_name;
+    QString component_item_name; // empty for a Sum-mode component
+    QString identifier;          // empty: the component's own values ("[Default]")
+    double length = 0.0;         // mm; not used for variable results
+    // group results: CTEd, CTEc, Lc, L as the expressions use them;
+    // variable results: exactly the user variable {name, description, 0.0}
+    std::vector<TVariable> local_variables;
+};
+
+// One row of the variables page as the calculation sees it: the variable and
+// what the page's Reserved_Value returned for it.
+struct TCalculationVariable
+{
+    QString name;
+    QString description;
+    double value = 0.0;
+    bool valid = false; // true for the reserved variables, false for user variables
+};
+
+// Everything a group calculation needs from the pages, gathered by the caller
+// (the main window, or the command-line companion from a budget file).
+struct TCalculationInput
+{
+    QString group_name;
+    QStringList group_items;                     // the group's items in group order
+    std::vector<TCalculationVariable> variables; // the variables page's list, in order
+    // mm per metre per degree C: the typed value divided by 1000
+    double machine_expansion_coefficient = 0.0;
+    // identifier chosen for a component on the report page; empty (or no
+    // function) means the component's own values
+    std::function<QString(const QString& component_name)> selected_identifier;
+};
+
+// The expression that applies to an item for an identifier: its replacement
+// for that identifier unless the replacement says to use the default.
+QString Item_Expression(const TComponentItem& item, const QString& identifier_name);
+
+// The identifier's length (mm) and expansion coefficient; the component's own
+// values when the identifier name is empty or not among its identifiers.
+double Identifier_Length(const TComponent& component, const QString& identifier_name);
+double Identifier_Expansion_Coefficient(const TComponent& component,
+                                        const QString& identifier_name);
+
+// The standard-uncertainty contribution of one item at length L (mm), worked
+// out on the records themselves so that a report over many components does
+// not look each one up by name. `valid` is required.
+double Evaluate_Component_Item(const TExpression& evaluator, const TComponent& component,
+                               const TComponentItem& item, const QString& identifier_name,
+                               double length, bool* valid);
+
+// The lengths of an export range. False, with the "ERR:  " message to log in
+// `error`, when the range is refused; both out-parameters are required.
+bool Export_Lengths(double start, double end, double increment, std::vector<double>* lengths,
+                    QString* error);
+
+// The group calculation, the report data at one length and the export data
+// over a range, working on one budget (its store and its evaluator). The
+// editor and the command-line companion both run their reports through it.
+// Every progress and error line goes to the log sink as its column texts.
+class TGroupCalculation
+{
+public:
+    explicit TGroupCalculation(TBudget& budget, TLogSink log = TLogSink());
+
+    void Set_Log_Sink(TLogSink log);
+
+    // Fills the three result lists and loads the evaluator's variables. A
+    // group item that identifies nothing stops the run where it is; the
+    // lists keep what was filled so far.
+    void Calculate_Group(const TCalculationInput& input);
+
+    QStringList Expression_Names(const QString& component_name, const QString& item_name,
+                                 const QString& identifier_name) const;
+    QStringList Component_Expression_Names(const QString& component_name,
+                                           const QString& identifier_name) const;
+    QStringList Needed_Variable_Names() const;
+
+    // The sections of the report at reporting length L (mm), variable sections
+    // first. False when linear and temperature items are mixed in the group;
+    // `sections` is then empty. `sections` is required.
+    bool Generate_Report_Data(double length, std::vector<TReportSection>* sections);
+
+    // Hands the export values at length L (mm) to `data`. False when linear
+    // and temperature items are mixed.
+    bool Generate_Export_Data(double length, TExportData& data);
+
+    // Clears `data` and runs Generate_Export_Data for every length in order,
+    // stopping at the first failure (false).
+    bool Generate_Export(const std::vector<double>& lengths, TExportData& data);
+
+    // Words that begin with a letter in an expression, in order, without
+    // duplicates; the function words SQRT and SUMSQ are not names.
+    static QStringList Names_In_Expression(const QString& expression);
+
+    // Per-length value of a group result's local variable.
+    static double Local_Variable_Value(const TGroupItemResult& result, const TVariable& variable,
+                                       double length);
+
+    std::vector<TVariable> global_variables;
+    std::vector<TGroupItemResult> group_results;
+    std::vector<TGroupItemResult> variable_results;
+
+private:
+    // A snapshot of the components with a name index, taken once per
+    // operation so that per-item and per-length lookups do not scan the store.
+    struct TStoreIndex
+    {
+        std::vector<TComponent> components;
+        QHash<QString, int> component_index;
+        // group item name -> (component index, item index or -1 for Sum)
+        QHash<QString, QPair<int, int>> group_items;
+
+        const TComponent* Find(const QString& component_name) const;
+        const TComponent& Component(const QString& component_name) const;
+    };
+
+    enum TRowForm
+    {
+        ROW_VIEW,
+        ROW_EXPORT
+    };
+
+    void Build_Index(TStoreIndex* index) const;
+    QStringList Needed_Names(const TStoreIndex& index) const;
+    QStringList Result_Names(const TStoreIndex& index, const TGroupItemResult& result) const;
+    TReportSection Start_Section(const TComponent& component, const TGroupItemResult& result,
+                                 bool is_variable) const;
+    TReportRow Build_Row(const TComponent& component, const TComponentItem& item,
+                         const QString& identifier, double length, TRowForm form) const;
+    bool Export_At(const TStoreIndex& index, double length, TExportData& data);
+    void Log(const QStringList& columns) const;
+
+    TBudget& budget;
+    TLogSink log_sink;
+};
+
+#endif
