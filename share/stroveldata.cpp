@@ -227,6 +227,11 @@ void TBudgetData::Clear_Components()
     d_components.clear();
 }
 
+void TBudgetData::Append_Component(const TComponent& component)
+{
+    d_components.push_back(component);
+}
+
 // ---------------------------------------------------------------- items
 
 bool TBudgetData::Add_Item(const QString& component_name, const QString& item_name)

@@ -96,6 +96,9 @@ public:
 
     // Removes every component (New, and loading into a fresh store).
     void Clear_Components();
+    // Appends a whole component as it stands, for a reader restoring a stored
+    // budget; no name checks (the reader decides what it accepts).
+    void Append_Component(const TComponent& component);
 
 protected:
     // Lookups for the evaluation paths, which must not copy whole components:

@@ -63,6 +63,9 @@ struct TUserInput
     double report_end = 0.0;
 };
 
+// Variables are equal when they hold the same budget data (name and description);
+// the page's row and the calculated value are not part of the budget.
+bool operator==(const TVariable& a, const TVariable& b);
 bool operator==(const TReportGroup& a, const TReportGroup& b);
 bool operator==(const TUserInput& a, const TUserInput& b);
 
@@ -130,6 +133,20 @@ public:
 
     TExpression evaluator;
     QString last_error;
+
+private:
+    // One contribution v (value x sensitivity / divisor) before any length scaling;
+    // false when the expression cannot be read.
+    bool Item_Value(const TComponentItem& item, const QString& identifier_name,
+                    double* value) const;
+    // The length in mm that length-dependent items of the component use: L, or at
+    // most the identifier's (component's) length when the component limits it.
+    static double Effective_Length(const TComponent& component, const QString& identifier_name,
+                                   double length);
+    double Contribution(const TComponent& component, const TComponentItem& item,
+                        const QString& identifier_name, double length, bool* valid) const;
+    bool Locate_Group_Item(const QString& group_item, const TComponent** component,
+                           const TComponentItem** item) const;
 };
 
 #endif
