@@ -1,0 +1,355 @@
+#include "exportdata.h"
+
+#include "interpolation.h"
+#include "precondition.h"
+
+#include <QIODevice>
+#include <QSaveFile>
+
+#include <cmath>
+
+namespace
+{
+
+QString Fixed(double value, int decimals)
+{
+    return QString::number(value, 'f', decimals);
+}
+
+// Variables span many magnitudes; the display keeps about six significant
+// digits so that the columns of the PDF stay narrow.
+int Variable_Display_Decimals(double value)
+{
+    const double magnitude = std::fabs(value);
+    if (magnitude < 10.0)
+        return 5;
+    if (magnitude < 100.0)
+        return 4;
+    if (magnitude < 1000.0)
+        return 3;
+    return 2;
+}
+
+QString Section_Title(const TExportSeries& series)
+{
+    if (series.is_variable)
+        return QStringLiteral("%1 Component %2 Variable")
+            .arg(series.component_name, series.identifier);
+    return QStringLiteral("%1 Component %2").arg(series.component_name, series.identifier);
+}
+
+// The polynomial in L (metres): the terms follow the constant with a plus sign,
+// or with their own minus sign when negative.
+QString Fit_Line(const QString& label, double c, double b, double a, int decimals)
+{
+    const QString linear = Fixed(b, decimals);
+    const QString quadratic = Fixed(a, decimals);
+    QString line = QStringLiteral(",,%1,%2").arg(label, Fixed(c, decimals));
+    line += (b < 0.0 ? QString() : QStringLiteral("+")) + linear + QStringLiteral("L");
+    line += (a < 0.0 ? QString() : QStringLiteral("+")) + quadratic +
+            QStringLiteral("L^2 mm  (L is length in meters)");
+    return line;
+}
+
+} // namespace
+
+QByteArray To_Latin1_Replacing(const QString& text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i)
+    {
+        const QChar character = text.at(i);
+        if (character.unicode() <= 0xFF)
+        {
+            bytes.append(static_cast<char>(character.unicode()));
+            continue;
+        }
+        if (character.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        bytes.append('?');
+    }
+    return bytes;
+}
+
+void TExportData::Clear_Export()
+{
+    d_series.clear();
+    d_variables.clear();
+    // A cleared export must not be written with the text of the previous one.
+    d_points.clear();
+    definition_lines.clear();
+    variable_lines.clear();
+    data_lines.clear();
+    data_display_lines.clear();
+    fit_lines.clear();
+    fit_display_lines.clear();
+}
+
+void TExportData::Add_Export_Section(const TReportSection& section, double length)
+{
+    for (const TReportRow& row : section.rows)
+    {
+        auto existing = d_series.begin();
+        for (; existing != d_series.end(); ++existing)
+        {
+            if (existing->is_variable == section.is_variable &&
+                existing->component_name == section.component_name && existing->name == row.name)
+                break;
+        }
+        if (existing != d_series.end())
+        {
+            existing->values.push_back(row.value);
+            existing->lengths.push_back(length);
+            continue;
+        }
+
+        TExportSeries series;
+        series.component_name = section.component_name;
+        series.name = row.name;
+        series.expression_type_text = row.expression_type_text;
+        series.expression = row.expression;
+        series.sensitivity_text = row.sensitivity_text;
+        series.distribution_text = row.distribution_text;
+        series.uncertainty_type_text = row.uncertainty_type_text;
+        series.divisor = row.divisor;
+        series.identifier = section.identifier;
+        series.is_variable = section.is_variable;
+        series.values.push_back(row.value);
+        series.lengths.push_back(length);
+        d_series.push_back(series);
+    }
+}
+
+void TExportData::Add_Export_Variable(const TExportVariable& variable)
+{
+    for (TExportVariable& existing : d_variables)
+    {
+        if (existing.name == variable.name && existing.component_name == variable.component_name)
+        {
+            existing.values.insert(existing.values.end(), variable.values.begin(),
+                                   variable.values.end());
+            return;
+        }
+    }
+    d_variables.push_back(variable);
+}
+
+void TExportData::Calculate_Export_Uc()
+{
+    d_points.clear();
+    if (d_series.empty())
+        return;
+
+    for (std::size_t i = 0;; ++i)
+    {
+        double sum = 0.0;
+        for (const TExportSeries& series : d_series)
+        {
+            if (series.lengths.size() < i + 1 || series.values.size() < i + 1)
+                return;
+            if (!series.is_variable)
+                sum += series.values[i] * series.values[i];
+        }
+        d_points.emplace_back(d_series.front().lengths[i], std::sqrt(sum));
+    }
+}
+
+void TExportData::Build_Export_Text()
+{
+    definition_lines.clear();
+    variable_lines.clear();
+    data_lines.clear();
+    data_display_lines.clear();
+    fit_lines.clear();
+    fit_display_lines.clear();
+
+    Build_Definition_Lines();
+    Build_Variable_Lines();
+    Build_Data_Lines();
+    Build_Fit_Lines();
+}
+
+void TExportData::Build_Definition_Lines()
+{
+    for (std::size_t i = 0; i < d_series.size(); ++i)
+    {
+        const TExportSeries& series = d_series[i];
+        if (i == 0 || series.component_name != d_series[i - 1].component_name)
+        {
+            definition_lines.append(QString());
+            definition_lines.append(Section_Title(series));
+            definition_lines.append(
+                QStringLiteral(",Source,Value,Expression,Type,Sensitivity,Distribution,Divisor"));
+        }
+        // Only the expression is quoted: it is the one cell that holds commas.
+        definition_lines.append(QLatin1Char(',') + series.name + QLatin1Char(',') +
+                                series.expression_type_text + QStringLiteral(",\"") +
+                                series.expression + QStringLiteral("\",") +
+                                series.uncertainty_type_text + QLatin1Char(',') +
+                                series.sensitivity_text + QLatin1Char(',') +
+                                series.distribution_text + QLatin1Char(',') +
+                                Fixed(series.divisor, 6));
+    }
+}
+
+void TExportData::Build_Variable_Lines()
+{
+    // The local variables of a component change with the length and are shown
+    // in the data part instead.
+    static const QStringList local_names = {QStringLiteral("CTEc"), QStringLiteral("CTEd"),
+                                            QStringLiteral("Lc"), QStringLiteral("L")};
+    for (const TExportVariable& variable : d_variables)
+    {
+        if (!variable.component_name.isEmpty() || variable.values.empty() ||
+            local_names.contains(variable.name))
+            continue;
+        variable_lines.append(
+            QStringLiteral(",%1,%2").arg(variable.name, Fixed(variable.values.front(), 6)));
+    }
+}
+
+void TExportData::Build_Data_Lines()
+{
+    if (!d_series.empty())
+    {
+        QString full = QStringLiteral(",,Position (mm)");
+        QString display = full;
+        for (double length : d_series.front().lengths)
+        {
+            full += QLatin1Char(',') + Fixed(length, 3);
+            display += QLatin1Char(',') + Fixed(length, 1);
+        }
+        data_lines.append(full);
+        data_display_lines.append(display);
+    }
+
+    QString label;
+    for (std::size_t i = 0; i < d_series.size(); ++i)
+    {
+        const TExportSeries& series = d_series[i];
+        if (i == 0 || series.component_name != d_series[i - 1].component_name)
+        {
+            const QString title = Section_Title(series);
+            data_lines.append(QString());
+            data_display_lines.append(QString());
+            data_lines.append(title);
+            data_display_lines.append(title);
+
+            label = series.is_variable ? QStringLiteral(",Export Variables")
+                                       : QStringLiteral(",Local Variables");
+            for (const TExportVariable& variable : d_variables)
+            {
+                if (variable.component_name != series.component_name)
+                    continue;
+                QString full = label + QLatin1Char(',') + variable.name;
+                QString display = full;
+                for (double value : variable.values)
+                {
+                    full += QLatin1Char(',') + Fixed(value, 9);
+                    display += QLatin1Char(',') + Fixed(value, Variable_Display_Decimals(value));
+                }
+                data_lines.append(full);
+                data_display_lines.append(display);
+                label = QStringLiteral(",");
+            }
+            label = QStringLiteral(",Source");
+        }
+
+        QString full = label + QLatin1Char(',') + series.name;
+        QString display = full;
+        for (double value : series.values)
+        {
+            full += QLatin1Char(',') + Fixed(value, 9);
+            display += QLatin1Char(',') + Fixed(value, 5);
+        }
+        data_lines.append(full);
+        data_display_lines.append(display);
+        label = QStringLiteral(",");
+    }
+
+    data_lines.append(QString());
+    data_display_lines.append(QString());
+    data_lines.append(QStringLiteral("Uncertainty"));
+    data_display_lines.append(QStringLiteral("Uncertainty"));
+    QString full = QStringLiteral(",,Combined");
+    QString display = full;
+    for (const TVector2& point : d_points)
+    {
+        full += QLatin1Char(',') + Fixed(point.y, 9);
+        display += QLatin1Char(',') + Fixed(point.y, 5);
+    }
+    data_lines.append(full);
+    data_display_lines.append(display);
+}
+
+void TExportData::Build_Fit_Lines()
+{
+    double a = 0.0;
+    double b = 0.0;
+    double c = 0.0;
+    if (!Quadratic_Fit(d_points, &a, &b, &c))
+    {
+        const QStringList error_lines = {QStringLiteral(",,,Uc(K=1):, ERR"),
+                                         QStringLiteral(",,,Uc(K=2):, ERR")};
+        fit_lines = error_lines;
+        fit_display_lines = error_lines;
+        return;
+    }
+
+    // The fit is made in millimetres; the polynomial is written for L in metres.
+    const QString k1 = QStringLiteral("Uc(K=1):");
+    const QString k2 = QStringLiteral("Uc(K=2):");
+    fit_lines.append(Fit_Line(k1, c, b * 1000.0, a * 1000000.0, 6));
+    fit_lines.append(Fit_Line(k2, 2.0 * c, b * 2000.0, a * 2000000.0, 6));
+    fit_display_lines.append(Fit_Line(k1, c, b * 1000.0, a * 1000000.0, 5));
+    fit_display_lines.append(Fit_Line(k2, 2.0 * c, b * 2000.0, a * 2000000.0, 5));
+}
+
+QByteArray TExportData::CSV_Bytes(const QString& group_name) const
+{
+    QString text = QStringLiteral("Budget Definition - %1\n\n").arg(group_name);
+    for (const QString& line : definition_lines)
+        text += line + QLatin1Char('\n');
+    text += QStringLiteral("Global Variables\n\n");
+    for (const QString& line : variable_lines)
+        text += line + QLatin1Char('\n');
+    text += QStringLiteral("Budget Data\n\n");
+    for (const QString& line : data_lines)
+        text += line + QLatin1Char('\n');
+    text += QLatin1Char('\n');
+    for (const QString& line : fit_lines)
+        text += line + QLatin1Char('\n');
+    return To_Latin1_Replacing(text);
+}
+
+bool TExportData::Write_CSV(QIODevice* device, const QString& group_name)
+{
+    STROVEL_REQUIRE(device != nullptr);
+
+    const QByteArray bytes = CSV_Bytes(group_name);
+    if (device->write(bytes) != bytes.size())
+    {
+        export_error = QStringLiteral("ERR:  %1").arg(device->errorString());
+        return false;
+    }
+    return true;
+}
+
+bool TExportData::Write_CSV(const QString& file_name, const QString& group_name)
+{
+    QSaveFile file(file_name);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+    {
+        export_error = QStringLiteral("ERR:  %1").arg(file.errorString());
+        return false;
+    }
+    if (!Write_CSV(&file, group_name))
+        return false;
+    if (!file.commit())
+    {
+        export_error = QStringLiteral("ERR:  %1").arg(file.errorString());
+        return false;
+    }
+    return true;
+}

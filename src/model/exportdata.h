@@ -4,6 +4,7 @@
 #include "reportrecords.h"
 #include "vector2.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -11,7 +12,9 @@
 
 class QIODevice;
 
-// The values of one reported item over all exported lengths.
+// The values of one reported item over all exported lengths. A series is
+// identified by (is_variable, component_name, name); its texts and divisor are
+// those of the row that created it.
 struct TExportSeries
 {
     QString component_name;
@@ -28,7 +31,8 @@ struct TExportSeries
     std::vector<double> lengths;
 };
 
-// The values of one variable over the exported lengths.
+// The values of one variable over the exported lengths. An empty
+// component_name marks a global variable.
 struct TExportVariable
 {
     QString component_name;
@@ -38,7 +42,10 @@ struct TExportVariable
 
 // The export data of a report group over a range of lengths, the text both
 // export formats are made of, and the CSV writer. Owned by the report page;
-// the command-line companion uses it directly.
+// the command-line companion uses it directly, so both write the same files.
+//
+// Calling order: Clear_Export, then per length Add_Export_Section and
+// Add_Export_Variable, then Calculate_Export_Uc, Build_Export_Text and a writer.
 class TExportData
 {
 public:
@@ -47,8 +54,17 @@ public:
     void Add_Export_Variable(const TExportVariable& variable);
     void Calculate_Export_Uc();
     void Build_Export_Text();
-    bool Write_CSV(const QString& file_name);
-    bool Write_CSV(QIODevice* device); // the CSV bytes to any open device
+
+    // The whole CSV file for the group, in Latin-1 with '\n' line ends.
+    QByteArray CSV_Bytes(const QString& group_name) const;
+
+    // Writes the CSV through a temporary file that replaces file_name only when
+    // complete. False with Export_Error() set ("ERR:  ...") when the file cannot
+    // be created or written; no partial file is left behind.
+    bool Write_CSV(const QString& file_name, const QString& group_name);
+    // Writes the CSV bytes to an open device; false with Export_Error() set when
+    // the device does not take all of them.
+    bool Write_CSV(QIODevice* device, const QString& group_name);
 
     const std::vector<TExportSeries>& Series() const { return d_series; }
     const std::vector<TExportVariable>& Variables() const { return d_variables; }
@@ -60,9 +76,15 @@ public:
     const QStringList& Data_Display_Lines() const { return data_display_lines; }
     const QStringList& Fit_Lines() const { return fit_lines; }
     const QStringList& Fit_Display_Lines() const { return fit_display_lines; }
+    // The error text of the last failed CSV write.
     QString Export_Error() const { return export_error; }
 
 private:
+    void Build_Definition_Lines();
+    void Build_Variable_Lines();
+    void Build_Data_Lines();
+    void Build_Fit_Lines();
+
     std::vector<TExportSeries> d_series;
     std::vector<TExportVariable> d_variables;
     std::vector<TVector2> d_points;
@@ -74,5 +96,9 @@ private:
     QStringList fit_display_lines;
     QString export_error;
 };
+
+// Latin-1 bytes of the text; every character outside Latin-1 (a whole
+// surrogate pair counts as one character) becomes '?'.
+QByteArray To_Latin1_Replacing(const QString& text);
 
 #endif

@@ -1,0 +1,537 @@
+#include "exportdata.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+#include <functional>
+
+namespace
+{
+
+TReportRow Row(const QString& name, const QString& type, const QString& expression,
+               const QString& sensitivity, const QString& distribution,
+               const QString& uncertainty_type, double divisor, double value)
+{
+    TReportRow row;
+    row.name = name;
+    row.expression_type_text = type;
+    row.expression = expression;
+    row.sensitivity_text = sensitivity;
+    row.distribution_text = distribution;
+    row.uncertainty_type_text = uncertainty_type;
+    row.divisor = divisor;
+    row.value = value;
+    return row;
+}
+
+TReportSection Section(const QString& component, const QString& identifier, bool is_variable,
+                       const std::vector<TReportRow>& rows)
+{
+    TReportSection section;
+    section.component_name = component;
+    section.identifier = identifier;
+    section.identifiers = QStringList(QStringLiteral("[Default]"));
+    section.is_variable = is_variable;
+    section.rows = rows;
+    return section;
+}
+
+TExportVariable Variable(const QString& component, const QString& name,
+                         const std::vector<double>& values)
+{
+    TExportVariable variable;
+    variable.component_name = component;
+    variable.name = name;
+    variable.values = values;
+    return variable;
+}
+
+// One component Block with two items, a user-variable section of Probe, the
+// global T and the reserved globals that must not be listed; two lengths.
+void Fill_Variable_Section(TExportData& data)
+{
+    const double lengths[] = {0.0, 100.0};
+    const double flatness[] = {0.0003, 0.0004};
+    const double parallel[] = {0.0004, 0.0003};
+    data.Clear_Export();
+    for (int i = 0; i < 2; ++i)
+    {
+        const double length = lengths[i];
+        data.Add_Export_Variable(Variable(QString(), QStringLiteral("T"), {20.0}));
+        data.Add_Export_Variable(Variable(QString(), QStringLiteral("CTEc"), {0.0000115}));
+        data.Add_Export_Variable(Variable(QString(), QStringLiteral("L"), {length}));
+        if (i == 0)
+            data.Add_Export_Variable(Variable(QString(), QStringLiteral("Empty"), {}));
+
+        data.Add_Export_Variable(Variable(QStringLiteral("Probe"), QStringLiteral("Probe_U"), {0.0005}));
+        data.Add_Export_Section(
+            Section(QStringLiteral("Probe"), QStringLiteral("P7"), true,
+                    {Row(QStringLiteral("Repeat"), QStringLiteral("Constant"), QStringLiteral("Sdev"),
+                         QStringLiteral("1.000000"), QStringLiteral("Normal"),
+                         QStringLiteral("Type A"), 1.0, 0.0005)}),
+            length);
+
+        data.Add_Export_Variable(Variable(QStringLiteral("Block"), QStringLiteral("L"), {length}));
+        data.Add_Export_Section(
+            Section(QStringLiteral("Block"), QStringLiteral("SN1"), false,
+                    {Row(QStringLiteral("Flatness"), QStringLiteral("Constant"),
+                         QStringLiteral("0.0003"), QStringLiteral("1.000000"),
+                         QStringLiteral("Rectangular"), QStringLiteral("Type B"), std::sqrt(3.0),
+                         flatness[i]),
+                     Row(QStringLiteral("Parallel"), QStringLiteral("Length Dependent"),
+                         QStringLiteral("0.0004*(1-L/400)"), QStringLiteral("1.000000"),
+                         QStringLiteral("Normal"), QStringLiteral("Type B"), 2.0, parallel[i])}),
+            length);
+    }
+}
+
+// An Individual component Block reported item by item, with Probe between
+// its two items; three lengths on an exact parabola.
+void Fill_Repeated_Titles(TExportData& data)
+{
+    const double lengths[] = {0.0, 500.0, 1000.0};
+    const double flatness[] = {0.001, 0.00225, 0.004};
+    data.Clear_Export();
+    for (int i = 0; i < 3; ++i)
+    {
+        const double length = lengths[i];
+        const QString block = QStringLiteral("Block");
+        data.Add_Export_Variable(Variable(block, QStringLiteral("L"), {length}));
+        data.Add_Export_Variable(Variable(block, QStringLiteral("Lc"), {100.0}));
+        data.Add_Export_Section(
+            Section(block, QStringLiteral("SN1"), false,
+                    {Row(QStringLiteral("Flatness"), QStringLiteral("Constant"),
+                         QStringLiteral("0.001+0.000002*L+1e-9*L^2"), QStringLiteral("1.000000"),
+                         QStringLiteral("Normal"), QStringLiteral("Type B"), 1.0, flatness[i])}),
+            length);
+        data.Add_Export_Section(
+            Section(QStringLiteral("Probe"), QString(), false,
+                    {Row(QStringLiteral("Cosine"), QStringLiteral("Length Dependent"),
+                         QStringLiteral("Cos(a, b)"), QStringLiteral("-1.000000"),
+                         QStringLiteral("U"), QStringLiteral("Type A"), std::sqrt(2.0), 0.0)}),
+            length);
+        data.Add_Export_Section(
+            Section(block, QStringLiteral("SN1"), false,
+                    {Row(QStringLiteral("Parallel"), QStringLiteral("Constant"), QStringLiteral("0"),
+                         QStringLiteral("0.500000"), QStringLiteral("Triangular"),
+                         QStringLiteral("Type B"), std::sqrt(6.0), 0.0)}),
+            length);
+    }
+}
+
+// A component whose name holds a comma, falling on a parabola with negative
+// linear and quadratic terms.
+void Fill_Negative_Fit(TExportData& data)
+{
+    const double values[] = {0.003, 0.00288, 0.00272, 0.00252};
+    data.Clear_Export();
+    for (int i = 0; i < 4; ++i)
+    {
+        const double length = 100.0 * i;
+        data.Add_Export_Variable(Variable(QString(), QStringLiteral("Sr"), {0.5}));
+        data.Add_Export_Variable(Variable(QString(), QStringLiteral("Td"), {1.25}));
+        data.Add_Export_Variable(
+            Variable(QStringLiteral("Arm, left"), QStringLiteral("CTEc"), {0.0000115}));
+        data.Add_Export_Section(
+            Section(QStringLiteral("Arm, left"), QStringLiteral("A-1"), false,
+                    {Row(QStringLiteral("Sag"), QStringLiteral("Length Dependent"),
+                         QStringLiteral("k*L^2"), QStringLiteral("1.000000"),
+                         QStringLiteral("Rectangular"), QStringLiteral("Type B"), std::sqrt(3.0),
+                         values[i])}),
+            length);
+    }
+}
+
+void Fill_No_Series(TExportData& data) { data.Clear_Export(); }
+
+QByteArray Read_File(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+// Takes the first bytes it is given and then reports a full disk.
+class TFailingBuffer : public QBuffer
+{
+public:
+    explicit TFailingBuffer(qint64 capacity) : capacity(capacity) {}
+
+protected:
+    qint64 writeData(const char* data, qint64 length) override
+    {
+        const qint64 room = capacity - size();
+        if (length > room)
+            setErrorString(QStringLiteral("No space left on device"));
+        if (room <= 0)
+            return -1;
+        return QBuffer::writeData(data, qMin(room, length));
+    }
+
+private:
+    qint64 capacity;
+};
+
+} // namespace
+
+using TFill = std::function<void(TExportData&)>;
+Q_DECLARE_METATYPE(TFill)
+
+class TestExportData : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void csv_matches_fixture_data();
+    void csv_matches_fixture();
+    void fit_sign_forms_data();
+    void fit_sign_forms();
+    void fit_needs_three_lengths_data();
+    void fit_needs_three_lengths();
+    void variable_display_precision_data();
+    void variable_display_precision();
+    void display_lines_use_display_precision();
+    void series_are_told_apart_by_kind();
+    void uc_stops_at_shortest_series();
+    void characters_outside_latin1_become_question_marks();
+    void csv_write_replaces_existing_file();
+    void csv_write_into_missing_folder_fails();
+    void csv_write_to_failing_device_fails();
+};
+
+void TestExportData::csv_matches_fixture_data()
+{
+    QTest::addColumn<TFill>("fill");
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("fixture");
+
+    QTest::newRow("variable section, two lengths")
+        << TFill(Fill_Variable_Section) << QStringLiteral("Gauges")
+        << QStringLiteral("export_variable_section.csv");
+    QTest::newRow("titles repeated, exact parabola")
+        << TFill(Fill_Repeated_Titles) << QStringLiteral("Gauges")
+        << QStringLiteral("export_repeated_titles.csv");
+    QTest::newRow("comma in component, negative fit")
+        << TFill(Fill_Negative_Fit) << QStringLiteral("Arm")
+        << QStringLiteral("export_negative_fit.csv");
+    QTest::newRow("no series") << TFill(Fill_No_Series) << QStringLiteral("Empty")
+                               << QStringLiteral("export_no_series.csv");
+}
+
+void TestExportData::csv_matches_fixture()
+{
+    QFETCH(TFill, fill);
+    QFETCH(QString, group);
+    QFETCH(QString, fixture);
+
+    TExportData data;
+    fill(data);
+    data.Calculate_Export_Uc();
+    data.Build_Export_Text();
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("export.csv"));
+    QVERIFY(data.Write_CSV(path, group));
+
+    const QByteArray expected = Read_File(QStringLiteral(STROVEL_TEST_DATA "/") + fixture);
+    QVERIFY(!expected.isEmpty());
+    const QByteArray written = Read_File(path);
+    // Line by line first, so that a failure names the line that differs.
+    const QList<QByteArray> written_lines = written.split('\n');
+    const QList<QByteArray> expected_lines = expected.split('\n');
+    for (int i = 0; i < qMin(written_lines.size(), expected_lines.size()); ++i)
+        QCOMPARE(QString::fromLatin1(written_lines.at(i)), QString::fromLatin1(expected_lines.at(i)));
+    QCOMPARE(written, expected);
+}
+
+void TestExportData::fit_sign_forms_data()
+{
+    // Uc(L) = c + b*L + a*L^2 with L in metres, sampled at 0, 0.5 and 1 m.
+    QTest::addColumn<double>("c");
+    QTest::addColumn<double>("b");
+    QTest::addColumn<double>("a");
+    QTest::addColumn<QString>("k1");
+    QTest::addColumn<QString>("k2");
+
+    QTest::newRow("both positive")
+        << 0.01 << 0.002 << 0.001
+        << QStringLiteral(",,Uc(K=1):,0.010000+0.002000L+0.001000L^2 mm  (L is length in meters)")
+        << QStringLiteral(",,Uc(K=2):,0.020000+0.004000L+0.002000L^2 mm  (L is length in meters)");
+    QTest::newRow("negative linear")
+        << 0.01 << -0.002 << 0.001
+        << QStringLiteral(",,Uc(K=1):,0.010000-0.002000L+0.001000L^2 mm  (L is length in meters)")
+        << QStringLiteral(",,Uc(K=2):,0.020000-0.004000L+0.002000L^2 mm  (L is length in meters)");
+    QTest::newRow("negative quadratic")
+        << 0.01 << 0.002 << -0.001
+        << QStringLiteral(",,Uc(K=1):,0.010000+0.002000L-0.001000L^2 mm  (L is length in meters)")
+        << QStringLiteral(",,Uc(K=2):,0.020000+0.004000L-0.002000L^2 mm  (L is length in meters)");
+    QTest::newRow("both negative")
+        << 0.01 << -0.002 << -0.001
+        << QStringLiteral(",,Uc(K=1):,0.010000-0.002000L-0.001000L^2 mm  (L is length in meters)")
+        << QStringLiteral(",,Uc(K=2):,0.020000-0.004000L-0.002000L^2 mm  (L is length in meters)");
+    QTest::newRow("constant: zero terms take a plus sign")
+        << 0.015625 << 0.0 << 0.0
+        << QStringLiteral(",,Uc(K=1):,0.015625+0.000000L+0.000000L^2 mm  (L is length in meters)")
+        << QStringLiteral(",,Uc(K=2):,0.031250+0.000000L+0.000000L^2 mm  (L is length in meters)");
+}
+
+void TestExportData::fit_sign_forms()
+{
+    QFETCH(double, c);
+    QFETCH(double, b);
+    QFETCH(double, a);
+    QFETCH(QString, k1);
+    QFETCH(QString, k2);
+
+    TExportData data;
+    for (double metres : {0.0, 0.5, 1.0})
+    {
+        const double value = c + b * metres + a * metres * metres;
+        data.Add_Export_Section(
+            Section(QStringLiteral("Block"), QString(), false,
+                    {Row(QStringLiteral("Flatness"), QStringLiteral("Constant"), QStringLiteral("u"),
+                         QStringLiteral("1.000000"), QStringLiteral("Normal"),
+                         QStringLiteral("Type B"), 1.0, value)}),
+            metres * 1000.0);
+    }
+    data.Calculate_Export_Uc();
+    data.Build_Export_Text();
+
+    QCOMPARE(data.Fit_Lines(), QStringList({k1, k2}));
+    // The display lines are the same polynomial with one decimal fewer.
+    QCOMPARE(data.Fit_Display_Lines().size(), 2);
+    QVERIFY(data.Fit_Display_Lines().at(0).startsWith(QStringLiteral(",,Uc(K=1):,")));
+    QCOMPARE(data.Fit_Display_Lines().at(0).count(QLatin1Char('-')), k1.count(QLatin1Char('-')));
+}
+
+void TestExportData::fit_needs_three_lengths_data()
+{
+    QTest::addColumn<int>("lengths");
+    QTest::addColumn<bool>("fitted");
+    QTest::newRow("one") << 1 << false;
+    QTest::newRow("two") << 2 << false;
+    QTest::newRow("three") << 3 << true;
+}
+
+void TestExportData::fit_needs_three_lengths()
+{
+    QFETCH(int, lengths);
+    QFETCH(bool, fitted);
+
+    TExportData data;
+    for (int i = 0; i < lengths; ++i)
+        data.Add_Export_Section(
+            Section(QStringLiteral("Block"), QString(), false,
+                    {Row(QStringLiteral("Flatness"), QStringLiteral("Constant"), QStringLiteral("u"),
+                         QStringLiteral("1.000000"), QStringLiteral("Normal"),
+                         QStringLiteral("Type B"), 1.0, 0.001 * (i + 1))}),
+            100.0 * i);
+    data.Calculate_Export_Uc();
+    data.Build_Export_Text();
+
+    const QStringList error_lines = {QStringLiteral(",,,Uc(K=1):, ERR"),
+                                     QStringLiteral(",,,Uc(K=2):, ERR")};
+    QCOMPARE(data.Points().size(), std::size_t(lengths));
+    QCOMPARE(data.Fit_Lines() == error_lines, !fitted);
+    QCOMPARE(data.Fit_Display_Lines() == error_lines, !fitted);
+}
+
+void TestExportData::variable_display_precision_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("display");
+
+    QTest::newRow("below 10") << 1.234567891 << QStringLiteral("1.23457");
+    QTest::newRow("rounds up to 10 with five decimals") << 9.999999 << QStringLiteral("10.00000");
+    QTest::newRow("exactly 10") << 10.0 << QStringLiteral("10.0000");
+    QTest::newRow("below 100") << 12.3456789 << QStringLiteral("12.3457");
+    QTest::newRow("negative below 100") << -12.3456789 << QStringLiteral("-12.3457");
+    QTest::newRow("below 1000") << 123.456789 << QStringLiteral("123.457");
+    QTest::newRow("1000 and above") << 1234.56789 << QStringLiteral("1234.57");
+}
+
+void TestExportData::variable_display_precision()
+{
+    QFETCH(double, value);
+    QFETCH(QString, display);
+
+    TExportData data;
+    data.Add_Export_Variable(Variable(QStringLiteral("Block"), QStringLiteral("Lc"), {value}));
+    data.Add_Export_Section(Section(QStringLiteral("Block"), QStringLiteral("SN1"), false,
+                                    {Row(QStringLiteral("Flatness"), QStringLiteral("Constant"),
+                                         QStringLiteral("u"), QStringLiteral("1.000000"),
+                                         QStringLiteral("Normal"), QStringLiteral("Type B"), 1.0,
+                                         0.001)}),
+                            250.0);
+    data.Calculate_Export_Uc();
+    data.Build_Export_Text();
+
+    QVERIFY(data.Data_Display_Lines().contains(QStringLiteral(",Local Variables,Lc,") + display));
+    QVERIFY(data.Data_Lines().contains(QStringLiteral(",Local Variables,Lc,") +
+                                       QString::number(value, 'f', 9)));
+}
+
+void TestExportData::display_lines_use_display_precision()
+{
+    TExportData data;
+    Fill_Negative_Fit(data);
+    data.Calculate_Export_Uc();
+    data.Build_Export_Text();
+
+    const QStringList expected = {
+        QStringLiteral(",,Position (mm),0.0,100.0,200.0,300.0"),
+        QString(),
+        QStringLiteral("Arm, left Component A-1"),
+        QStringLiteral(",Local Variables,CTEc,0.00001,0.00001,0.00001,0.00001"),
+        QStringLiteral(",Source,Sag,0.00300,0.00288,0.00272,0.00252"),
+        QString(),
+        QStringLiteral("Uncertainty"),
+        QStringLiteral(",,Combined,0.00300,0.00288,0.00272,0.00252"),
+    };
+    QCOMPARE(data.Data_Display_Lines(), expected);
+    QCOMPARE(data.Fit_Display_Lines(),
+             QStringList({QStringLiteral(
+                              ",,Uc(K=1):,0.00300-0.00100L-0.00200L^2 mm  (L is length in meters)"),
+                          QStringLiteral(
+                              ",,Uc(K=2):,0.00600-0.00200L-0.00400L^2 mm  (L is length in meters)")}));
+}
+
+void TestExportData::series_are_told_apart_by_kind()
+{
+    // A user variable standing for an item of Block and Block's own item of
+    // the same name are two series; only the latter enters Uc.
+    TExportData data;
+    for (double length : {0.0, 10.0})
+    {
+        data.Add_Export_Section(
+            Section(QStringLiteral("Block"), QString(), true,
+                    {Row(QStringLiteral("Flatness"), QStringLiteral("Constant"), QStringLiteral("v"),
+                         QStringLiteral("1.000000"), QStringLiteral("Normal"),
+                         QStringLiteral("Type B"), 1.0, 1.0)}),
+            length);
+        data.Add_Export_Section(
+            Section(QStringLiteral("Block"), QString(), false,
+                    {Row(QStringLiteral("Flatness"), QStringLiteral("Constant"), QStringLiteral("u"),
+                         QStringLiteral("1.000000"), QStringLiteral("Normal"),
+                         QStringLiteral("Type B"), 1.0, -0.002)}),
+            length);
+        data.Add_Export_Section(Section(QStringLiteral("Empty"), QString(), false, {}), length);
+    }
+    data.Calculate_Export_Uc();
+
+    QCOMPARE(data.Series().size(), std::size_t(2));
+    QVERIFY(data.Series()[0].is_variable);
+    QCOMPARE(data.Series()[0].expression, QStringLiteral("v"));
+    QCOMPARE(data.Series()[1].values, std::vector<double>({-0.002, -0.002}));
+    QCOMPARE(data.Series()[1].lengths, std::vector<double>({0.0, 10.0}));
+    QCOMPARE(data.Points().size(), std::size_t(2));
+    QCOMPARE(data.Points()[1].x, 10.0);
+    QCOMPARE(data.Points()[1].y, 0.002);
+}
+
+void TestExportData::uc_stops_at_shortest_series()
+{
+    TExportData data;
+    const TReportRow item = Row(QStringLiteral("A"), QStringLiteral("Constant"), QStringLiteral("u"),
+                                QStringLiteral("1.000000"), QStringLiteral("Normal"),
+                                QStringLiteral("Type B"), 1.0, 0.003);
+    TReportRow other = item;
+    other.name = QStringLiteral("B");
+    other.value = 0.004;
+    data.Add_Export_Section(Section(QStringLiteral("Block"), QString(), false, {item, other}), 0.0);
+    data.Add_Export_Section(Section(QStringLiteral("Block"), QString(), false, {item}), 50.0);
+    data.Calculate_Export_Uc();
+
+    QCOMPARE(data.Points().size(), std::size_t(1));
+    QCOMPARE(QString::number(data.Points()[0].y, 'f', 9), QStringLiteral("0.005000000"));
+
+    data.Clear_Export();
+    data.Calculate_Export_Uc();
+    QVERIFY(data.Points().empty());
+    QVERIFY(data.Series().empty());
+}
+
+void TestExportData::characters_outside_latin1_become_question_marks()
+{
+    TExportData data;
+    data.Add_Export_Section(Section(QStringLiteral("Sonde \U0001F600"), QStringLiteral("\u03A9-1"),
+                                    false,
+                                    {Row(QStringLiteral("Temp \u00B0C"), QStringLiteral("Constant"),
+                                         QStringLiteral("0.5\u00B5"), QStringLiteral("1.000000"),
+                                         QStringLiteral("Normal"), QStringLiteral("Type B"), 1.0,
+                                         0.001)}),
+                            0.0);
+    data.Calculate_Export_Uc();
+    data.Build_Export_Text();
+
+    QBuffer buffer;
+    QVERIFY(buffer.open(QIODevice::WriteOnly));
+    QVERIFY(data.Write_CSV(&buffer, QStringLiteral("L\u00E4nge \u2264 1 m")));
+    const QByteArray bytes = buffer.data();
+
+    QVERIFY(bytes.startsWith("Budget Definition - L\xE4nge ? 1 m\n"));
+    // One '?' per character, also for a character outside the basic plane.
+    QVERIFY(bytes.contains("\nSonde ? Component ?-1\n"));
+    QVERIFY(bytes.contains(",Temp \xB0" "C,Constant,\"0.5\xB5\","));
+}
+
+void TestExportData::csv_write_replaces_existing_file()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("old.csv"));
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(5000, 'x'));
+    }
+
+    TExportData data;
+    Fill_No_Series(data);
+    data.Calculate_Export_Uc();
+    data.Build_Export_Text();
+    QVERIFY(data.Write_CSV(path, QStringLiteral("Empty")));
+    QCOMPARE(Read_File(path),
+             Read_File(QStringLiteral(STROVEL_TEST_DATA "/export_no_series.csv")));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList({QStringLiteral("old.csv")}));
+}
+
+void TestExportData::csv_write_into_missing_folder_fails()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("missing/export.csv"));
+
+    TExportData data;
+    Fill_Variable_Section(data);
+    data.Calculate_Export_Uc();
+    data.Build_Export_Text();
+    QVERIFY(!data.Write_CSV(path, QStringLiteral("Gauges")));
+    QVERIFY(data.Export_Error().startsWith(QStringLiteral("ERR:  ")));
+    QVERIFY(data.Export_Error().size() > 6);
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(!QDir(folder.filePath(QStringLiteral("missing"))).exists());
+}
+
+void TestExportData::csv_write_to_failing_device_fails()
+{
+    TExportData data;
+    Fill_Variable_Section(data);
+    data.Calculate_Export_Uc();
+    data.Build_Export_Text();
+
+    TFailingBuffer device(100);
+    QVERIFY(device.open(QIODevice::WriteOnly));
+    QVERIFY(!data.Write_CSV(&device, QStringLiteral("Gauges")));
+    QCOMPARE(data.Export_Error(), QStringLiteral("ERR:  No space left on device"));
+}
+
+QTEST_GUILESS_MAIN(TestExportData)
+#include "tst_exportdata.moc"
