@@ -98,6 +98,9 @@ QStringList Export_Header()
 
 QString Item_Expression(const TComponentItem& item, const QString& identifier_name)
 {
+    // No identifier stands for the component's own values, whatever the list holds.
+    if (identifier_name.isEmpty())
+        return item.expression;
     for (const TReplacementItem& replacement : item.replacement_items)
     {
         if (replacement.identifier == identifier_name)
