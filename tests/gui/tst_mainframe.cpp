@@ -1,0 +1,443 @@
+#include "seamanswers.h"
+#include "stroveleditor.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QtTest>
+
+#include <memory>
+
+class TestMainFrame : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void Start_State();
+    void Action_Table_data();
+    void Action_Table();
+    void Tool_Bar_And_Menus();
+    void View_Action_Selects_Tab_data();
+    void View_Action_Selects_Tab();
+    void Tab_Bar_Checks_View_Action_data();
+    void Tab_Bar_Checks_View_Action();
+    void View_Action_Of_Current_Tab_Stays_Checked();
+    void Log_Message_Appends_Lines();
+    void Set_Modified_Enables_Saving();
+    void Close_Without_Changes_Asks_Nothing();
+    void Close_Guard_data();
+    void Close_Guard();
+    void Ctrl_S_Reaches_Save();
+
+private:
+    QAction* Action(const char* name) const;
+    QTabWidget* Tabs() const;
+
+    std::unique_ptr<TStrovelEditor> editor;
+};
+
+namespace
+{
+const char* const view_actions[] = {"view_components_action", "view_variables_action",
+                                    "view_groups_action", "view_report_action", "view_log_action"};
+
+// Names of a widget's actions in order, separators as "-".
+QStringList Action_Names(const QWidget* widget)
+{
+    QStringList names;
+    const QList<QAction*> actions = widget->actions();
+    for (const QAction* action : actions)
+        names << (action->isSeparator() ? QStringLiteral("-") : action->objectName());
+    return names;
+}
+
+QStringList Checked_View_Actions(const TStrovelEditor& editor)
+{
+    QStringList checked;
+    for (const char* name : view_actions)
+    {
+        const QAction* action = editor.findChild<QAction*>(QLatin1String(name));
+        if (action && action->isChecked())
+            checked << QLatin1String(name);
+    }
+    return checked;
+}
+} // namespace
+
+void TestMainFrame::init()
+{
+    TDialogSeam::Clear_Queue();
+    editor = std::make_unique<TStrovelEditor>();
+    // Until the pages are assembled into the window, stand-ins hold tabs 1 to 3
+    // so that the view actions meet the final tab order.
+    QTabWidget* tabs = Tabs();
+    QVERIFY(tabs);
+    if (tabs->count() == 2)
+    {
+        tabs->insertTab(1, new QWidget(), QStringLiteral("Variables"));
+        tabs->insertTab(2, new QWidget(), QStringLiteral("Report Groups"));
+        tabs->insertTab(3, new QWidget(), QStringLiteral("Report"));
+    }
+}
+
+void TestMainFrame::cleanup()
+{
+    editor.reset();
+    QCOMPARE(TDialogSeam::Pending_Answers(), 0);
+    TDialogSeam::Clear_Queue();
+}
+
+QAction* TestMainFrame::Action(const char* name) const
+{
+    return editor->findChild<QAction*>(QLatin1String(name));
+}
+
+QTabWidget* TestMainFrame::Tabs() const
+{
+    return editor->findChild<QTabWidget*>(QStringLiteral("tab_widget"));
+}
+
+void TestMainFrame::Start_State()
+{
+    QCOMPARE(editor->windowTitle(), QStringLiteral("Strovel Editor - Version 7.1"));
+    QCOMPARE(editor->size(), QSize(1101, 801));
+    QVERIFY(editor->acceptDrops());
+    QVERIFY(!editor->Is_Modified());
+
+    QTabWidget* tabs = Tabs();
+    const QStringList texts = {QStringLiteral("Budget Components"), QStringLiteral("Variables"),
+                               QStringLiteral("Report Groups"), QStringLiteral("Report"),
+                               QStringLiteral("Log")};
+    QCOMPARE(tabs->count(), texts.size());
+    for (int index = 0; index < texts.size(); ++index)
+        QCOMPARE(tabs->tabText(index), texts.at(index));
+    QCOMPARE(tabs->currentIndex(), 0);
+    QCOMPARE(Checked_View_Actions(*editor), QStringList{QStringLiteral("view_components_action")});
+
+    QPlainTextEdit* log = editor->findChild<QPlainTextEdit*>(QStringLiteral("log_page"));
+    QVERIFY(log);
+    QCOMPARE(tabs->widget(4), log);
+    QVERIFY(log->isReadOnly());
+    QCOMPARE(log->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QVERIFY(log->font().fixedPitch());
+    QVERIFY(log->toPlainText().isEmpty());
+
+    QLabel* logo = editor->findChild<QLabel*>(QStringLiteral("logo_label"));
+    QVERIFY(logo);
+    QVERIFY(!logo->pixmap(Qt::ReturnByValue).isNull());
+    QCOMPARE(logo->minimumSize(), QSize(100, 40));
+    QCOMPARE(logo->maximumSize(), QSize(100, 40));
+    QLabel* footer = editor->findChild<QLabel*>(QStringLiteral("footer_label"));
+    QVERIFY(footer);
+    QVERIFY(!footer->text().isEmpty());
+    QVERIFY(footer->font().italic());
+}
+
+void TestMainFrame::Action_Table_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shortcut");
+    QTest::addColumn<QString>("whats_this");
+    QTest::addColumn<bool>("has_icon");
+    QTest::addColumn<bool>("checkable");
+    QTest::addColumn<bool>("enabled");
+
+    const QString none;
+    QTest::newRow("new") << "new_action"
+                         << "&New..."
+                         << "Ctrl+N"
+                         << "Create a new uncertainty budget" << true << false << true;
+    QTest::newRow("open") << "open_action"
+                          << "&Open..."
+                          << "Ctrl+O"
+                          << "Open an existing uncertainty budget" << true << false << true;
+    QTest::newRow("save") << "save_action"
+                          << "&Save"
+                          << "Ctrl+S"
+                          << "Saves the current uncertainty budget" << true << false << false;
+    QTest::newRow("save as") << "save_as_action"
+                             << "&Save As" << none
+                             << "Saves the current uncertainty budget with a different file name"
+                             << true << false << false;
+    QTest::newRow("exit") << "exit_action"
+                          << "Exit Program" << none << none << false << false << true;
+    QTest::newRow("add item") << "add_budget_item_action"
+                              << "Add Budget Item" << none << none << true << false << true;
+    QTest::newRow("remove item") << "remove_budget_item_action"
+                                 << "Remove Budget Item" << none << none << true << false << false;
+    QTest::newRow("components") << "view_components_action"
+                                << "Budget &Components"
+                                << "Alt+C"
+                                << "Display the page for uncertainty components" << true << true
+                                << true;
+    QTest::newRow("variables") << "view_variables_action"
+                               << "&Variables"
+                               << "Alt+V"
+                               << "Display the page for report variables" << true << true << true;
+    QTest::newRow("groups") << "view_groups_action"
+                            << "&Groups"
+                            << "Alt+G"
+                            << "Display the page for the report groups" << true << true << true;
+    QTest::newRow("report") << "view_report_action"
+                            << "&Report"
+                            << "Alt+R"
+                            << "Display the page for the report" << true << true << true;
+    QTest::newRow("log") << "view_log_action"
+                         << "&Log"
+                         << "Alt+L"
+                         << "Display the log page" << true << true << true;
+}
+
+void TestMainFrame::Action_Table()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(QString, shortcut);
+    QFETCH(QString, whats_this);
+    QFETCH(bool, has_icon);
+    QFETCH(bool, checkable);
+    QFETCH(bool, enabled);
+
+    QAction* action = editor->findChild<QAction*>(name);
+    QVERIFY(action);
+    QCOMPARE(action->parent(), editor.get());
+    QCOMPARE(action->text(), text);
+    QCOMPARE(action->shortcut(), QKeySequence(shortcut));
+    QCOMPARE(action->whatsThis(), whats_this);
+    // The icon must come from the compiled resources, not just be requested.
+    QCOMPARE(!action->icon().pixmap(32, 32).isNull(), has_icon);
+    QCOMPARE(action->isCheckable(), checkable);
+    QCOMPARE(action->isEnabled(), enabled);
+}
+
+void TestMainFrame::Tool_Bar_And_Menus()
+{
+    QToolBar* tool_bar = editor->findChild<QToolBar*>(QStringLiteral("tool_bar"));
+    QVERIFY(tool_bar);
+    QCOMPARE(tool_bar->iconSize(), QSize(32, 32));
+    QCOMPARE(tool_bar->orientation(), Qt::Horizontal);
+    QCOMPARE(Action_Names(tool_bar),
+             QStringList({"new_action", "-", "open_action", "save_action", "save_as_action", "-",
+                          "view_components_action", "view_variables_action", "view_groups_action",
+                          "view_report_action", "view_log_action"}));
+
+    QMenuBar* menu_bar = editor->menuBar();
+    QCOMPARE(menu_bar->objectName(), QStringLiteral("menu_bar"));
+    QStringList menu_titles;
+    const QList<QAction*> menus = menu_bar->actions();
+    for (const QAction* menu : menus)
+        menu_titles << menu->text();
+    QCOMPARE(menu_titles, QStringList({"File", "Edit", "View"}));
+
+    QCOMPARE(Action_Names(menus.at(0)->menu()),
+             QStringList({"new_action", "-", "save_action", "save_as_action", "-", "exit_action"}));
+    QCOMPARE(Action_Names(menus.at(1)->menu()),
+             QStringList({"add_budget_item_action", "remove_budget_item_action", "-"}));
+    QCOMPARE(Action_Names(menus.at(2)->menu()),
+             QStringList({"view_components_action", "view_variables_action", "view_groups_action",
+                          "view_report_action", "view_log_action"}));
+}
+
+void TestMainFrame::View_Action_Selects_Tab_data()
+{
+    QTest::addColumn<int>("start_tab");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("tab");
+
+    QTest::newRow("variables") << 0 << "view_variables_action" << 1;
+    QTest::newRow("groups") << 0 << "view_groups_action" << 2;
+    QTest::newRow("report") << 0 << "view_report_action" << 3;
+    QTest::newRow("log") << 0 << "view_log_action" << 4;
+    QTest::newRow("back to components") << 4 << "view_components_action" << 0;
+    QTest::newRow("log to report") << 4 << "view_report_action" << 3;
+}
+
+void TestMainFrame::View_Action_Selects_Tab()
+{
+    QFETCH(int, start_tab);
+    QFETCH(QString, action);
+    QFETCH(int, tab);
+
+    Tabs()->setCurrentIndex(start_tab);
+    editor->findChild<QAction*>(action)->trigger();
+    QCOMPARE(Tabs()->currentIndex(), tab);
+    QCOMPARE(Checked_View_Actions(*editor), QStringList{action});
+}
+
+void TestMainFrame::Tab_Bar_Checks_View_Action_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("action");
+
+    for (int tab = 0; tab < 5; ++tab)
+        QTest::addRow("tab %d", tab) << tab << QString::fromLatin1(view_actions[tab]);
+}
+
+void TestMainFrame::Tab_Bar_Checks_View_Action()
+{
+    QFETCH(int, tab);
+    QFETCH(QString, action);
+
+    // Leave from a different tab each time, so every row is a real change.
+    Tabs()->setCurrentIndex(tab == 2 ? 1 : 2);
+    Tabs()->setCurrentIndex(tab);
+    QCOMPARE(Checked_View_Actions(*editor), QStringList{action});
+}
+
+void TestMainFrame::View_Action_Of_Current_Tab_Stays_Checked()
+{
+    // Triggering a checkable action toggles it; choosing the page already
+    // shown must not leave every view action unchecked.
+    QAction* components = Action("view_components_action");
+    components->trigger();
+    QCOMPARE(Tabs()->currentIndex(), 0);
+    QCOMPARE(Checked_View_Actions(*editor), QStringList{QStringLiteral("view_components_action")});
+
+    Action("view_log_action")->trigger();
+    Action("view_log_action")->trigger();
+    QCOMPARE(Tabs()->currentIndex(), 4);
+    QCOMPARE(Checked_View_Actions(*editor), QStringList{QStringLiteral("view_log_action")});
+}
+
+void TestMainFrame::Log_Message_Appends_Lines()
+{
+    editor->Log_Message(QStringLiteral("abc"));
+    editor->Log_Message(QString(25, QLatin1Char('a')), QStringLiteral("x"));
+    editor->Log_Columns({QStringLiteral("ERR:  Bad"), QString(), QStringLiteral("1.000000")});
+
+    QPlainTextEdit* log = editor->findChild<QPlainTextEdit*>(QStringLiteral("log_page"));
+    const QStringList lines = log->toPlainText().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.at(0), QStringLiteral("abc").leftJustified(20));
+    QCOMPARE(lines.at(1),
+             QString(QString(25, QLatin1Char('a')) + QStringLiteral("x").leftJustified(15)));
+    QCOMPARE(lines.at(2), QString(QStringLiteral("ERR:  Bad").leftJustified(20) +
+                                  QStringLiteral("1.000000").leftJustified(20)));
+    // Writing to the log does not change the page the user is looking at.
+    QCOMPARE(Tabs()->currentIndex(), 0);
+}
+
+void TestMainFrame::Set_Modified_Enables_Saving()
+{
+    editor->Set_Modified();
+    QVERIFY(editor->Is_Modified());
+    QVERIFY(Action("save_action")->isEnabled());
+    QVERIFY(Action("save_as_action")->isEnabled());
+    // A second change keeps the state as it is.
+    editor->Set_Modified();
+    QVERIFY(Action("save_action")->isEnabled());
+}
+
+void TestMainFrame::Close_Without_Changes_Asks_Nothing()
+{
+    editor->show();
+    QVERIFY(editor->close());
+    QVERIFY(!editor->isVisible());
+}
+
+void TestMainFrame::Close_Guard_data()
+{
+    QTest::addColumn<bool>("through_exit");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("closed");
+
+    QTest::newRow("close button, No") << false << int(QMessageBox::No) << false;
+    QTest::newRow("close button, Yes") << false << int(QMessageBox::Yes) << true;
+    QTest::newRow("Exit, No") << true << int(QMessageBox::No) << false;
+    QTest::newRow("Exit, Yes") << true << int(QMessageBox::Yes) << true;
+    // A box dismissed some other way is not a refusal.
+    QTest::newRow("close button, no button") << false << int(QMessageBox::NoButton) << true;
+}
+
+void TestMainFrame::Close_Guard()
+{
+    QFETCH(bool, through_exit);
+    QFETCH(int, answer);
+    QFETCH(bool, closed);
+
+    editor->show();
+    QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+    editor->Set_Modified();
+    editor->Log_Message(QStringLiteral("kept"));
+
+    // An earlier question may have left a detailed text; this one must not show it.
+    QMessageBox* box = editor->findChild<QMessageBox*>(QStringLiteral("message_box"));
+    QVERIFY(box);
+    box->setDetailedText(QStringLiteral("left over"));
+
+    struct
+    {
+        QString heading, message, detail;
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton default_button = QMessageBox::NoButton;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+    } asked;
+    TDialogSeam::Queue_Answer(
+        [&asked, answer](QDialog& dialog)
+        {
+            QMessageBox& question = static_cast<QMessageBox&>(dialog);
+            asked.heading = question.text();
+            asked.message = question.informativeText();
+            asked.detail = question.detailedText();
+            asked.buttons = question.standardButtons();
+            asked.default_button = question.standardButton(question.defaultButton());
+            asked.icon = question.icon();
+            return answer;
+        });
+
+    if (through_exit)
+        Action("exit_action")->trigger();
+    else
+        editor->close();
+
+    QCOMPARE(TDialogSeam::Pending_Answers(), 0);
+    QVERIFY(asked.heading.contains(QStringLiteral(">Data Not Saved<")));
+    QVERIFY(asked.message.contains(
+        QStringLiteral(">Current data will be lost.  Are you sure you want to close?<")));
+    QVERIFY(asked.detail.isEmpty());
+    QCOMPARE(asked.buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(asked.default_button, QMessageBox::No);
+    QCOMPARE(asked.icon, QMessageBox::Question);
+
+    QCOMPARE(editor->isVisible(), !closed);
+    // Nothing is saved or discarded on the way.
+    QVERIFY(editor->Is_Modified());
+    QVERIFY(Action("save_action")->isEnabled());
+    QPlainTextEdit* log = editor->findChild<QPlainTextEdit*>(QStringLiteral("log_page"));
+    QCOMPARE(log->toPlainText(), QStringLiteral("kept").leftJustified(20));
+}
+
+void TestMainFrame::Ctrl_S_Reaches_Save()
+{
+    editor->show();
+    editor->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(editor.get()));
+
+    QAction* save = Action("save_action");
+    QSignalSpy triggered(save, &QAction::triggered);
+
+    // Disabled at start, so the shortcut must not reach it yet.
+    QTest::keyClick(editor.get(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(triggered.count(), 0);
+
+    editor->Set_Modified();
+    QTest::keyClick(editor.get(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(triggered.count(), 1);
+
+    QSignalSpy save_as(Action("save_as_action"), &QAction::triggered);
+    QTest::keyClick(editor.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(save_as.count(), 0);
+}
+
+QTEST_MAIN(TestMainFrame)
+#include "tst_mainframe.moc"
