@@ -178,6 +178,13 @@ TComponentWidget::TComponentWidget(QWidget* parent, Qt::WindowFlags flags) : QWi
     connect(remove_button, &QToolButton::clicked, this, &TComponentWidget::Remove_Identifiers);
 }
 
+TComponentWidget::~TComponentWidget()
+{
+    // An editor still open on an entry commits while the base class tears the
+    // children down; by then this page can no longer take the rename.
+    disconnect(identifier_list->itemDelegate(), nullptr, this, nullptr);
+}
+
 QListWidgetItem* TComponentWidget::New_Entry(const QString& name)
 {
     QListWidgetItem* entry = new QListWidgetItem(name);

@@ -24,6 +24,7 @@ class TComponentWidget : public QWidget
 
 public:
     explicit TComponentWidget(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    ~TComponentWidget() override;
 
     void Set_Identifiers(const QStringList& names);
     QString Current_Identifier() const;
