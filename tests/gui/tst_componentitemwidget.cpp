@@ -1,0 +1,340 @@
+#include "componentitemwidget.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+// Drives the component item page as a user would and checks what it reports.
+class TestComponentItemWidget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void Construction_State();
+    void Set_Expression_Type_data();
+    void Set_Expression_Type();
+    void Set_Expression_Type_Out_Of_Range_data();
+    void Set_Expression_Type_Out_Of_Range();
+    void Filling_Same_Values_Keeps_Initial_Wording();
+    void User_Changes_Expression_Type_data();
+    void User_Changes_Expression_Type();
+    void Lists_And_Choices();
+    void User_Chooses_From_Boxes();
+    void Sensitivity_data();
+    void Sensitivity();
+    void Expression_Field();
+    void Use_Default_Expression();
+    void Identifier_Heading();
+
+private:
+    template <typename T> T* Child(const char* name)
+    {
+        T* child = page->findChild<T*>(QLatin1String(name));
+        if (!child)
+            qFatal("no child %s", name);
+        return child;
+    }
+    QString Unit_Text() { return Child<QLabel>("unit_label")->text(); }
+    void Type_Into(QLineEdit* field, const QString& text);
+
+    std::unique_ptr<TComponentItemWidget> page;
+    std::unique_ptr<QSignalSpy> changed;
+};
+
+namespace
+{
+const QStringList Distributions{QStringLiteral("Normal"), QStringLiteral("Rectangular"),
+                                QStringLiteral("Triangular"), QStringLiteral("U"),
+                                QStringLiteral("Step")};
+const QStringList Uncertainty_Types{QStringLiteral("Type A"), QStringLiteral("Type B")};
+} // namespace
+
+void TestComponentItemWidget::init()
+{
+    page = std::make_unique<TComponentItemWidget>();
+    page->resize(400, 500);
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+    changed =
+        std::make_unique<QSignalSpy>(page.get(), &TComponentItemWidget::Component_Item_Changed);
+}
+
+void TestComponentItemWidget::cleanup()
+{
+    changed.reset();
+    page.reset();
+}
+
+void TestComponentItemWidget::Type_Into(QLineEdit* field, const QString& text)
+{
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Delete);
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
+void TestComponentItemWidget::Construction_State()
+{
+    QCOMPARE(Unit_Text(), QStringLiteral("Uc = f(exp) mm"));
+    QCOMPARE(Child<QLabel>("heading_label")->text(), QStringLiteral("Identifier: [Default]"));
+    QVERIFY(Child<QRadioButton>("linear_radio")->isChecked());
+    QVERIFY(Child<QRadioButton>("independent_radio")->isChecked());
+    QVERIFY(!Child<QRadioButton>("temperature_radio")->isChecked());
+    QVERIFY(!Child<QRadioButton>("dependent_radio")->isChecked());
+    QCOMPARE(page->Expression_Type(), 0);
+    QVERIFY(!page->Use_Default_Expression());
+    QVERIFY(Child<QLineEdit>("expression_field")->isEnabled());
+    QCOMPARE(Child<QComboBox>("distribution_box")->count(), 0);
+    QCOMPARE(Child<QComboBox>("uncertainty_type_box")->count(), 0);
+    QCOMPARE(page->minimumWidth(), 300);
+    QCOMPARE(changed->count(), 0);
+}
+
+void TestComponentItemWidget::Set_Expression_Type_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("independent");
+    QTest::addColumn<bool>("linear");
+    QTest::addColumn<QString>("unit");
+
+    QTest::newRow("0 constant linear") << 0 << true << true << "Uc = f(expression) mm";
+    QTest::newRow("1 constant temperature") << 1 << true << false << "Uc = f(expression) C";
+    QTest::newRow("2 length dependent linear") << 2 << false << true << "Uc = f(expression) mm/m";
+    QTest::newRow("3 length dependent temperature")
+        << 3 << false << false << "Uc = f(expression) C/m";
+}
+
+void TestComponentItemWidget::Set_Expression_Type()
+{
+    QFETCH(int, type);
+    QFETCH(bool, independent);
+    QFETCH(bool, linear);
+    QFETCH(QString, unit);
+
+    // start from the opposite type so that both pairs have to move
+    page->Set_Expression_Type(3 - type);
+    page->Set_Expression_Type(type);
+    QCOMPARE(page->Expression_Type(), type);
+    QCOMPARE(Child<QRadioButton>("independent_radio")->isChecked(), independent);
+    QCOMPARE(Child<QRadioButton>("dependent_radio")->isChecked(), !independent);
+    QCOMPARE(Child<QRadioButton>("linear_radio")->isChecked(), linear);
+    QCOMPARE(Child<QRadioButton>("temperature_radio")->isChecked(), !linear);
+    QCOMPARE(Unit_Text(), unit);
+    QCOMPARE(changed->count(), 0);
+}
+
+void TestComponentItemWidget::Set_Expression_Type_Out_Of_Range_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::newRow("7") << 7;
+    QTest::newRow("4") << 4;
+    QTest::newRow("-1") << -1;
+}
+
+void TestComponentItemWidget::Set_Expression_Type_Out_Of_Range()
+{
+    QFETCH(int, type);
+    page->Set_Expression_Type(2);
+    page->Set_Expression_Type(type);
+    QCOMPARE(page->Expression_Type(), 2);
+    QCOMPARE(Unit_Text(), QStringLiteral("Uc = f(expression) mm/m"));
+    QCOMPARE(changed->count(), 0);
+}
+
+void TestComponentItemWidget::Filling_Same_Values_Keeps_Initial_Wording()
+{
+    page->Set_Expression_Type(0);
+    page->Set_Sensitivity(1.0);
+    page->Set_Expression(QStringLiteral("CTEm*Tr"));
+    page->Set_Use_Default_Expression(false);
+    QCOMPARE(Unit_Text(), QStringLiteral("Uc = f(exp) mm"));
+    QCOMPARE(changed->count(), 0);
+}
+
+void TestComponentItemWidget::User_Changes_Expression_Type_data()
+{
+    QTest::addColumn<QString>("radio");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("unit");
+
+    QTest::newRow("temperature") << "temperature_radio" << 1 << "Uc = f(expression) C";
+    QTest::newRow("dependent") << "dependent_radio" << 2 << "Uc = f(expression) mm/m";
+    QTest::newRow("linear again") << "linear_radio" << 0 << "Uc = f(expression) mm";
+}
+
+void TestComponentItemWidget::User_Changes_Expression_Type()
+{
+    QFETCH(QString, radio);
+    QFETCH(int, type);
+    QFETCH(QString, unit);
+
+    if (radio == QLatin1String("linear_radio"))
+        page->Set_Expression_Type(1);
+    QRadioButton* button = page->findChild<QRadioButton*>(radio);
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(page->Expression_Type(), type);
+    QCOMPARE(Unit_Text(), unit);
+    // one change of a pair is one report
+    QCOMPARE(changed->count(), 1);
+
+    // clicking the radio that is already checked changes nothing
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(changed->count(), 1);
+}
+
+void TestComponentItemWidget::Lists_And_Choices()
+{
+    page->Set_Distribution_List(Distributions);
+    page->Set_Uncertainty_Type_List(Uncertainty_Types);
+    QComboBox* distribution = Child<QComboBox>("distribution_box");
+    QCOMPARE(distribution->count(), 5);
+    QCOMPARE(distribution->itemText(4), QStringLiteral("Step"));
+    QCOMPARE(Child<QComboBox>("uncertainty_type_box")->count(), 2);
+
+    page->Set_Distribution(QStringLiteral("Triangular"));
+    QCOMPARE(page->Distribution_Text(), QStringLiteral("Triangular"));
+    page->Set_Uncertainty_Type(QStringLiteral("Type B"));
+    QCOMPARE(page->Uncertainty_Type_Text(), QStringLiteral("Type B"));
+
+    // names that are not in the box, or differ in letter case, leave the choice alone
+    page->Set_Distribution(QStringLiteral("Gaussian"));
+    page->Set_Distribution(QStringLiteral("normal"));
+    page->Set_Distribution(QString());
+    QCOMPARE(page->Distribution_Text(), QStringLiteral("Triangular"));
+    page->Set_Uncertainty_Type(QStringLiteral("Type C"));
+    QCOMPARE(page->Uncertainty_Type_Text(), QStringLiteral("Type B"));
+
+    // a new list replaces the old one
+    page->Set_Uncertainty_Type_List({QStringLiteral("Type A")});
+    QCOMPARE(Child<QComboBox>("uncertainty_type_box")->count(), 1);
+    QCOMPARE(page->Uncertainty_Type_Text(), QStringLiteral("Type A"));
+
+    QCOMPARE(changed->count(), 0);
+}
+
+void TestComponentItemWidget::User_Chooses_From_Boxes()
+{
+    page->Set_Distribution_List(Distributions);
+    page->Set_Uncertainty_Type_List(Uncertainty_Types);
+
+    QComboBox* distribution = Child<QComboBox>("distribution_box");
+    distribution->setFocus();
+    QTest::keyClick(distribution, Qt::Key_Down);
+    QCOMPARE(page->Distribution_Text(), QStringLiteral("Rectangular"));
+    QCOMPARE(changed->count(), 1);
+
+    QComboBox* type = Child<QComboBox>("uncertainty_type_box");
+    type->setFocus();
+    QTest::keyClick(type, Qt::Key_Down);
+    QCOMPARE(page->Uncertainty_Type_Text(), QStringLiteral("Type B"));
+    QCOMPARE(changed->count(), 2);
+}
+
+void TestComponentItemWidget::Sensitivity_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("read");
+
+    QTest::newRow("one") << 1.0 << "1.000000"
+                         << "0.5" << 0.5;
+    QTest::newRow("rounds to 6 decimals") << 0.12345678 << "0.123457"
+                                          << "-2e-3" << -0.002;
+    QTest::newRow("negative") << -1.5 << "-1.500000"
+                              << "1.0000005" << 1.0000005;
+    QTest::newRow("not a number reads 0") << 2.0 << "2.000000"
+                                          << "abc" << 0.0;
+    QTest::newRow("comma reads 0") << 0.0 << "0.000000"
+                                   << "0,5" << 0.0;
+}
+
+void TestComponentItemWidget::Sensitivity()
+{
+    QFETCH(double, value);
+    QFETCH(QString, shown);
+    QFETCH(QString, typed);
+    QFETCH(double, read);
+
+    QLineEdit* field = Child<QLineEdit>("sensitivity_field");
+    page->Set_Sensitivity(value);
+    QCOMPARE(field->text(), shown);
+    QCOMPARE(changed->count(), 0);
+
+    Type_Into(field, typed);
+    QCOMPARE(page->Sensitivity(), read);
+    QCOMPARE(changed->count(), 1);
+    // finishing the sensitivity runs the unit update too
+    QCOMPARE(Unit_Text(), QStringLiteral("Uc = f(expression) mm"));
+}
+
+void TestComponentItemWidget::Expression_Field()
+{
+    QLineEdit* field = Child<QLineEdit>("expression_field");
+    page->Set_Expression(QStringLiteral("SQRT(a)"));
+    QCOMPARE(field->text(), QStringLiteral("SQRT(a)"));
+    QCOMPARE(changed->count(), 0);
+
+    Type_Into(field, QStringLiteral("  sumsq(Tr, 0.5) "));
+    QCOMPARE(changed->count(), 1);
+    // the page does not touch the text; the evaluator reads it as it stands
+    QCOMPARE(page->Expression(), QStringLiteral("  sumsq(Tr, 0.5) "));
+    // the expression does not say what its result means
+    QCOMPARE(Unit_Text(), QStringLiteral("Uc = f(exp) mm"));
+}
+
+void TestComponentItemWidget::Use_Default_Expression()
+{
+    QCheckBox* check = Child<QCheckBox>("use_default_check");
+    QLineEdit* field = Child<QLineEdit>("expression_field");
+
+    page->Set_Use_Default_Expression(true);
+    QVERIFY(page->Use_Default_Expression());
+    QVERIFY(!field->isEnabled());
+    page->Set_Use_Default_Expression(false);
+    QVERIFY(field->isEnabled());
+    QCOMPARE(changed->count(), 0);
+    // the setter leaves the check box's own signals working
+    QVERIFY(!check->signalsBlocked());
+
+    QTest::mouseClick(check, Qt::LeftButton);
+    QVERIFY(page->Use_Default_Expression());
+    QVERIFY(!field->isEnabled());
+    QCOMPARE(changed->count(), 1);
+
+    QTest::mouseClick(check, Qt::LeftButton);
+    QVERIFY(!page->Use_Default_Expression());
+    QVERIFY(field->isEnabled());
+    QCOMPARE(changed->count(), 2);
+
+    page->Enable_Use_Default(false);
+    QVERIFY(!check->isEnabled());
+    QTest::mouseClick(check, Qt::LeftButton);
+    QVERIFY(!page->Use_Default_Expression());
+    QCOMPARE(changed->count(), 2);
+    page->Enable_Use_Default(true);
+    QVERIFY(check->isEnabled());
+}
+
+void TestComponentItemWidget::Identifier_Heading()
+{
+    page->Set_Identifier(QStringLiteral("SN 4711"));
+    QCOMPARE(Child<QLabel>("heading_label")->text(), QStringLiteral("Identifier: SN 4711"));
+    page->Set_Identifier(QStringLiteral("[Default]"));
+    QCOMPARE(Child<QLabel>("heading_label")->text(), QStringLiteral("Identifier: [Default]"));
+    QCOMPARE(changed->count(), 0);
+}
+
+QTEST_MAIN(TestComponentItemWidget)
+#include "tst_componentitemwidget.moc"
