@@ -338,7 +338,7 @@ void TComponentWidget::Remove_Identifiers()
     for (const QListWidgetItem* entry : selected)
         names.append(Stored_Name(entry));
 
-    // Each deletion changes the selection, and the slots that hears of it may
+    // Each deletion changes the selection, and a slot that hears of it may
     // refill the list, so entries are looked up afresh by name every time.
     for (const QString& name : qAsConst(names))
     {
