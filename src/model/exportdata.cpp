@@ -183,13 +183,12 @@ void TExportData::Build_Definition_Lines()
                 QStringLiteral(",Source,Value,Expression,Type,Sensitivity,Distribution,Divisor"));
         }
         // Only the expression is quoted: it is the one cell that holds commas.
-        definition_lines.append(QLatin1Char(',') + series.name + QLatin1Char(',') +
-                                series.expression_type_text + QStringLiteral(",\"") +
-                                series.expression + QStringLiteral("\",") +
-                                series.uncertainty_type_text + QLatin1Char(',') +
-                                series.sensitivity_text + QLatin1Char(',') +
-                                series.distribution_text + QLatin1Char(',') +
-                                Fixed(series.divisor, 6));
+        definition_lines.append(
+            QLatin1Char(',') + series.name + QLatin1Char(',') + series.expression_type_text +
+            QStringLiteral(",\"") + series.expression + QStringLiteral("\",") +
+            series.uncertainty_type_text + QLatin1Char(',') + series.sensitivity_text +
+            QLatin1Char(',') + series.distribution_text + QLatin1Char(',') +
+            Fixed(series.divisor, 6));
     }
 }
 

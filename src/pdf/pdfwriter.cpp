@@ -1,0 +1,424 @@
+#include "pdfwriter.h"
+
+#include "exportdata.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPen>
+#include <QPrinter>
+#include <QRandomGenerator>
+
+#include <cmath>
+
+namespace
+{
+
+const char* const footer_text = "Strovel Editor - measurement uncertainty budgets";
+
+// Where the machine has no Verdana, Qt substitutes a similar family.
+QFont Make_Font(int point_size, int weight)
+{
+    return QFont(QStringLiteral("verdana"), point_size, weight);
+}
+
+// The cells of a line with the quotes that protected their commas removed.
+QStringList Cells(const QString& line, int minimum_count)
+{
+    QStringList cells = Split_Export_Line(line);
+    for (QString& cell : cells)
+        cell.remove(QLatin1Char('"'));
+    while (cells.size() < minimum_count)
+        cells.append(QString());
+    return cells;
+}
+
+bool Is_Title(const QStringList& cells)
+{
+    return !cells.isEmpty() && !cells.first().isEmpty();
+}
+
+// Draws the report onto the printer's pages. All positions derive from the
+// paint rectangle and the line height, so the layout follows the paper size
+// and the resolution.
+//
+// A page break is only asked for; the page begins when something is drawn on
+// it, so a part that ends exactly at the bottom of a page leaves no empty page
+// behind.
+class TPdfReport
+{
+public:
+    TPdfReport(QPrinter& printer, QPainter& painter, const QString& group_name)
+        : printer(printer), painter(painter), group_name(group_name)
+    {
+        black_pen = QPen(QColor(0, 0, 0));
+        grey_pen = QPen(QColor(164, 164, 164));
+        normal_font = Make_Font(8, QFont::Normal);
+        header_font = Make_Font(10, QFont::Bold);
+        bold_font = Make_Font(8, QFont::Bold);
+        footer_font = Make_Font(6, QFont::Normal);
+    }
+
+    // False when no usable font gives the line height.
+    bool Compute_Geometry()
+    {
+        const QRect paint_rect = printer.pageLayout().paintRectPixels(printer.resolution());
+        const int x1 = paint_rect.left();
+        const int y1 = paint_rect.top();
+        const int x2 = paint_rect.right();
+        const int y2 = paint_rect.bottom();
+        const int margin = static_cast<int>((x2 - x1 + 1) * 0.03);
+        left = x1 + margin;
+        right = x2 - margin;
+        top = y1 + 2 * margin;
+        bottom = y2 - margin;
+
+        painter.setFont(normal_font);
+        painter.setPen(black_pen);
+        line_height =
+            painter.boundingRect(QRect(), Qt::AlignLeft, QStringLiteral("10000.0000j")).height();
+        if (line_height <= 0)
+            return false;
+        column_unit = static_cast<int>(std::floor((right - left + 1) / 18.0 + 0.5));
+        row_count = (bottom - 4 * line_height - top) / line_height;
+        return true;
+    }
+
+    bool Failed() const { return failed; }
+
+    void Draw_Definition(const QStringList& lines)
+    {
+        header_title = QStringLiteral("Budget Definition - %1").arg(group_name);
+        bool after_title = false;
+        for (const QString& line : lines)
+        {
+            const QStringList cells = Cells(line, 8);
+            const bool title = Is_Title(cells);
+            Begin_Table_Line();
+            painter.setFont(title || after_title ? bold_font : normal_font);
+            Draw_Cell(cells[0], 0, 3);
+            Draw_Cell(cells[1], 1, 3);
+            Draw_Cell(cells[2], 5, 3);
+            Draw_Cell(cells[3], 7, 3);
+            Draw_Cell(cells[4], 11, 1);
+            Draw_Cell(cells[5], 12, 2);
+            Draw_Cell(cells[6], 14, 2);
+            Draw_Cell(cells[7], 16, 3);
+            if (title)
+                Draw_Title_Rule();
+            painter.setFont(normal_font);
+            after_title = title;
+            Next_Row();
+        }
+    }
+
+    void Draw_Global_Variables(const QStringList& lines)
+    {
+        ++row;
+        if (row >= row_count - 5)
+            Break_Page();
+        Draw_Part_Title(QStringLiteral("Global Variables"));
+        ++row;
+        for (const QString& line : lines)
+        {
+            const QStringList cells = Cells(line, 3);
+            Begin_Table_Line();
+            Draw_Cell(cells[0], 0, 3);
+            Draw_Cell(cells[1], 1, 1);
+            Draw_Cell(cells[2], 2, 1);
+            Next_Row();
+        }
+    }
+
+    // Eleven lengths per block; every block starts on a new page and repeats
+    // the row labels so that each page can be read on its own.
+    void Draw_Data(const QStringList& lines)
+    {
+        header_title = QStringLiteral("Budget Data - %1").arg(group_name);
+        std::vector<QStringList> split_lines;
+        split_lines.reserve(static_cast<std::size_t>(lines.size()));
+        for (const QString& line : lines)
+            split_lines.push_back(Cells(line, 0));
+
+        for (int block = 0;; ++block)
+        {
+            Break_Page();
+            const int first = 11 * block + 3;
+            bool more = false;
+            for (QStringList cells : split_lines)
+            {
+                if (cells.size() >= first + 12)
+                    more = true;
+                while (cells.size() < first + 11)
+                    cells.append(QString());
+                const bool title = Is_Title(cells);
+                Begin_Table_Line();
+                if (title)
+                    painter.setFont(bold_font);
+                Draw_Cell(cells[0], 0, 3);
+                Draw_Cell(cells[1], 1, 2);
+                Draw_Cell(cells[2], 3, 3);
+                for (int k = 0; k < 11; ++k)
+                    Draw_Cell(cells[first + k], 7 + k, 1, Qt::AlignCenter);
+                if (title)
+                    Draw_Title_Rule();
+                painter.setFont(normal_font);
+                Next_Row();
+            }
+            if (!more)
+                break;
+        }
+    }
+
+    void Draw_Polynomial(const QStringList& lines)
+    {
+        ++row;
+        if (row >= row_count - 7)
+            Break_Page();
+        Draw_Part_Title(QStringLiteral("Uncertainty Expression"));
+        row += 2;
+        for (const QString& line : lines)
+        {
+            const QStringList cells = Cells(line, 6);
+            Begin_Table_Line();
+            Draw_Cell(cells[0], 0, 3);
+            Draw_Cell(cells[2], 1, 1);
+            Draw_Cell(cells[3], 2, 1);
+            Draw_Cell(cells[4], 3, 1);
+            Draw_Cell(cells[5], 6, 1);
+            Next_Row();
+        }
+    }
+
+private:
+    int Column(int k) const { return left + k * column_unit; }
+
+    void Draw_Cell(const QString& text, int column, int width_units,
+                   Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter)
+    {
+        if (text.isEmpty())
+            return;
+        const QRect band(Column(column), top + 3 * line_height + row * line_height,
+                         width_units * column_unit, line_height);
+        painter.drawText(band, static_cast<int>(alignment) | Qt::TextDontClip, text);
+    }
+
+    void Draw_Title_Rule()
+    {
+        const int y = top + 3 * line_height + row * line_height + line_height - 1;
+        painter.setPen(grey_pen);
+        painter.drawLine(Column(0), y, Column(0) + 18 * column_unit - 1, y);
+        painter.setPen(black_pen);
+    }
+
+    // The part titles do not bring the page header with them.
+    void Draw_Part_Title(const QString& title)
+    {
+        Begin_Page_If_Asked();
+        painter.setFont(bold_font);
+        Draw_Cell(title, 0, 3);
+        Draw_Title_Rule();
+        painter.setFont(normal_font);
+    }
+
+    void Begin_Table_Line()
+    {
+        Begin_Page_If_Asked();
+        if (header_pending)
+            Draw_Header();
+    }
+
+    void Draw_Header()
+    {
+        header_pending = false;
+        painter.setFont(header_font);
+        painter.drawText(QRect(Column(0), top, 18 * column_unit, 2 * line_height),
+                         Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, header_title);
+        painter.setFont(footer_font);
+        const int footer_top = bottom - line_height;
+        painter.drawText(QRect(Column(0), footer_top, 10 * column_unit, line_height),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
+                         QString::fromLatin1(footer_text));
+        painter.drawText(QRect(Column(16), footer_top, 2 * column_unit, line_height),
+                         Qt::AlignRight | Qt::AlignVCenter | Qt::TextDontClip,
+                         QStringLiteral("Page %1").arg(page_number));
+        painter.setFont(normal_font);
+    }
+
+    void Next_Row()
+    {
+        ++row;
+        if (row > row_count - 2)
+            Break_Page();
+    }
+
+    void Break_Page()
+    {
+        page_asked = true;
+        row = 1;
+    }
+
+    void Begin_Page_If_Asked()
+    {
+        if (!page_asked)
+            return;
+        page_asked = false;
+        if (!printer.newPage())
+            failed = true;
+        ++page_number;
+        header_pending = true;
+        painter.setFont(normal_font);
+    }
+
+    QPrinter& printer;
+    QPainter& painter;
+    QString group_name;
+    QString header_title;
+
+    QPen black_pen;
+    QPen grey_pen;
+    QFont normal_font;
+    QFont header_font;
+    QFont bold_font;
+    QFont footer_font;
+
+    int left = 0;
+    int right = 0;
+    int top = 0;
+    int bottom = 0;
+    int line_height = 0;
+    int column_unit = 0;
+    int row_count = 0;
+
+    int row = 1;
+    int page_number = 1;
+    bool page_asked = false;
+    bool header_pending = true;
+    bool failed = false;
+};
+
+// A name beside the target that no file has yet.
+QString Temporary_Name(const QFileInfo& target)
+{
+    const QString stem = target.absolutePath() + QStringLiteral("/.") + target.fileName();
+    for (;;)
+    {
+        const QString name =
+            stem + QStringLiteral(".%1.pdf").arg(QRandomGenerator::global()->generate(), 8, 16,
+                                                 QLatin1Char('0'));
+        if (!QFileInfo::exists(name))
+            return name;
+    }
+}
+
+// Removes the temporary document unless it became the report.
+struct TPartialFile
+{
+    explicit TPartialFile(const QString& file_name) : name(file_name) {}
+    TPartialFile(const TPartialFile&) = delete;
+    TPartialFile& operator=(const TPartialFile&) = delete;
+    ~TPartialFile()
+    {
+        if (!keep)
+            QFile::remove(name);
+    }
+
+    QString name;
+    bool keep = false;
+};
+
+bool Fail(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+} // namespace
+
+QStringList Split_Export_Line(const QString& line)
+{
+    QStringList cells;
+    if (line.isEmpty())
+        return cells;
+
+    QString cell;
+    bool inside_quotes = false;
+    bool ended_on_separator = false;
+    for (const QChar character : line)
+    {
+        ended_on_separator = false;
+        if (character == QLatin1Char('"'))
+            inside_quotes = !inside_quotes;
+        if (character == QLatin1Char(',') && !inside_quotes)
+        {
+            cells.append(cell);
+            cell.clear();
+            ended_on_separator = true;
+            continue;
+        }
+        cell.append(character);
+    }
+    if (!ended_on_separator)
+        cells.append(cell);
+    return cells;
+}
+
+bool Write_PDF(const TExportData& data, const QString& group_name, const QString& file_name,
+               QString* error)
+{
+    // The printer writes its file as it goes; a report that fails half-way
+    // must not leave a truncated document under the chosen name. The printer
+    // creates the temporary file itself, so it gets the permissions of any new
+    // file.
+    const QFileInfo target(file_name);
+    if (!target.absoluteDir().exists())
+        return Fail(error, QStringLiteral("ERR:  Cannot create %1: the folder does not exist")
+                               .arg(QDir::toNativeSeparators(file_name)));
+    TPartialFile partial(Temporary_Name(target));
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(partial.name);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    printer.setPageMargins(QMarginsF(0.0, 0.0, 0.0, 0.0), QPageLayout::Millimeter);
+
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return Fail(error, QStringLiteral("ERR:  Cannot start the PDF document %1")
+                               .arg(QDir::toNativeSeparators(file_name)));
+
+    TPdfReport report(printer, painter, group_name);
+    if (!report.Compute_Geometry())
+    {
+        painter.end();
+        return Fail(error,
+                    QStringLiteral("ERR:  Cannot write %1: no usable font (the line height is 0)")
+                        .arg(QDir::toNativeSeparators(file_name)));
+    }
+
+    report.Draw_Definition(data.Definition_Lines());
+    report.Draw_Global_Variables(data.Variable_Lines());
+    report.Draw_Data(data.Data_Display_Lines());
+    report.Draw_Polynomial(data.Fit_Display_Lines());
+
+    const bool finished = painter.end();
+    if (report.Failed() || !finished)
+        return Fail(error, QStringLiteral("ERR:  Cannot finish the PDF document %1")
+                               .arg(QDir::toNativeSeparators(file_name)));
+
+    if (QFile::exists(file_name) && !QFile::remove(file_name))
+        return Fail(
+            error,
+            QStringLiteral("ERR:  Cannot replace %1").arg(QDir::toNativeSeparators(file_name)));
+    QFile finished_file(partial.name);
+    if (!finished_file.rename(file_name))
+        return Fail(error,
+                    QStringLiteral("ERR:  Cannot replace %1: %2")
+                        .arg(QDir::toNativeSeparators(file_name), finished_file.errorString()));
+    partial.keep = true;
+    return true;
+}

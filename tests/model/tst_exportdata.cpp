@@ -67,12 +67,13 @@ void Fill_Variable_Section(TExportData& data)
         if (i == 0)
             data.Add_Export_Variable(Variable(QString(), QStringLiteral("Empty"), {}));
 
-        data.Add_Export_Variable(Variable(QStringLiteral("Probe"), QStringLiteral("Probe_U"), {0.0005}));
+        data.Add_Export_Variable(
+            Variable(QStringLiteral("Probe"), QStringLiteral("Probe_U"), {0.0005}));
         data.Add_Export_Section(
             Section(QStringLiteral("Probe"), QStringLiteral("P7"), true,
-                    {Row(QStringLiteral("Repeat"), QStringLiteral("Constant"), QStringLiteral("Sdev"),
-                         QStringLiteral("1.000000"), QStringLiteral("Normal"),
-                         QStringLiteral("Type A"), 1.0, 0.0005)}),
+                    {Row(QStringLiteral("Repeat"), QStringLiteral("Constant"),
+                         QStringLiteral("Sdev"), QStringLiteral("1.000000"),
+                         QStringLiteral("Normal"), QStringLiteral("Type A"), 1.0, 0.0005)}),
             length);
 
         data.Add_Export_Variable(Variable(QStringLiteral("Block"), QStringLiteral("L"), {length}));
@@ -114,12 +115,12 @@ void Fill_Repeated_Titles(TExportData& data)
                          QStringLiteral("Cos(a, b)"), QStringLiteral("-1.000000"),
                          QStringLiteral("U"), QStringLiteral("Type A"), std::sqrt(2.0), 0.0)}),
             length);
-        data.Add_Export_Section(
-            Section(block, QStringLiteral("SN1"), false,
-                    {Row(QStringLiteral("Parallel"), QStringLiteral("Constant"), QStringLiteral("0"),
-                         QStringLiteral("0.500000"), QStringLiteral("Triangular"),
-                         QStringLiteral("Type B"), std::sqrt(6.0), 0.0)}),
-            length);
+        data.Add_Export_Section(Section(block, QStringLiteral("SN1"), false,
+                                        {Row(QStringLiteral("Parallel"), QStringLiteral("Constant"),
+                                             QStringLiteral("0"), QStringLiteral("0.500000"),
+                                             QStringLiteral("Triangular"), QStringLiteral("Type B"),
+                                             std::sqrt(6.0), 0.0)}),
+                                length);
     }
 }
 
@@ -146,7 +147,10 @@ void Fill_Negative_Fit(TExportData& data)
     }
 }
 
-void Fill_No_Series(TExportData& data) { data.Clear_Export(); }
+void Fill_No_Series(TExportData& data)
+{
+    data.Clear_Export();
+}
 
 QByteArray Read_File(const QString& path)
 {
@@ -246,7 +250,8 @@ void TestExportData::csv_matches_fixture()
     const QList<QByteArray> written_lines = written.split('\n');
     const QList<QByteArray> expected_lines = expected.split('\n');
     for (int i = 0; i < qMin(written_lines.size(), expected_lines.size()); ++i)
-        QCOMPARE(QString::fromLatin1(written_lines.at(i)), QString::fromLatin1(expected_lines.at(i)));
+        QCOMPARE(QString::fromLatin1(written_lines.at(i)),
+                 QString::fromLatin1(expected_lines.at(i)));
     QCOMPARE(written, expected);
 }
 
@@ -295,8 +300,8 @@ void TestExportData::fit_sign_forms()
         const double value = c + b * metres + a * metres * metres;
         data.Add_Export_Section(
             Section(QStringLiteral("Block"), QString(), false,
-                    {Row(QStringLiteral("Flatness"), QStringLiteral("Constant"), QStringLiteral("u"),
-                         QStringLiteral("1.000000"), QStringLiteral("Normal"),
+                    {Row(QStringLiteral("Flatness"), QStringLiteral("Constant"),
+                         QStringLiteral("u"), QStringLiteral("1.000000"), QStringLiteral("Normal"),
                          QStringLiteral("Type B"), 1.0, value)}),
             metres * 1000.0);
     }
@@ -328,8 +333,8 @@ void TestExportData::fit_needs_three_lengths()
     for (int i = 0; i < lengths; ++i)
         data.Add_Export_Section(
             Section(QStringLiteral("Block"), QString(), false,
-                    {Row(QStringLiteral("Flatness"), QStringLiteral("Constant"), QStringLiteral("u"),
-                         QStringLiteral("1.000000"), QStringLiteral("Normal"),
+                    {Row(QStringLiteral("Flatness"), QStringLiteral("Constant"),
+                         QStringLiteral("u"), QStringLiteral("1.000000"), QStringLiteral("Normal"),
                          QStringLiteral("Type B"), 1.0, 0.001 * (i + 1))}),
             100.0 * i);
     data.Calculate_Export_Uc();
@@ -363,12 +368,12 @@ void TestExportData::variable_display_precision()
 
     TExportData data;
     data.Add_Export_Variable(Variable(QStringLiteral("Block"), QStringLiteral("Lc"), {value}));
-    data.Add_Export_Section(Section(QStringLiteral("Block"), QStringLiteral("SN1"), false,
-                                    {Row(QStringLiteral("Flatness"), QStringLiteral("Constant"),
-                                         QStringLiteral("u"), QStringLiteral("1.000000"),
-                                         QStringLiteral("Normal"), QStringLiteral("Type B"), 1.0,
-                                         0.001)}),
-                            250.0);
+    data.Add_Export_Section(
+        Section(QStringLiteral("Block"), QStringLiteral("SN1"), false,
+                {Row(QStringLiteral("Flatness"), QStringLiteral("Constant"), QStringLiteral("u"),
+                     QStringLiteral("1.000000"), QStringLiteral("Normal"), QStringLiteral("Type B"),
+                     1.0, 0.001)}),
+        250.0);
     data.Calculate_Export_Uc();
     data.Build_Export_Text();
 
@@ -395,11 +400,12 @@ void TestExportData::display_lines_use_display_precision()
         QStringLiteral(",,Combined,0.00300,0.00288,0.00272,0.00252"),
     };
     QCOMPARE(data.Data_Display_Lines(), expected);
-    QCOMPARE(data.Fit_Display_Lines(),
-             QStringList({QStringLiteral(
-                              ",,Uc(K=1):,0.00300-0.00100L-0.00200L^2 mm  (L is length in meters)"),
-                          QStringLiteral(
-                              ",,Uc(K=2):,0.00600-0.00200L-0.00400L^2 mm  (L is length in meters)")}));
+    QCOMPARE(
+        data.Fit_Display_Lines(),
+        QStringList(
+            {QStringLiteral(",,Uc(K=1):,0.00300-0.00100L-0.00200L^2 mm  (L is length in meters)"),
+             QStringLiteral(
+                 ",,Uc(K=2):,0.00600-0.00200L-0.00400L^2 mm  (L is length in meters)")}));
 }
 
 void TestExportData::series_are_told_apart_by_kind()
@@ -411,14 +417,14 @@ void TestExportData::series_are_told_apart_by_kind()
     {
         data.Add_Export_Section(
             Section(QStringLiteral("Block"), QString(), true,
-                    {Row(QStringLiteral("Flatness"), QStringLiteral("Constant"), QStringLiteral("v"),
-                         QStringLiteral("1.000000"), QStringLiteral("Normal"),
+                    {Row(QStringLiteral("Flatness"), QStringLiteral("Constant"),
+                         QStringLiteral("v"), QStringLiteral("1.000000"), QStringLiteral("Normal"),
                          QStringLiteral("Type B"), 1.0, 1.0)}),
             length);
         data.Add_Export_Section(
             Section(QStringLiteral("Block"), QString(), false,
-                    {Row(QStringLiteral("Flatness"), QStringLiteral("Constant"), QStringLiteral("u"),
-                         QStringLiteral("1.000000"), QStringLiteral("Normal"),
+                    {Row(QStringLiteral("Flatness"), QStringLiteral("Constant"),
+                         QStringLiteral("u"), QStringLiteral("1.000000"), QStringLiteral("Normal"),
                          QStringLiteral("Type B"), 1.0, -0.002)}),
             length);
         data.Add_Export_Section(Section(QStringLiteral("Empty"), QString(), false, {}), length);
@@ -438,9 +444,9 @@ void TestExportData::series_are_told_apart_by_kind()
 void TestExportData::uc_stops_at_shortest_series()
 {
     TExportData data;
-    const TReportRow item = Row(QStringLiteral("A"), QStringLiteral("Constant"), QStringLiteral("u"),
-                                QStringLiteral("1.000000"), QStringLiteral("Normal"),
-                                QStringLiteral("Type B"), 1.0, 0.003);
+    const TReportRow item = Row(QStringLiteral("A"), QStringLiteral("Constant"),
+                                QStringLiteral("u"), QStringLiteral("1.000000"),
+                                QStringLiteral("Normal"), QStringLiteral("Type B"), 1.0, 0.003);
     TReportRow other = item;
     other.name = QStringLiteral("B");
     other.value = 0.004;
@@ -460,13 +466,12 @@ void TestExportData::uc_stops_at_shortest_series()
 void TestExportData::characters_outside_latin1_become_question_marks()
 {
     TExportData data;
-    data.Add_Export_Section(Section(QStringLiteral("Sonde \U0001F600"), QStringLiteral("\u03A9-1"),
-                                    false,
-                                    {Row(QStringLiteral("Temp \u00B0C"), QStringLiteral("Constant"),
-                                         QStringLiteral("0.5\u00B5"), QStringLiteral("1.000000"),
-                                         QStringLiteral("Normal"), QStringLiteral("Type B"), 1.0,
-                                         0.001)}),
-                            0.0);
+    data.Add_Export_Section(
+        Section(QStringLiteral("Sonde \U0001F600"), QStringLiteral("\u03A9-1"), false,
+                {Row(QStringLiteral("Temp \u00B0C"), QStringLiteral("Constant"),
+                     QStringLiteral("0.5\u00B5"), QStringLiteral("1.000000"),
+                     QStringLiteral("Normal"), QStringLiteral("Type B"), 1.0, 0.001)}),
+        0.0);
     data.Calculate_Export_Uc();
     data.Build_Export_Text();
 
@@ -478,7 +483,8 @@ void TestExportData::characters_outside_latin1_become_question_marks()
     QVERIFY(bytes.startsWith("Budget Definition - L\xE4nge ? 1 m\n"));
     // One '?' per character, also for a character outside the basic plane.
     QVERIFY(bytes.contains("\nSonde ? Component ?-1\n"));
-    QVERIFY(bytes.contains(",Temp \xB0" "C,Constant,\"0.5\xB5\","));
+    QVERIFY(bytes.contains(",Temp \xB0"
+                           "C,Constant,\"0.5\xB5\","));
 }
 
 void TestExportData::csv_write_replaces_existing_file()
@@ -497,8 +503,7 @@ void TestExportData::csv_write_replaces_existing_file()
     data.Calculate_Export_Uc();
     data.Build_Export_Text();
     QVERIFY(data.Write_CSV(path, QStringLiteral("Empty")));
-    QCOMPARE(Read_File(path),
-             Read_File(QStringLiteral(STROVEL_TEST_DATA "/export_no_series.csv")));
+    QCOMPARE(Read_File(path), Read_File(QStringLiteral(STROVEL_TEST_DATA "/export_no_series.csv")));
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
              QStringList({QStringLiteral("old.csv")}));
 }

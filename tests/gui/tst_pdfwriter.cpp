@@ -1,0 +1,307 @@
+#include "exportdata.h"
+#include "pdfwriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace
+{
+
+TReportRow Row(const QString& name, const QString& expression, double value)
+{
+    TReportRow row;
+    row.name = name;
+    row.expression_type_text = QStringLiteral("Constant");
+    row.expression = expression;
+    row.sensitivity_text = QStringLiteral("1.000000");
+    row.distribution_text = QStringLiteral("Rectangular");
+    row.uncertainty_type_text = QStringLiteral("Type B");
+    row.divisor = 1.732051;
+    row.value = value;
+    return row;
+}
+
+// A group of one component Block with the given number of items over the
+// lengths 0, 10, 20, ... mm, with two global variables and a local one.
+TExportData Make_Data(int items, int lengths)
+{
+    TExportData data;
+    for (int i = 0; i < lengths; ++i)
+    {
+        const double length = 10.0 * i;
+        data.Add_Export_Variable({QString(), QStringLiteral("Sr"), {0.5}});
+        data.Add_Export_Variable({QString(), QStringLiteral("Td"), {1.25}});
+        data.Add_Export_Variable({QStringLiteral("Block"), QStringLiteral("L"), {length}});
+
+        TReportSection section;
+        section.component_name = QStringLiteral("Block");
+        section.identifier = QStringLiteral("SN1");
+        section.rows.push_back(Row(QStringLiteral("Flatness"), QStringLiteral("Max(a, \"b\")"),
+                                   0.001 + 1e-6 * length));
+        for (int item = 1; item < items; ++item)
+            section.rows.push_back(Row(QStringLiteral("Item %1").arg(item, 2, 10, QLatin1Char('0')),
+                                       QStringLiteral("0.0001"), 0.0001));
+        data.Add_Export_Section(section, length);
+    }
+    data.Calculate_Export_Uc();
+    data.Build_Export_Text();
+    return data;
+}
+
+bool Have_Poppler()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty() &&
+           !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty();
+}
+
+QString Run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The text of every page, in order. The font may set "fi" as a ligature,
+// which the compatibility normalisation takes apart again.
+QStringList Page_Texts(const QString& pdf)
+{
+    QStringList pages =
+        Run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
+            .normalized(QString::NormalizationForm_KC)
+            .split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+int Page_Count(const QString& pdf)
+{
+    const QString info = Run(QStringLiteral("pdfinfo"), {pdf});
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+// The words of the text as cells, so that "10.0" does not match "110.0".
+QStringList Words(const QString& text)
+{
+    return text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+class TestPdfWriter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void split_export_line_data();
+    void split_export_line();
+    void small_report_is_landscape_with_headers();
+    void thirty_lengths_give_three_data_blocks();
+    void long_definition_continues_on_next_page();
+    void page_numbers_run_without_gaps_data();
+    void page_numbers_run_without_gaps();
+    void write_into_missing_folder_fails();
+    void write_replaces_existing_file();
+
+private:
+    QTemporaryDir folder;
+};
+
+void TestPdfWriter::init()
+{
+    if (!Have_Poppler() && QByteArray(QTest::currentTestFunction()) != "split_export_line")
+        QSKIP("poppler-utils (pdfinfo, pdftotext) are not installed");
+    QVERIFY(folder.isValid());
+}
+
+void TestPdfWriter::split_export_line_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("cells");
+
+    QTest::newRow("empty line") << QString() << QStringList();
+    QTest::newRow("one cell") << QStringLiteral("Uncertainty") << QStringList({"Uncertainty"});
+    QTest::newRow("leading comma")
+        << QStringLiteral(",T,20.000000") << QStringList({"", "T", "20.000000"});
+    QTest::newRow("two commas in a row")
+        << QStringLiteral(",,Combined") << QStringList({"", "", "Combined"});
+    QTest::newRow("trailing comma") << QStringLiteral("a,b,") << QStringList({"a", "b"});
+    QTest::newRow("only commas") << QStringLiteral(",,") << QStringList({"", ""});
+    QTest::newRow("quoted comma stays in its cell")
+        << QStringLiteral(",Flat,\"Max(a, b)\",Type B")
+        << QStringList({"", "Flat", "\"Max(a, b)\"", "Type B"});
+    QTest::newRow("quotes inside a quoted cell")
+        << QStringLiteral("\"a \"\"x,y\"\" b\",c") << QStringList({"\"a \"\"x,y\"\" b\"", "c"});
+    QTest::newRow("unclosed quote keeps the rest")
+        << QStringLiteral("a,\"b,c,") << QStringList({"a", "\"b,c,"});
+    QTest::newRow("characters beyond Latin-1") << QStringLiteral("\u03A9,\u201Cx,y\u201D")
+                                               << QStringList({"\u03A9", "\u201Cx", "y\u201D"});
+}
+
+void TestPdfWriter::split_export_line()
+{
+    QFETCH(QString, line);
+    QFETCH(QStringList, cells);
+    QCOMPARE(Split_Export_Line(line), cells);
+}
+
+void TestPdfWriter::small_report_is_landscape_with_headers()
+{
+    const TExportData data = Make_Data(3, 4);
+    const QString pdf = folder.filePath(QStringLiteral("small.pdf"));
+    QString error;
+    QVERIFY(Write_PDF(data, QStringLiteral("Gauges"), pdf, &error));
+    QVERIFY(error.isEmpty());
+
+    const QString info = Run(QStringLiteral("pdfinfo"), {pdf});
+    const QRegularExpressionMatch size =
+        QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+) pts")).match(info);
+    QVERIFY2(size.hasMatch(), qPrintable(info));
+    QVERIFY(size.captured(1).toDouble() > size.captured(2).toDouble());
+
+    // Definition and global variables on page 1, the data and the polynomial
+    // on page 2.
+    QCOMPARE(Page_Count(pdf), 2);
+    const QStringList pages = Page_Texts(pdf);
+    QCOMPARE(pages.size(), 2);
+    QVERIFY(pages[0].contains(QStringLiteral("Budget Definition - Gauges")));
+    QVERIFY(pages[0].contains(QStringLiteral("Global Variables")));
+    QVERIFY(pages[0].contains(QStringLiteral("Page 1")));
+    QVERIFY(Words(pages[0]).contains(QStringLiteral("Sr")));
+    QVERIFY(pages[1].contains(QStringLiteral("Budget Data - Gauges")));
+    QVERIFY(pages[1].contains(QStringLiteral("Page 2")));
+    QVERIFY(pages[1].contains(QStringLiteral("Uncertainty Expression")));
+    QVERIFY(pages[1].contains(QStringLiteral("Uc(K=1):")));
+    QVERIFY(pages[1].contains(QStringLiteral("Uc(K=2):")));
+
+    // The expression keeps its comma in one cell and loses its quotes.
+    QVERIFY(pages[0].contains(QStringLiteral("Max(a, b)")));
+    QVERIFY(!pages.join(QString()).contains(QLatin1Char('"')));
+}
+
+void TestPdfWriter::thirty_lengths_give_three_data_blocks()
+{
+    const TExportData data = Make_Data(3, 30);
+    const QString pdf = folder.filePath(QStringLiteral("thirty.pdf"));
+    QString error;
+    QVERIFY2(Write_PDF(data, QStringLiteral("G"), pdf, &error), qPrintable(error));
+
+    const QStringList pages = Page_Texts(pdf);
+    QCOMPARE(Page_Count(pdf), pages.size());
+    QStringList data_pages;
+    for (const QString& page : pages)
+        if (page.contains(QStringLiteral("Budget Data - G")))
+            data_pages.append(page);
+    QCOMPARE(data_pages.size(), 3);
+
+    const int first_length[] = {0, 11, 22};
+    const int last_length[] = {10, 21, 29};
+    for (int block = 0; block < 3; ++block)
+    {
+        const QStringList words = Words(data_pages[block]);
+        for (const char* label : {"Position", "Block", "Flatness", "Item", "Combined"})
+            QVERIFY2(words.contains(QLatin1String(label)), label);
+        for (int i = 0; i < 30; ++i)
+        {
+            const QString position = QString::number(10.0 * i, 'f', 1);
+            const bool shown = i >= first_length[block] && i <= last_length[block];
+            QVERIFY2(words.contains(position) == shown, qPrintable(position));
+        }
+    }
+}
+
+void TestPdfWriter::long_definition_continues_on_next_page()
+{
+    const TExportData data = Make_Data(70, 3);
+    const QString pdf = folder.filePath(QStringLiteral("long.pdf"));
+    QString error;
+    QVERIFY2(Write_PDF(data, QStringLiteral("Long"), pdf, &error), qPrintable(error));
+
+    const QStringList pages = Page_Texts(pdf);
+    QVERIFY(pages.size() >= 4);
+    QVERIFY(pages[0].contains(QStringLiteral("Budget Definition - Long")));
+    QVERIFY(pages[1].contains(QStringLiteral("Budget Definition - Long")));
+    QVERIFY(!pages[0].contains(QStringLiteral("Item 69")));
+    QVERIFY(pages[1].contains(QStringLiteral("Item 69")));
+
+    // Every item appears once in the definition pages.
+    const QString definition = pages[0] + pages[1];
+    for (int item = 1; item < 70; ++item)
+        QCOMPARE(definition.count(QStringLiteral("Item %1").arg(item, 2, 10, QLatin1Char('0'))), 1);
+}
+
+void TestPdfWriter::page_numbers_run_without_gaps_data()
+{
+    // The item counts step through the row at which a part exactly fills a
+    // page, so that every page-break rule meets its boundary once; twelve
+    // lengths make two data blocks.
+    QTest::addColumn<int>("items");
+    for (int items = 36; items <= 60; ++items)
+        QTest::newRow(qPrintable(QStringLiteral("%1 items").arg(items))) << items;
+}
+
+void TestPdfWriter::page_numbers_run_without_gaps()
+{
+    QFETCH(int, items);
+    const TExportData data = Make_Data(items, 12);
+    const QString pdf = folder.filePath(QStringLiteral("pages%1.pdf").arg(items));
+    QString error;
+    QVERIFY2(Write_PDF(data, QStringLiteral("Run"), pdf, &error), qPrintable(error));
+
+    const QStringList pages = Page_Texts(pdf);
+    QCOMPARE(Page_Count(pdf), pages.size());
+    for (int i = 0; i < pages.size(); ++i)
+    {
+        // No page is left empty: each carries its header and its number.
+        const QStringList words = Words(pages[i]);
+        QVERIFY2(words.contains(QStringLiteral("Budget")), qPrintable(QString::number(i + 1)));
+        const int at = words.lastIndexOf(QStringLiteral("Page"));
+        QVERIFY(at >= 0 && at + 1 < words.size());
+        QCOMPARE(words[at + 1], QString::number(i + 1));
+    }
+    QVERIFY(pages.last().contains(QStringLiteral("Uc(K=2):")));
+}
+
+void TestPdfWriter::write_into_missing_folder_fails()
+{
+    const TExportData data = Make_Data(2, 2);
+    const QString pdf = folder.filePath(QStringLiteral("missing/report.pdf"));
+    QString error;
+    QVERIFY(!Write_PDF(data, QStringLiteral("G"), pdf, &error));
+    QVERIFY(error.startsWith(QStringLiteral("ERR:  ")));
+    QVERIFY(!QFile::exists(pdf));
+    QVERIFY(!Write_PDF(data, QStringLiteral("G"), pdf, nullptr));
+}
+
+void TestPdfWriter::write_replaces_existing_file()
+{
+    QTemporaryDir own_folder;
+    QVERIFY(own_folder.isValid());
+    const QString pdf = own_folder.filePath(QStringLiteral("report.pdf"));
+    {
+        QFile old(pdf);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("not a report");
+    }
+
+    const TExportData data = Make_Data(2, 2);
+    QString error;
+    QVERIFY2(Write_PDF(data, QStringLiteral("G"), pdf, &error), qPrintable(error));
+    QCOMPARE(Page_Count(pdf), 2);
+    // The document was written beside it under another name; nothing is left over.
+    QCOMPARE(QDir(own_folder.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList({QStringLiteral("report.pdf")}));
+}
+
+QTEST_MAIN(TestPdfWriter)
+#include "tst_pdfwriter.moc"
