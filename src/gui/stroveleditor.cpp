@@ -113,6 +113,11 @@ TStrovelEditor::TStrovelEditor(QWidget* parent, Qt::WindowFlags flags) : QMainWi
     connect(view_variables_action, &QAction::triggered, this, &TStrovelEditor::View_Variables);
     connect(view_components_action, &QAction::triggered, this, &TStrovelEditor::View_Budget_Data);
     connect(tab_widget, &QTabWidget::currentChanged, this, &TStrovelEditor::Tab_Selection_Changed);
+
+    Create_Pages();
+    Create_Budget_Tree();
+    Connect_File_Commands();
+    Connect_Report_Page();
 }
 
 TStrovelEditor::~TStrovelEditor() = default;

@@ -1,20 +1,35 @@
 #ifndef STROVEL_STROVELEDITOR_H
 #define STROVEL_STROVELEDITOR_H
 
+#include "groupcalculation.h"
+#include "strovel.h"
+
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
 
 class QAction;
 class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
 class QLabel;
 class QPlainTextEdit;
 class QTabWidget;
+class QToolButton;
+class QTreeWidget;
+class TComponentItemWidget;
+class TComponentWidget;
 class TMessageBox;
+class TReportGroupWidget;
+class TReportWidget;
+class TVariableWidget;
 
 // The editor's single main window. Its implementation is split by concern:
 // stroveleditor.cpp holds the frame (actions, menus, tabs, Log page, close
-// guard); the tree, file and report commands live in their own files.
+// guard); stroveleditor_pages.cpp the page assembly and the page relays;
+// stroveleditor_tree.cpp the budget tree, its commands and the component
+// relays; stroveleditor_files.cpp the file commands; stroveleditor_report.cpp
+// the report and export commands.
 class TStrovelEditor : public QMainWindow
 {
     Q_OBJECT
@@ -35,8 +50,34 @@ public:
     void Set_Modified();
     bool Is_Modified() const { return modified; }
 
+    // The budget as it stands (for tests and the file commands).
+    const TBudget& Budget() const { return budget; }
+    QString File_Name() const { return file_name; }
+    QString File_Directory() const { return file_directory; }
+
+    // Reads a budget file; used by Open and by dropping a file on the window.
+    void Open_Budget_File(const QString& path);
+
 public slots:
+    void BudgetTree_Selection_Changed();
     void Tab_Selection_Changed(int index);
+    void BudgetTree_Rename_Item(QWidget* editor);
+    void BudgetTree_Add_Item();
+    void BudgetTree_Remove_Item();
+    void Component_Identifier_Selected(QString identifier_name);
+    void Component_Add_Identifier(QString name);
+    void Component_Rename_Identifier(QString old_name, QString new_name);
+    void Component_Remove_Identifiers(QStringList names);
+    void Component_Data_Changed();
+    void Component_Item_Data_Changed();
+    void Variable_Data_Chanaged();
+    void Report_Groups_Changed();
+    void Update_Report_View(QString group_name);
+    void Generate_Export_Report(QString group_name);
+    void New();
+    void Open();
+    void Save();
+    void SaveAs();
     void Exit();
     void View_Budget_Data();
     void View_Variables();
@@ -46,13 +87,40 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    // frame (stroveleditor.cpp)
     void Create_Actions();
     void Create_Tool_Bar();
     void Create_Menus();
     void Show_Page(int index);
     void Check_View_Action(int index);
+
+    // page assembly (stroveleditor_pages.cpp)
+    void Create_Pages();
+    void Update_Group_Items(); // hands Group_Item_Names to the variables and groups pages
+
+    // budget tree (stroveleditor_tree.cpp)
+    void Create_Budget_Tree();
+    void Rebuild_Budget_Tree();
+    void Select_Budget_Node(const QString& component_name, const QString& item_name);
+    void Show_Component(const TComponent& component);
+
+    // file commands (stroveleditor_files.cpp)
+    void Connect_File_Commands();
+    bool Ask_Unsaved_Data();
+    bool Save_Budget_As(const QString& name);
+    void Reset_Report_Pages();
+    void Log_Failure(const QString& text);
+
+    // report and export (stroveleditor_report.cpp)
+    void Connect_Report_Page();
+    TCalculationInput Calculation_Input(const QString& group_name) const;
+    void Calculate_Group(const QString& group_name);
+    bool Generate_Report_Data(double length);
+    bool Generate_Export_Data(double length);
 
     enum TPage
     {
@@ -86,6 +154,25 @@ private:
     bool modified = false;
     QString file_name;
     QString file_directory;
+
+    TBudget budget;
+    // the group calculation of the last report or export, logging to the Log page
+    TGroupCalculation calculation{budget};
+
+    QTreeWidget* budget_tree = nullptr;
+    QToolButton* add_button = nullptr;
+    QToolButton* remove_button = nullptr;
+    TComponentWidget* component_page = nullptr;
+    TComponentItemWidget* component_item_page = nullptr;
+    TVariableWidget* variables_page = nullptr;
+    TReportGroupWidget* report_groups_page = nullptr;
+    TReportWidget* report_page = nullptr;
+
+    QString current_component;
+    QString current_identifier;
+    QString current_item;
+    QString default_identifier_label;
+    int selected_level = -1;
 };
 
 #endif
