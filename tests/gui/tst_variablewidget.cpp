@@ -495,6 +495,13 @@ void TestVariableWidget::choiceColumnSetsDescription()
     QCOMPARE(page->Variable_Description(QStringLiteral("U2")), QStringLiteral("A"));
     QCOMPARE(page->Variable_Description(QStringLiteral("u2")), QString());
     QCOMPARE(list->OptionValue(11), QStringLiteral("A"));
+
+    // the page may go while a drop-down is open (the window closes)
+    Click_Row(10, 1);
+    QVERIFY(list->viewport()->findChild<QComboBox*>());
+    delete page;
+    page = nullptr;
+    QCOMPARE(spy.count(), 1);
 }
 
 void TestVariableWidget::groupItemsThatVanishKeepDescription()

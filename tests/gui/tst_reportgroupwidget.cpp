@@ -1,0 +1,360 @@
+#include "reportgroupwidget.h"
+#include "seamanswers.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+class TestReportGroupWidget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void freshPage();
+    void createGroup_data();
+    void createGroup();
+    void selectingGroupShowsItemsSilently();
+    void changingItemsEmitsOnce();
+    void lastItemCannotBeDeselected();
+    void twoGroupsSelectedThenRemoved();
+    void newGroupCopiesShownItems();
+    void renameTwiceRenamesSameGroup();
+    void refusedRenameShowsStoredName_data();
+    void refusedRenameShowsStoredName();
+    void renameWithSeveralSelectedChangesNothing();
+    void settersEmitNothing();
+    void closingWhileEditingIsSafe();
+
+private:
+    void Click(QListWidget* list, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    void Create(const QString& name);
+    void Rename_Entry(int row, const QString& text);
+    QStringList Selected_Available() const;
+
+    TReportGroupWidget* page = nullptr;
+    QListWidget* groups = nullptr;
+    QListWidget* available = nullptr;
+    QToolButton* add = nullptr;
+    QToolButton* remove = nullptr;
+};
+
+void TestReportGroupWidget::init()
+{
+    TDialogSeam::Clear_Queue();
+    page = new TReportGroupWidget();
+    page->resize(800, 500);
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page));
+    groups = page->findChild<QListWidget*>(QStringLiteral("group_list"));
+    available = page->findChild<QListWidget*>(QStringLiteral("available_list"));
+    add = page->findChild<QToolButton*>(QStringLiteral("add_button"));
+    remove = page->findChild<QToolButton*>(QStringLiteral("remove_button"));
+    QVERIFY(groups && available && add && remove);
+}
+
+void TestReportGroupWidget::cleanup()
+{
+    delete page;
+    page = nullptr;
+    QCOMPARE(TDialogSeam::Pending_Answers(), 0);
+    TDialogSeam::Clear_Queue();
+}
+
+void TestReportGroupWidget::Click(QListWidget* list, int row, Qt::KeyboardModifiers modifiers)
+{
+    QListWidgetItem* entry = list->item(row);
+    list->scrollToItem(entry);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers,
+                      list->visualItemRect(entry).center());
+}
+
+void TestReportGroupWidget::Create(const QString& name)
+{
+    SeamAnswers::Name(name);
+    QTest::mouseClick(add, Qt::LeftButton);
+}
+
+void TestReportGroupWidget::Rename_Entry(int row, const QString& text)
+{
+    groups->setCurrentItem(groups->item(row), QItemSelectionModel::NoUpdate);
+    QTest::keyClick(groups->viewport(), Qt::Key_F2);
+    QLineEdit* editor = groups->viewport()->findChild<QLineEdit*>();
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Delete);
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    // the list commits the editor's text after the key press has been handled
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QStringList TestReportGroupWidget::Selected_Available() const
+{
+    QStringList texts;
+    for (int row = 0; row < available->count(); ++row)
+    {
+        if (available->item(row)->isSelected())
+            texts << available->item(row)->text();
+    }
+    return texts;
+}
+
+void TestReportGroupWidget::freshPage()
+{
+    QCOMPARE(groups->count(), 0);
+    QCOMPARE(available->count(), 0);
+    QVERIFY(!available->isEnabled());
+    QVERIFY(remove->isEnabled());
+    QCOMPARE(groups->selectionMode(), QAbstractItemView::ExtendedSelection);
+    QCOMPARE(available->selectionMode(), QAbstractItemView::ExtendedSelection);
+    QCOMPARE(page->Current_Group(), QString());
+
+    QSignalSpy spy(page, &TReportGroupWidget::Report_Groups_Changed);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    QCOMPARE(spy.count(), 0);
+    QCOMPARE(page->Group_Names(), QStringList());
+}
+
+void TestReportGroupWidget::createGroup_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("names"); // the groups afterwards
+
+    const QStringList before = {QStringLiteral("Probe")};
+    QTest::newRow("new name") << "Table" << (before + QStringList{QStringLiteral("Table")});
+    QTest::newRow("trimmed") << "  Table " << (before + QStringList{QStringLiteral("Table")});
+    QTest::newRow("same name refused") << "Probe" << before;
+    QTest::newRow("other letter case created")
+        << "probe" << (before + QStringList{QStringLiteral("probe")});
+    QTest::newRow("blanks refused") << "   " << before;
+}
+
+void TestReportGroupWidget::createGroup()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, names);
+    Create(QStringLiteral("Probe"));
+
+    QSignalSpy spy(page, &TReportGroupWidget::Report_Groups_Changed);
+    QString title;
+    SeamAnswers::Name(typed, &title);
+    QTest::mouseClick(add, Qt::LeftButton);
+    QCOMPARE(title, QStringLiteral("Add Report Group"));
+    QCOMPARE(spy.count(), names.size() - 1);
+    QCOMPARE(page->Group_Names(), names);
+    QCOMPARE(groups->count(), names.size());
+    QCOMPARE(groups->item(groups->count() - 1)->text(), names.last());
+    QVERIFY(groups->item(groups->count() - 1)->flags() & Qt::ItemIsEditable);
+
+    SeamAnswers::Cancel();
+    QTest::mouseClick(add, Qt::LeftButton);
+    QCOMPARE(page->Group_Names(), names);
+}
+
+void TestReportGroupWidget::selectingGroupShowsItemsSilently()
+{
+    page->Set_Group_Items({QStringLiteral("A"), QStringLiteral("B - x"), QStringLiteral("B - y"),
+                           QStringLiteral("C")});
+    page->Set_Groups(
+        {{QStringLiteral("G1"), {QStringLiteral("C"), QStringLiteral("Gone"), QStringLiteral("A")}},
+         {QStringLiteral("G2"), {QStringLiteral("B - y")}}});
+    QSignalSpy spy(page, &TReportGroupWidget::Report_Groups_Changed);
+
+    Click(groups, 0);
+    QVERIFY(available->isEnabled());
+    QCOMPARE(page->Current_Group(), QStringLiteral("G1"));
+    QCOMPARE(Selected_Available(), QStringList({QStringLiteral("A"), QStringLiteral("C")}));
+    Click(groups, 1);
+    QCOMPARE(page->Current_Group(), QStringLiteral("G2"));
+    QCOMPARE(Selected_Available(), QStringList({QStringLiteral("B - y")}));
+    QCOMPARE(spy.count(), 0);
+    // a name without an entry stays in the group until its items are changed
+    QCOMPARE(page->Group_Items(QStringLiteral("G1")),
+             QStringList({QStringLiteral("C"), QStringLiteral("Gone"), QStringLiteral("A")}));
+    QCOMPARE(page->Group_Items(QStringLiteral("g1")), QStringList());
+}
+
+void TestReportGroupWidget::changingItemsEmitsOnce()
+{
+    page->Set_Group_Items({QStringLiteral("A"), QStringLiteral("B - x"), QStringLiteral("C")});
+    page->Set_Groups({{QStringLiteral("G1"), {QStringLiteral("A"), QStringLiteral("Gone")}},
+                      {QStringLiteral("G2"), {QStringLiteral("C")}}});
+    Click(groups, 0);
+    QSignalSpy spy(page, &TReportGroupWidget::Report_Groups_Changed);
+
+    Click(available, 2, Qt::ControlModifier);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(page->Group_Items(QStringLiteral("G1")),
+             QStringList({QStringLiteral("A"), QStringLiteral("C")}));
+    Click(available, 1);
+    QCOMPARE(spy.count(), 2);
+    QCOMPARE(page->Group_Items(QStringLiteral("G1")), QStringList({QStringLiteral("B - x")}));
+    QCOMPARE(page->Group_Items(QStringLiteral("G2")), QStringList({QStringLiteral("C")}));
+}
+
+void TestReportGroupWidget::lastItemCannotBeDeselected()
+{
+    page->Set_Group_Items({QStringLiteral("A"), QStringLiteral("B")});
+    page->Set_Groups({{QStringLiteral("G1"), {QStringLiteral("B")}}});
+    Click(groups, 0);
+    QSignalSpy spy(page, &TReportGroupWidget::Report_Groups_Changed);
+
+    Click(available, 1, Qt::ControlModifier);
+    QCOMPARE(spy.count(), 0);
+    QVERIFY(groups->selectedItems().isEmpty());
+    QVERIFY(!available->isEnabled());
+    QCOMPARE(page->Current_Group(), QString());
+    QCOMPARE(page->Group_Items(QStringLiteral("G1")), QStringList({QStringLiteral("B")}));
+}
+
+void TestReportGroupWidget::twoGroupsSelectedThenRemoved()
+{
+    page->Set_Group_Items({QStringLiteral("A")});
+    page->Set_Groups({{QStringLiteral("G1"), {QStringLiteral("A")}},
+                      {QStringLiteral("G2"), {QStringLiteral("A")}},
+                      {QStringLiteral("G3"), {}}});
+    QVERIFY(!remove->isEnabled());
+    Click(groups, 0);
+    Click(groups, 2, Qt::ControlModifier);
+    QVERIFY(!available->isEnabled());
+    QVERIFY(remove->isEnabled());
+    QCOMPARE(page->Current_Group(), QString());
+
+    QSignalSpy spy(page, &TReportGroupWidget::Report_Groups_Changed);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(page->Group_Names(), QStringList({QStringLiteral("G2")}));
+    QCOMPARE(groups->count(), 1);
+    QCOMPARE(groups->item(0)->text(), QStringLiteral("G2"));
+    QVERIFY(!remove->isEnabled());
+}
+
+void TestReportGroupWidget::newGroupCopiesShownItems()
+{
+    page->Set_Group_Items({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+    page->Set_Groups({{QStringLiteral("G1"), {QStringLiteral("A"), QStringLiteral("C")}}});
+    Click(groups, 0);
+    Create(QStringLiteral("G2"));
+    QCOMPARE(page->Group_Items(QStringLiteral("G2")),
+             QStringList({QStringLiteral("A"), QStringLiteral("C")}));
+}
+
+void TestReportGroupWidget::renameTwiceRenamesSameGroup()
+{
+    page->Set_Group_Items({QStringLiteral("A")});
+    page->Set_Groups({{QStringLiteral("G1"), {QStringLiteral("A")}}, {QStringLiteral("G2"), {}}});
+    Click(groups, 1);
+    QSignalSpy spy(page, &TReportGroupWidget::Report_Groups_Changed);
+
+    Rename_Entry(1, QStringLiteral("First"));
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(page->Current_Group(), QStringLiteral("First"));
+    Rename_Entry(1, QStringLiteral("Second"));
+    QCOMPARE(spy.count(), 2);
+    QCOMPARE(page->Group_Names(), QStringList({QStringLiteral("G1"), QStringLiteral("Second")}));
+    QCOMPARE(groups->item(1)->text(), QStringLiteral("Second"));
+    QCOMPARE(page->Current_Group(), QStringLiteral("Second"));
+
+    // the same name again is no change
+    Rename_Entry(1, QStringLiteral("Second"));
+    QCOMPARE(spy.count(), 2);
+}
+
+void TestReportGroupWidget::refusedRenameShowsStoredName_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("emitted");
+
+    QTest::newRow("empty") << ""
+                           << "G2" << 0;
+    QTest::newRow("blanks") << "   "
+                            << "G2" << 0;
+    QTest::newRow("other group's name") << "G1"
+                                        << "G2" << 0;
+    QTest::newRow("other group's name in other case") << "g1"
+                                                      << "g1" << 1;
+    QTest::newRow("blanks around are trimmed") << " New "
+                                               << "New" << 1;
+}
+
+void TestReportGroupWidget::refusedRenameShowsStoredName()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    QFETCH(int, emitted);
+    page->Set_Groups({{QStringLiteral("G1"), {}}, {QStringLiteral("G2"), {QStringLiteral("A")}}});
+    Click(groups, 1);
+    QSignalSpy spy(page, &TReportGroupWidget::Report_Groups_Changed);
+
+    Rename_Entry(1, typed);
+    QCOMPARE(spy.count(), emitted);
+    QCOMPARE(groups->item(1)->text(), stored);
+    QCOMPARE(page->Group_Names(), QStringList({QStringLiteral("G1"), stored}));
+    QCOMPARE(page->Group_Items(stored), QStringList({QStringLiteral("A")}));
+    QCOMPARE(page->Current_Group(), stored);
+}
+
+void TestReportGroupWidget::renameWithSeveralSelectedChangesNothing()
+{
+    page->Set_Groups({{QStringLiteral("G1"), {}}, {QStringLiteral("G2"), {}}});
+    Click(groups, 0);
+    Click(groups, 1, Qt::ControlModifier);
+    QSignalSpy spy(page, &TReportGroupWidget::Report_Groups_Changed);
+
+    Rename_Entry(1, QStringLiteral("Other"));
+    QCOMPARE(spy.count(), 0);
+    QCOMPARE(page->Group_Names(), QStringList({QStringLiteral("G1"), QStringLiteral("G2")}));
+    QCOMPARE(groups->item(1)->text(), QStringLiteral("G2"));
+
+    // an entry that is current but not the selected group is not renamed either
+    Click(groups, 0);
+    Rename_Entry(1, QStringLiteral("Other"));
+    QCOMPARE(spy.count(), 0);
+    QCOMPARE(page->Group_Names(), QStringList({QStringLiteral("G1"), QStringLiteral("G2")}));
+    QCOMPARE(groups->item(1)->text(), QStringLiteral("G2"));
+}
+
+void TestReportGroupWidget::settersEmitNothing()
+{
+    QSignalSpy spy(page, &TReportGroupWidget::Report_Groups_Changed);
+    page->Set_Group_Items({QStringLiteral("A"), QStringLiteral("B")});
+    page->Set_Groups({{QStringLiteral("G1"), {QStringLiteral("B")}}});
+    Click(groups, 0);
+    QCOMPARE(Selected_Available(), QStringList({QStringLiteral("B")}));
+
+    // a refill while a group is shown keeps showing its items
+    page->Set_Group_Items({QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("A")});
+    QCOMPARE(Selected_Available(), QStringList({QStringLiteral("B")}));
+    QCOMPARE(available->count(), 3);
+    QCOMPARE(page->Group_Items(QStringLiteral("G1")), QStringList({QStringLiteral("B")}));
+
+    page->Clear_Groups();
+    QCOMPARE(groups->count(), 0);
+    QCOMPARE(page->Group_Names(), QStringList());
+    QVERIFY(!available->isEnabled());
+    QCOMPARE(page->Current_Group(), QString());
+    QCOMPARE(spy.count(), 0);
+}
+
+void TestReportGroupWidget::closingWhileEditingIsSafe()
+{
+    page->Set_Groups({{QStringLiteral("G1"), {}}});
+    Click(groups, 0);
+    QTest::keyClick(groups->viewport(), Qt::Key_F2);
+    QLineEdit* editor = groups->viewport()->findChild<QLineEdit*>();
+    QVERIFY(editor);
+    QTest::keyClicks(editor, QStringLiteral("half typed"));
+    // the page goes while the entry is still being edited (the window closes)
+    delete page;
+    page = nullptr;
+}
+
+QTEST_MAIN(TestReportGroupWidget)
+#include "tst_reportgroupwidget.moc"
