@@ -1,0 +1,101 @@
+#ifndef STROVEL_XMLFILE_H
+#define STROVEL_XMLFILE_H
+
+#include <QByteArray>
+#include <QDomDocument>
+#include <QDomElement>
+#include <QDomNode>
+#include <QString>
+
+// Thrown by every failing TXmlFile operation. The message is complete and shown
+// to the user as it stands; it always begins with "ERR:  ".
+class TXmlFileException
+{
+public:
+    explicit TXmlFileException(const QString& message, int code = 1) : message(message), code(code)
+    {
+    }
+
+    QString message;
+    // 0 for the failures to open a file, 1 for all others
+    int code = 1;
+};
+
+// One XML document with the checks and the fixed layout that every file format
+// of the program needs: opening with a check of the root element and of its
+// File_Version attribute, small read operations that either find what they are
+// asked for or fail with a precise message, write operations with
+// locale-independent number formatting, and saving that never leaves a
+// half-written file behind.
+class TXmlFile
+{
+public:
+    // Documents nested deeper than this are refused before the DOM is built:
+    // the DOM parser and the DOM's destructor recurse once per level.
+    static constexpr int Maximum_Depth = 256;
+
+    TXmlFile();
+
+    void Open_File(const QString& identification, int* file_version, bool namespace_processing);
+    void Open_Data(const QByteArray& data, const QString& identification, int* file_version,
+                   bool namespace_processing);
+
+    void New_Document(const QString& identification, int file_version);
+    void New_Document(const QString& document_type, const QString& identification,
+                      int file_version);
+    void Clear();
+
+    void Save_File(bool compact);
+    void Save_Data(QByteArray* data, bool compact) const;
+
+    // Read operations. With optional false a missing node, text or attribute
+    // throws; with optional true it gives a null node or an empty text. The
+    // element and node forms differ only in the name the message shows.
+    static QString Get_Node_Text(const QDomElement& node, bool optional = false);
+    static QString Get_Node_Text(const QDomNode& node, bool optional = false);
+    static QString Get_Attribute(const QDomElement& node, const QString& name,
+                                 bool optional = false);
+    static QString Get_Attribute(const QDomNode& node, const QString& name, bool optional = false);
+    static QDomElement Get_Child_Element(const QDomElement& node, const QString& name,
+                                         bool optional = false);
+    static QDomElement Get_Child_Element(const QDomNode& node, const QString& name,
+                                         bool optional = false);
+    static QDomElement Get_Next_Element(const QDomElement& current_node, const QString& name,
+                                        bool optional = false);
+    static QDomNode Get_First_Node(const QDomElement& parent, bool optional = false);
+    static QDomNode Get_First_Node(const QDomNode& parent, bool optional = false);
+    static QDomNode Get_Next_Node(const QDomNode& current_node, bool optional = false);
+
+    // Write operations.
+    QDomElement Create_Element(const QDomElement& parent, const QString& name);
+    void Append_Data(const QDomElement& node, const QString& text);
+    void Append_Data(const QDomElement& node, double value, int precision);
+    void Append_Data(const QDomElement& node, int value);
+    void Set_Attribute(const QDomElement& node, const QString& name, const QString& text);
+    void Set_Attribute(const QDomElement& node, const QString& name, double value, int precision);
+    void Set_Attribute(const QDomElement& node, const QString& name, int value);
+    // A real value without a precision would silently become an integer.
+    void Append_Data(const QDomElement& node, double value) = delete;
+    void Set_Attribute(const QDomElement& node, const QString& name, double value) = delete;
+
+    // True when every character of text is one that an XML 1.0 document can hold.
+    static bool Is_Valid_Xml_Text(const QString& text);
+
+    QString Identification() const { return identification; }
+    QString Document_Type() const { return document_type; }
+    const QDomDocument& Document() const { return document; }
+
+    QString file_name;
+    QDomElement root_element;
+
+private:
+    void Parse(const QByteArray& data, bool namespace_processing, const QString& parse_message);
+    void Check_Root(const QString& identification, int* file_version);
+    void Serialise(QIODevice* device, bool compact) const;
+
+    QDomDocument document;
+    QString identification;
+    QString document_type;
+};
+
+#endif

@@ -1,0 +1,836 @@
+#include "precondition.h"
+#include "xmlfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using TXmlAction = std::function<void(TXmlFile&)>;
+Q_DECLARE_METATYPE(TXmlAction)
+
+namespace
+{
+
+bool Write_Bytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray Read_Bytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Open_Data with the identification Root and no version.
+QDomElement Open_Root(TXmlFile& xml, const QByteArray& data, bool namespace_processing = false)
+{
+    xml.Open_Data(data, QStringLiteral("Root"), nullptr, namespace_processing);
+    return xml.root_element;
+}
+
+bool Running_As_Root()
+{
+    return ::geteuid() == 0;
+}
+
+} // namespace
+
+class TestXmlFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void messages_data();
+    void messages();
+    void parse_error_position();
+    void version_attribute_data();
+    void version_attribute();
+    void node_text_data();
+    void node_text();
+    void attributes_and_navigation();
+    void number_formatting_data();
+    void number_formatting();
+    void indented_layout();
+    void compact_layout();
+    void document_type_variant();
+    void text_round_trip_data();
+    void text_round_trip();
+    void invalid_element_name_is_not_appended();
+    void hostile_documents_data();
+    void hostile_documents();
+    void nesting_at_the_limit_is_accepted();
+    void failed_open_keeps_the_document();
+    void save_file_writes_what_save_data_gives();
+    void save_failing_part_way_keeps_the_old_file();
+    void save_over_read_only_file_keeps_it();
+    void save_into_unusable_folder();
+    void save_data_requires_target();
+
+private:
+    QTemporaryDir folder;
+};
+
+void TestXmlFile::messages_data()
+{
+    QTest::addColumn<TXmlAction>("action");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("code");
+    // false: the message ends with a library text, so only its beginning is fixed
+    QTest::addColumn<bool>("exact");
+
+    const QString missing = folder.filePath(QStringLiteral("missing.xml"));
+    const QString directory = folder.filePath(QStringLiteral("a_folder.xml"));
+    QDir().mkpath(directory);
+    const QString malformed = folder.filePath(QStringLiteral("malformed.xml"));
+    Write_Bytes(malformed, "<Root>\n<a>\n</b>\n</Root>\n");
+    const QByteArray doc = "<Root><a>x</a><b/><n:c xmlns:n=\"urn:x\">y</n:c></Root>";
+
+    QTest::newRow("open: file not readable")
+        << TXmlAction(
+               [missing](TXmlFile& xml)
+               {
+                   xml.file_name = missing;
+                   xml.Open_File(QStringLiteral("Root"), nullptr, false);
+               })
+        << QStringLiteral("ERR:  Cannot open file '%1' for reading.").arg(missing) << 0 << true;
+    QTest::newRow("open: opening fails")
+        << TXmlAction(
+               [directory](TXmlFile& xml)
+               {
+                   xml.file_name = directory;
+                   xml.Open_File(QStringLiteral("Root"), nullptr, false);
+               })
+        << QStringLiteral("ERR:  Cannot open file: '%1'.  Reason: ").arg(directory) << 0 << false;
+    QTest::newRow("open file: parse error")
+        << TXmlAction(
+               [malformed](TXmlFile& xml)
+               {
+                   xml.file_name = malformed;
+                   xml.Open_File(QStringLiteral("Root"), nullptr, false);
+               })
+        << QStringLiteral("ERR:  Reference file XML parse error at line 3 column ") << 1 << false;
+    QTest::newRow("open data: parse error")
+        << TXmlAction([](TXmlFile& xml) { Open_Root(xml, "<Root>\n<a>\n</b>\n</Root>\n"); })
+        << QStringLiteral("ERR:  Reference data XML parse error at line 3 column ") << 1 << false;
+    QTest::newRow("open: identification differs")
+        << TXmlAction([](TXmlFile& xml) { Open_Root(xml, "<Other/>"); })
+        << QStringLiteral("ERR:  Identification 'Root' does not match 'Other'") << 1 << true;
+    QTest::newRow("open: identification is case-sensitive")
+        << TXmlAction([](TXmlFile& xml) { Open_Root(xml, "<root/>"); })
+        << QStringLiteral("ERR:  Identification 'Root' does not match 'root'") << 1 << true;
+    QTest::newRow("open: version wanted, attribute absent")
+        << TXmlAction(
+               [](TXmlFile& xml)
+               {
+                   int version = 9;
+                   xml.Open_Data("<Root/>", QStringLiteral("Root"), &version, false);
+               })
+        << QStringLiteral("ERR:  The 'File_Version' attribute is missing.") << 1 << true;
+
+    QTest::newRow("node text: null node")
+        << TXmlAction([](TXmlFile&) { TXmlFile::Get_Node_Text(QDomElement()); })
+        << QStringLiteral("ERR:  Cannot read data from a NULL node") << 1 << true;
+    QTest::newRow("node text: missing, element form names the tag")
+        << TXmlAction(
+               [doc](TXmlFile& xml) {
+                   TXmlFile::Get_Node_Text(
+                       Open_Root(xml, doc).firstChildElement(QStringLiteral("b")));
+               })
+        << QStringLiteral("ERR:  Node Text for 'b' is not optional.") << 1 << true;
+    QTest::newRow("node text: missing, node form names the local name")
+        << TXmlAction(
+               [doc](TXmlFile& xml)
+               {
+                   const QDomNode node =
+                       Open_Root(xml, doc, true).firstChildElement(QStringLiteral("b"));
+                   TXmlFile::Get_Node_Text(node);
+               })
+        << QStringLiteral("ERR:  Node Text for 'b' is not optional.") << 1 << true;
+    QTest::newRow("node text: node form without namespace processing shows no name")
+        << TXmlAction(
+               [doc](TXmlFile& xml)
+               {
+                   const QDomNode node = Open_Root(xml, doc).firstChildElement(QStringLiteral("b"));
+                   TXmlFile::Get_Node_Text(node);
+               })
+        << QStringLiteral("ERR:  Node Text for '' is not optional.") << 1 << true;
+
+    QTest::newRow("attribute: null node")
+        << TXmlAction([](TXmlFile&)
+                      { TXmlFile::Get_Attribute(QDomElement(), QStringLiteral("a")); })
+        << QStringLiteral("ERR:  Cannot read attribute from a NULL node") << 1 << true;
+    QTest::newRow("attribute: null node, node form")
+        << TXmlAction([](TXmlFile&) { TXmlFile::Get_Attribute(QDomNode(), QStringLiteral("a")); })
+        << QStringLiteral("ERR:  Cannot read attribute from a NULL node") << 1 << true;
+    QTest::newRow("attribute: absent")
+        << TXmlAction([doc](TXmlFile& xml)
+                      { TXmlFile::Get_Attribute(Open_Root(xml, doc), QStringLiteral("size")); })
+        << QStringLiteral("ERR:  Node attribute 'size' missing and not optional.") << 1 << true;
+    QTest::newRow("attribute: absent, node form on a node without attributes")
+        << TXmlAction(
+               [doc](TXmlFile& xml)
+               {
+                   const QDomNode node = Open_Root(xml, doc);
+                   TXmlFile::Get_Attribute(node, QStringLiteral("size"));
+               })
+        << QStringLiteral("ERR:  Node attribute 'size' missing and not optional.") << 1 << true;
+
+    QTest::newRow("child: null node")
+        << TXmlAction([](TXmlFile&)
+                      { TXmlFile::Get_Child_Element(QDomElement(), QStringLiteral("a")); })
+        << QStringLiteral("ERR:  Cannot get child from a NULL node") << 1 << true;
+    QTest::newRow("child: missing, element form")
+        << TXmlAction([doc](TXmlFile& xml)
+                      { TXmlFile::Get_Child_Element(Open_Root(xml, doc), QStringLiteral("Item")); })
+        << QStringLiteral("ERR:  Node 'Item' is missing from node 'Root' and not optional.") << 1
+        << true;
+    QTest::newRow("child: missing, node form names the node name")
+        << TXmlAction(
+               [doc](TXmlFile& xml)
+               {
+                   const QDomNode node = Open_Root(xml, doc, true).lastChild();
+                   TXmlFile::Get_Child_Element(node, QStringLiteral("Item"));
+               })
+        << QStringLiteral("ERR:  Node 'Item' is missing from node 'n:c' and not optional.") << 1
+        << true;
+    QTest::newRow("next element: null node")
+        << TXmlAction([](TXmlFile&)
+                      { TXmlFile::Get_Next_Element(QDomElement(), QStringLiteral("a")); })
+        << QStringLiteral("ERR:  Cannot get sibling from a NULL node") << 1 << true;
+    QTest::newRow("next element: missing")
+        << TXmlAction(
+               [doc](TXmlFile& xml)
+               {
+                   const QDomElement a = Open_Root(xml, doc).firstChildElement(QStringLiteral("a"));
+                   TXmlFile::Get_Next_Element(a, QStringLiteral("a"));
+               })
+        << QStringLiteral("ERR:  Node 'a' is missing from node 'a' and not optional.") << 1 << true;
+    QTest::newRow("first node: none, element form")
+        << TXmlAction(
+               [doc](TXmlFile& xml) {
+                   TXmlFile::Get_First_Node(
+                       Open_Root(xml, doc).firstChildElement(QStringLiteral("b")));
+               })
+        << QStringLiteral("ERR:  Parent 'b' does not have nodes and they are not optional.") << 1
+        << true;
+    QTest::newRow("first node: none, node form")
+        << TXmlAction(
+               [doc](TXmlFile& xml)
+               {
+                   const QDomNode node =
+                       Open_Root(xml, doc, true).firstChildElement(QStringLiteral("b"));
+                   TXmlFile::Get_First_Node(node);
+               })
+        << QStringLiteral("ERR:  Parent 'b' does not have nodes and they are not optional.") << 1
+        << true;
+    QTest::newRow("next node: none")
+        << TXmlAction([doc](TXmlFile& xml)
+                      { TXmlFile::Get_Next_Node(Open_Root(xml, doc, true).lastChild()); })
+        << QStringLiteral("ERR:  Node 'c' does not have siblings and they are not optional.") << 1
+        << true;
+
+    QTest::newRow("create element: null parent")
+        << TXmlAction([](TXmlFile& xml) { xml.Create_Element(QDomElement(), QStringLiteral("a")); })
+        << QStringLiteral("ERR:  Cannot create node from a NULL node") << 1 << true;
+    QTest::newRow("create element: empty name")
+        << TXmlAction(
+               [](TXmlFile& xml)
+               {
+                   xml.New_Document(QStringLiteral("Root"), 1);
+                   xml.Create_Element(xml.root_element, QString());
+               })
+        << QStringLiteral("ERR:  Cannot create an unnamed node") << 1 << true;
+    QTest::newRow("append data: null node")
+        << TXmlAction([](TXmlFile& xml) { xml.Append_Data(QDomElement(), QStringLiteral("x")); })
+        << QStringLiteral("ERR:  Cannot append data to a NULL node") << 1 << true;
+    QTest::newRow("append data: character XML cannot hold")
+        << TXmlAction(
+               [](TXmlFile& xml)
+               {
+                   xml.New_Document(QStringLiteral("Root"), 1);
+                   const QDomElement name =
+                       xml.Create_Element(xml.root_element, QStringLiteral("Name"));
+                   xml.Append_Data(name, QStringLiteral("a\x01z"));
+               })
+        << QStringLiteral("ERR:  Cannot write node 'Name' with data 'a\x01z'") << 1 << true;
+    QTest::newRow("append data: lone surrogate")
+        << TXmlAction(
+               [](TXmlFile& xml)
+               {
+                   xml.New_Document(QStringLiteral("Root"), 1);
+                   const QDomElement name =
+                       xml.Create_Element(xml.root_element, QStringLiteral("Name"));
+                   xml.Append_Data(name, QString(QChar(0xD800)));
+               })
+        << QStringLiteral("ERR:  Cannot write node 'Name' with data '%1'").arg(QChar(0xD800)) << 1
+        << true;
+    QTest::newRow("set attribute: empty name")
+        << TXmlAction(
+               [](TXmlFile& xml)
+               {
+                   xml.New_Document(QStringLiteral("Root"), 1);
+                   xml.Set_Attribute(xml.root_element, QString(), QStringLiteral("x"));
+               })
+        << QStringLiteral("ERR:  Cannot create an unnamed attribute") << 1 << true;
+    QTest::newRow("set attribute: value XML cannot hold")
+        << TXmlAction(
+               [](TXmlFile& xml)
+               {
+                   xml.New_Document(QStringLiteral("Root"), 1);
+                   xml.Set_Attribute(xml.root_element, QStringLiteral("a"),
+                                     QStringLiteral("x\x02"));
+               })
+        << QStringLiteral("ERR:  Cannot write attribute 'a' with data 'x\x02'") << 1 << true;
+    QTest::newRow("set attribute: invalid name")
+        << TXmlAction(
+               [](TXmlFile& xml)
+               {
+                   xml.New_Document(QStringLiteral("Root"), 1);
+                   xml.Set_Attribute(xml.root_element, QStringLiteral("1 a"), 2);
+               })
+        << QStringLiteral("ERR:  Cannot write attribute '1 a' with data '2'") << 1 << true;
+
+    const QString under_file = malformed + QStringLiteral("/new.xml");
+    QTest::newRow("save: opening for writing fails")
+        << TXmlAction(
+               [under_file](TXmlFile& xml)
+               {
+                   xml.New_Document(QStringLiteral("Root"), 1);
+                   xml.file_name = under_file;
+                   xml.Save_File(false);
+               })
+        << QStringLiteral("ERR:  Cannot write file '%1'.  Reason: ").arg(under_file) << 1 << false;
+}
+
+void TestXmlFile::messages()
+{
+    QFETCH(TXmlAction, action);
+    QFETCH(QString, message);
+    QFETCH(int, code);
+    QFETCH(bool, exact);
+
+    TXmlFile xml;
+    try
+    {
+        action(xml);
+        QFAIL("no exception thrown");
+    }
+    catch (const TXmlFileException& error)
+    {
+        if (exact)
+            QCOMPARE(error.message, message);
+        else
+            QVERIFY2(error.message.startsWith(message) && error.message.size() > message.size(),
+                     qPrintable(error.message));
+        QCOMPARE(error.code, code);
+    }
+}
+
+void TestXmlFile::parse_error_position()
+{
+    // line, column and parser text all reach the message
+    TXmlFile xml;
+    try
+    {
+        Open_Root(xml, "<Root>\n  <a>\n  </b>\n</Root>\n");
+        QFAIL("no exception thrown");
+    }
+    catch (const TXmlFileException& error)
+    {
+        const QRegularExpression pattern(
+            QStringLiteral("^ERR:  Reference data XML parse error at line 3 column (\\d+): (.+)$"));
+        const QRegularExpressionMatch match = pattern.match(error.message);
+        QVERIFY2(match.hasMatch(), qPrintable(error.message));
+        QVERIFY(match.captured(1).toInt() >= 4);
+    }
+}
+
+void TestXmlFile::version_attribute_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("version");
+    QTest::newRow("3") << QByteArray("<Root File_Version=\"3\"/>") << 3;
+    QTest::newRow("not a number") << QByteArray("<Root File_Version=\"abc\"/>") << 0;
+    QTest::newRow("empty") << QByteArray("<Root File_Version=\"\"/>") << 0;
+    QTest::newRow("negative") << QByteArray("<Root File_Version=\"-2\"/>") << -2;
+    QTest::newRow("too large") << QByteArray("<Root File_Version=\"99999999999\"/>") << 0;
+}
+
+void TestXmlFile::version_attribute()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(int, version);
+    TXmlFile xml;
+    int found = 77;
+    xml.Open_Data(data, QStringLiteral("Root"), &found, true);
+    QCOMPARE(found, version);
+    QCOMPARE(xml.Identification(), QStringLiteral("Root"));
+
+    // without a version pointer a missing attribute is no failure
+    TXmlFile other;
+    other.Open_Data("<Root/>", QStringLiteral("Root"), nullptr, true);
+    QCOMPARE(other.root_element.tagName(), QStringLiteral("Root"));
+}
+
+void TestXmlFile::node_text_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty element tag") << QByteArray("<v/>") << false << QString();
+    QTest::newRow("separate end tag") << QByteArray("<v></v>") << false << QString();
+    QTest::newRow("text, comment, text")
+        << QByteArray("<v>x<!--c-->y</v>") << true << QStringLiteral("x");
+    QTest::newRow("comment first") << QByteArray("<v><!--c-->y</v>") << false << QString();
+    QTest::newRow("element first") << QByteArray("<v><e/>y</v>") << false << QString();
+    QTest::newRow("escaped markup")
+        << QByteArray("<v>a &amp; b &lt; c</v>") << true << QStringLiteral("a & b < c");
+    QTest::newRow("CDATA section")
+        << QByteArray("<v><![CDATA[ <b> ]]></v>") << true << QStringLiteral(" <b> ");
+    QTest::newRow("blanks only") << QByteArray("<v>   </v>") << false << QString();
+}
+
+void TestXmlFile::node_text()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, found);
+    QFETCH(QString, text);
+
+    TXmlFile xml;
+    const QDomElement v =
+        Open_Root(xml, "<Root>" + content + "</Root>").firstChildElement(QStringLiteral("v"));
+    QCOMPARE(TXmlFile::Get_Node_Text(v, true), text);
+    QCOMPARE(TXmlFile::Get_Node_Text(QDomNode(v), true), text);
+    bool threw = false;
+    try
+    {
+        QCOMPARE(TXmlFile::Get_Node_Text(v, false), text);
+    }
+    catch (const TXmlFileException&)
+    {
+        threw = true;
+    }
+    QCOMPARE(threw, !found);
+}
+
+void TestXmlFile::attributes_and_navigation()
+{
+    TXmlFile xml;
+    const QDomElement root = Open_Root(
+        xml, "<Root a=\"1\" e=\"\"><!--c--><Item n=\"1\"/><Other/><Item n=\"2\"/>t</Root>");
+
+    QCOMPARE(TXmlFile::Get_Attribute(root, QStringLiteral("a")), QStringLiteral("1"));
+    QCOMPARE(TXmlFile::Get_Attribute(QDomNode(root), QStringLiteral("a")), QStringLiteral("1"));
+    // present but empty is not missing
+    QCOMPARE(TXmlFile::Get_Attribute(root, QStringLiteral("e")), QString());
+    QCOMPARE(TXmlFile::Get_Attribute(QDomNode(root), QStringLiteral("e")), QString());
+    QCOMPARE(TXmlFile::Get_Attribute(root, QStringLiteral("z"), true), QString());
+    QCOMPARE(TXmlFile::Get_Attribute(QDomNode(root), QStringLiteral("z"), true), QString());
+
+    const QDomElement first = TXmlFile::Get_Child_Element(root, QStringLiteral("Item"));
+    QCOMPARE(first.attribute(QStringLiteral("n")), QStringLiteral("1"));
+    const QDomElement second = TXmlFile::Get_Next_Element(first, QStringLiteral("Item"));
+    QCOMPARE(second.attribute(QStringLiteral("n")), QStringLiteral("2"));
+    QVERIFY(TXmlFile::Get_Next_Element(second, QStringLiteral("Item"), true).isNull());
+    QVERIFY(TXmlFile::Get_Child_Element(root, QStringLiteral("None"), true).isNull());
+    QVERIFY(TXmlFile::Get_Child_Element(QDomNode(root), QStringLiteral("None"), true).isNull());
+
+    QDomNode node = TXmlFile::Get_First_Node(root);
+    QVERIFY(node.isComment());
+    int count = 1;
+    while (!(node = TXmlFile::Get_Next_Node(node, true)).isNull())
+        ++count;
+    QCOMPARE(count, 5);
+    // a null start node has no children and no siblings, and is no failure
+    QVERIFY(TXmlFile::Get_First_Node(QDomNode(), true).isNull());
+    QVERIFY(TXmlFile::Get_Next_Node(QDomNode(), true).isNull());
+}
+
+void TestXmlFile::number_formatting_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("precision");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("2.5 at 3") << 2.5 << 3 << QStringLiteral("2.500");
+    QTest::newRow("0.0115 at 2") << 0.0115 << 2 << QStringLiteral("0.01");
+    QTest::newRow("-3 at 3") << -3.0 << 3 << QStringLiteral("-3.000");
+    QTest::newRow("no grouping") << 1234567.25 << 2 << QStringLiteral("1234567.25");
+    QTest::newRow("tiny at 6") << 0.0000004 << 6 << QStringLiteral("0.000000");
+    QTest::newRow("0 decimals") << 2.4 << 0 << QStringLiteral("2");
+}
+
+void TestXmlFile::number_formatting()
+{
+    QFETCH(double, value);
+    QFETCH(int, precision);
+    QFETCH(QString, text);
+
+    // a user locale with ',' decimals and '.' grouping must not show through
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    TXmlFile xml;
+    xml.New_Document(QStringLiteral("Root"), 1);
+    const QDomElement element = xml.Create_Element(xml.root_element, QStringLiteral("v"));
+    xml.Append_Data(element, value, precision);
+    xml.Set_Attribute(element, QStringLiteral("a"), value, precision);
+    xml.Set_Attribute(element, QStringLiteral("i"), -1234567);
+    const QDomElement integer = xml.Create_Element(xml.root_element, QStringLiteral("i"));
+    xml.Append_Data(integer, -1234567);
+    QLocale::setDefault(previous);
+
+    QCOMPARE(TXmlFile::Get_Node_Text(element), text);
+    QCOMPARE(element.attribute(QStringLiteral("a")), text);
+    QCOMPARE(element.attribute(QStringLiteral("i")), QStringLiteral("-1234567"));
+    QCOMPARE(TXmlFile::Get_Node_Text(integer), QStringLiteral("-1234567"));
+}
+
+void TestXmlFile::indented_layout()
+{
+    TXmlFile xml;
+    xml.New_Document(QStringLiteral("Root"), 3);
+    const QDomElement a = xml.Create_Element(xml.root_element, QStringLiteral("A"));
+    xml.Append_Data(xml.Create_Element(a, QStringLiteral("B")), 2.5, 3);
+    xml.Create_Element(a, QStringLiteral("C"));
+    xml.Append_Data(xml.Create_Element(a, QStringLiteral("D")), 7);
+    const QDomElement e =
+        xml.Create_Element(xml.Create_Element(a, QStringLiteral("E")), QStringLiteral("F"));
+    xml.Append_Data(e, QStringLiteral("x < y & \"z\""));
+
+    const QByteArray expected = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                                "<Root File_Version=\"3\">\n"
+                                "    <A>\n"
+                                "        <B>2.500</B>\n"
+                                "        <C/>\n"
+                                "        <D>7</D>\n"
+                                "        <E>\n"
+                                "            <F>x &lt; y &amp; \"z\"</F>\n"
+                                "        </E>\n"
+                                "    </A>\n"
+                                "</Root>\n";
+    QByteArray data("left over");
+    xml.Save_Data(&data, false);
+    QCOMPARE(data, expected);
+}
+
+void TestXmlFile::compact_layout()
+{
+    TXmlFile xml;
+    xml.New_Document(QStringLiteral("Root"), 2);
+    const QDomElement a = xml.Create_Element(xml.root_element, QStringLiteral("A"));
+    xml.Append_Data(a, QStringLiteral("line one\nline two\r\n"));
+    xml.Create_Element(xml.root_element, QStringLiteral("B"));
+
+    QByteArray data;
+    xml.Save_Data(&data, true);
+    QVERIFY(!data.contains('\n'));
+    QVERIFY(!data.contains('\r'));
+    // the carriage return is written as a character reference, which stays
+    QCOMPARE(data, QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?><Root File_Version=\"2\">"
+                              "<A>line oneline two&#xd;</A><B/></Root>"));
+
+    xml.file_name = folder.filePath(QStringLiteral("compact.xml"));
+    xml.Save_File(true);
+    QCOMPARE(Read_Bytes(xml.file_name), data);
+}
+
+void TestXmlFile::document_type_variant()
+{
+    TXmlFile xml;
+    xml.New_Document(QStringLiteral("Kind"), QStringLiteral("Root"), 5);
+    xml.Append_Data(xml.Create_Element(xml.root_element, QStringLiteral("A")), QStringLiteral("é"));
+    QByteArray data;
+    xml.Save_Data(&data, false);
+    QCOMPARE(data, QByteArray("<!DOCTYPE Kind>\n<Root File_Version=\"5\">\n    <A>\xc3\xa9</A>\n"
+                              "</Root>\n"));
+
+    TXmlFile reader;
+    int version = 0;
+    reader.Open_Data(data, QStringLiteral("Root"), &version, true);
+    QCOMPARE(version, 5);
+    QCOMPARE(reader.Document_Type(), QStringLiteral("Kind"));
+
+    reader.Clear();
+    QVERIFY(reader.Document().documentElement().isNull());
+    QVERIFY(reader.root_element.isNull());
+}
+
+void TestXmlFile::text_round_trip_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("markup") << QStringLiteral("a & b < c > d ]]> e");
+    QTest::newRow("quotes") << QStringLiteral("'single' \"double\"");
+    QTest::newRow("entity lookalike") << QStringLiteral("&amp; &#x41; &lt;");
+    QTest::newRow("non-Latin-1") << QStringLiteral("Längenmaß Ω 長さ ДЛИНА");
+    QTest::newRow("beyond the BMP") << QString::fromUtf8("gauge \xf0\x9f\x93\x8f \xf0\x90\x80\x80");
+    QTest::newRow("outer blanks") << QStringLiteral("  padded\t ");
+    QTest::newRow("line breaks") << QStringLiteral("one\ntwo\r\nthree\rfour");
+    QTest::newRow("one blank") << QStringLiteral(" ");
+    QTest::newRow("blanks only") << QStringLiteral(" \t\n\r ");
+    QTest::newRow("carriage return only") << QStringLiteral("\r");
+    QTest::newRow("very long") << QStringLiteral("x&<").repeated(30000);
+}
+
+void TestXmlFile::text_round_trip()
+{
+    QFETCH(QString, text);
+
+    TXmlFile writer;
+    writer.New_Document(QStringLiteral("Root"), 1);
+    writer.Append_Data(writer.Create_Element(writer.root_element, QStringLiteral("v")), text);
+    writer.Set_Attribute(writer.root_element, QStringLiteral("a"), text);
+    QByteArray data;
+    writer.Save_Data(&data, false);
+
+    TXmlFile reader;
+    const QDomElement root = Open_Root(reader, data, true);
+    QCOMPARE(TXmlFile::Get_Node_Text(TXmlFile::Get_Child_Element(root, QStringLiteral("v"))), text);
+    QCOMPARE(TXmlFile::Get_Attribute(root, QStringLiteral("a")), text);
+
+    // and once more, through a file
+    writer.file_name = folder.filePath(QStringLiteral("round_trip.xml"));
+    writer.Save_File(false);
+    QCOMPARE(Read_Bytes(writer.file_name), data);
+}
+
+void TestXmlFile::invalid_element_name_is_not_appended()
+{
+    TXmlFile xml;
+    xml.New_Document(QStringLiteral("Root"), 1);
+    const QDomElement bad = xml.Create_Element(xml.root_element, QStringLiteral("1 bad"));
+    QVERIFY(bad.isNull());
+    QVERIFY(xml.root_element.firstChild().isNull());
+    // and data cannot be hung on it
+    QVERIFY_EXCEPTION_THROWN(xml.Append_Data(bad, QStringLiteral("x")), TXmlFileException);
+}
+
+void TestXmlFile::hostile_documents_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("reason");
+
+    QByteArray laughs = "<?xml version=\"1.0\"?><!DOCTYPE Root [<!ENTITY l0 \"lol\">";
+    for (int i = 1; i < 10; ++i)
+    {
+        laughs += "<!ENTITY l" + QByteArray::number(i) + " \"" +
+                  QByteArray("&l" + QByteArray::number(i - 1) + ";").repeated(10) + "\">";
+    }
+    laughs += "]><Root>&l9;</Root>";
+    QTest::newRow("billion laughs") << laughs << QStringLiteral("entity");
+
+    // each expansion is small; there are many of them
+    QByteArray quadratic = "<!DOCTYPE Root [<!ENTITY e \"" + QByteArray(4000, 'x') + "\">]><Root>" +
+                           QByteArray("&e;").repeated(200000) + "</Root>";
+    QTest::newRow("quadratic blow-up") << quadratic << QStringLiteral("entity");
+
+    QByteArray parameter = "<!DOCTYPE Root [<!ENTITY % p \"<!ENTITY q 'x'>\"> %p;]><Root/>";
+    QTest::newRow("parameter entity") << parameter << QStringLiteral("entity");
+
+    const int deep = 200000;
+    QTest::newRow("deep nesting") << QByteArray("<Root>") + QByteArray("<a>").repeated(deep) +
+                                         QByteArray("</a>").repeated(deep) + QByteArray("</Root>")
+                                  << QStringLiteral("nested");
+    QTest::newRow("deep nesting, unclosed")
+        << QByteArray("<Root>") + QByteArray("<a>").repeated(deep) << QStringLiteral("nested");
+    QTest::newRow("empty") << QByteArray() << QString();
+    QTest::newRow("truncated") << QByteArray("<?xml version=\"1.0\"?>\n<Root><a>x</a><b>")
+                               << QString();
+    QTest::newRow("binary") << QByteArray("\x00\xff\xfe\x01<\x80\x81>", 9) << QString();
+    QTest::newRow("two roots") << QByteArray("<Root/><Root/>") << QString();
+    QTest::newRow("undeclared entity") << QByteArray("<Root>&nope;</Root>") << QString();
+    QTest::newRow("control character reference") << QByteArray("<Root>&#x1;</Root>") << QString();
+}
+
+void TestXmlFile::hostile_documents()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, reason);
+
+    TXmlFile xml;
+    try
+    {
+        Open_Root(xml, data, true);
+        QFAIL("the document was accepted");
+    }
+    catch (const TXmlFileException& error)
+    {
+        QVERIFY2(error.message.startsWith(QStringLiteral("ERR:  Reference data XML parse error")),
+                 qPrintable(error.message));
+        QVERIFY2(error.message.contains(reason), qPrintable(error.message));
+        QCOMPARE(error.code, 1);
+    }
+    QVERIFY(xml.root_element.isNull());
+}
+
+void TestXmlFile::nesting_at_the_limit_is_accepted()
+{
+    const int levels = TXmlFile::Maximum_Depth - 1;
+    const QByteArray data = QByteArray("<Root>") + QByteArray("<a>").repeated(levels) + "x" +
+                            QByteArray("</a>").repeated(levels) + QByteArray("</Root>");
+    TXmlFile xml;
+    QDomElement element = Open_Root(xml, data);
+    for (int level = 0; level < levels; ++level)
+        element = TXmlFile::Get_Child_Element(element, QStringLiteral("a"));
+    QCOMPARE(TXmlFile::Get_Node_Text(element), QStringLiteral("x"));
+}
+
+void TestXmlFile::failed_open_keeps_the_document()
+{
+    TXmlFile xml;
+    Open_Root(xml, "<Root><a>kept</a></Root>");
+    QVERIFY_EXCEPTION_THROWN(Open_Root(xml, "<Root><a>"), TXmlFileException);
+    QCOMPARE(TXmlFile::Get_Node_Text(xml.root_element.firstChildElement()), QStringLiteral("kept"));
+}
+
+void TestXmlFile::save_file_writes_what_save_data_gives()
+{
+    TXmlFile xml;
+    xml.New_Document(QStringLiteral("Root"), 3);
+    xml.Append_Data(xml.Create_Element(xml.root_element, QStringLiteral("A")), QStringLiteral("1"));
+    xml.file_name = folder.filePath(QStringLiteral("plain.xml"));
+    QVERIFY(Write_Bytes(xml.file_name, QByteArray(5000, 'o')));
+    xml.Save_File(false);
+    QByteArray data;
+    xml.Save_Data(&data, false);
+    QCOMPARE(Read_Bytes(xml.file_name), data);
+
+    // only the file itself is left in the folder: no temporary files
+    const QStringList left = QDir(folder.path()).entryList({QStringLiteral("plain.xml*")});
+    QCOMPARE(left, QStringList{QStringLiteral("plain.xml")});
+
+    TXmlFile reader;
+    reader.file_name = xml.file_name;
+    int version = 0;
+    reader.Open_File(QStringLiteral("Root"), &version, true);
+    QCOMPARE(version, 3);
+}
+
+void TestXmlFile::save_failing_part_way_keeps_the_old_file()
+{
+    // A file size limit makes the write fail part way, as a full disk would;
+    // it binds root as well.
+    const QString path = folder.filePath(QStringLiteral("limited.xml"));
+    const QByteArray old_content = "<Root File_Version=\"1\"><Old/></Root>";
+    QVERIFY(Write_Bytes(path, old_content));
+
+    TXmlFile xml;
+    xml.New_Document(QStringLiteral("Root"), 3);
+    for (int i = 0; i < 2000; ++i)
+        xml.Append_Data(xml.Create_Element(xml.root_element, QStringLiteral("Value")), i);
+    xml.file_name = path;
+
+    struct rlimit previous;
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    struct rlimit limited = previous;
+    limited.rlim_cur = 4096;
+    const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    QString message;
+    try
+    {
+        xml.Save_File(false);
+    }
+    catch (const TXmlFileException& error)
+    {
+        message = error.message;
+    }
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previous_handler);
+
+    QVERIFY2(
+        message.startsWith(QStringLiteral("ERR:  Cannot write file '%1'.  Reason: ").arg(path)),
+        qPrintable(message));
+    QCOMPARE(Read_Bytes(path), old_content);
+    const QStringList left = QDir(folder.path()).entryList({QStringLiteral("limited.xml*")});
+    QCOMPARE(left, QStringList{QStringLiteral("limited.xml")});
+}
+
+void TestXmlFile::save_over_read_only_file_keeps_it()
+{
+    if (Running_As_Root())
+        QSKIP("permission bits do not stop root");
+    const QString path = folder.filePath(QStringLiteral("read_only.xml"));
+    const QByteArray old_content = "<Root File_Version=\"1\"/>";
+    QVERIFY(Write_Bytes(path, old_content));
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
+
+    TXmlFile xml;
+    xml.New_Document(QStringLiteral("Root"), 3);
+    xml.file_name = path;
+    try
+    {
+        xml.Save_File(false);
+        QFAIL("no exception thrown");
+    }
+    catch (const TXmlFileException& error)
+    {
+        QCOMPARE(error.message,
+                 QStringLiteral("ERR:  Cannot open file '%1' for writing").arg(path));
+        QCOMPARE(error.code, 0);
+    }
+    QCOMPARE(Read_Bytes(path), old_content);
+}
+
+void TestXmlFile::save_into_unusable_folder()
+{
+    if (Running_As_Root())
+        QSKIP("permission bits do not stop root; the path under a file is in messages()");
+    const QString locked = folder.filePath(QStringLiteral("locked"));
+    QVERIFY(QDir().mkpath(locked));
+    const QString path = locked + QStringLiteral("/budget.xml");
+    const QByteArray old_content = "<Root File_Version=\"1\"/>";
+    QVERIFY(Write_Bytes(path, old_content));
+    QVERIFY(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+
+    TXmlFile xml;
+    xml.New_Document(QStringLiteral("Root"), 3);
+    xml.file_name = path;
+    QString message;
+    try
+    {
+        xml.Save_File(false);
+    }
+    catch (const TXmlFileException& error)
+    {
+        message = error.message;
+    }
+    QFile::setPermissions(locked,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QVERIFY2(
+        message.startsWith(QStringLiteral("ERR:  Cannot write file '%1'.  Reason: ").arg(path)),
+        qPrintable(message));
+    QCOMPARE(Read_Bytes(path), old_content);
+}
+
+void TestXmlFile::save_data_requires_target()
+{
+    struct TPreconditionError
+    {
+        std::string condition;
+    };
+    const auto previous = strovel::Set_Precondition_Handler(
+        [](const char* condition, const char*) { throw TPreconditionError{condition}; });
+    TXmlFile xml;
+    xml.New_Document(QStringLiteral("Root"), 1);
+    std::string condition;
+    try
+    {
+        xml.Save_Data(nullptr, false);
+    }
+    catch (const TPreconditionError& error)
+    {
+        condition = error.condition;
+    }
+    strovel::Set_Precondition_Handler(previous);
+    QCOMPARE(QString::fromStdString(condition), QStringLiteral("data != nullptr"));
+}
+
+QTEST_GUILESS_MAIN(TestXmlFile)
+#include "tst_xmlfile.moc"
