@@ -1,0 +1,98 @@
+#ifndef STROVEL_REPORTWIDGET_H
+#define STROVEL_REPORTWIDGET_H
+
+#include "exportdata.h"
+#include "reportrecords.h"
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class TOptionEditorWidget;
+
+// The "Report" page: the user picks a report group, the main window calculates
+// it and fills the page with one section per reported component, each with an
+// identifier chooser row and its item rows; the page combines the rows into the
+// Uc line. It also holds the export data and forwards the writers to it.
+//
+// The main window fills a report as Clear_Report, Begin_Update, Add_Section for
+// every section, End_Update and, on success, Show_Uc.
+class TReportWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TReportWidget(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    ~TReportWidget() override;
+
+    // Refills the chooser; keeps the chosen group when a group of exactly that
+    // name is still there. Emits nothing.
+    void Set_Group_Names(const QStringList& names);
+    // Puts the chooser back on "<no selection>"; emits nothing.
+    void Reset_Selection();
+    // The chooser's current text: the group being reported.
+    QString Group_Name() const;
+
+    // The identifier shown for the component; empty when no section has it.
+    QString Selected_Identifier(const QString& component_name) const;
+
+    void Begin_Update();
+    void End_Update();
+    void Clear_Report();
+    void Add_Section(const TReportSection& section);
+    // Writes the combined standard uncertainty of the shown group sections.
+    void Show_Uc(double length);
+
+    const std::vector<TReportSection>& Sections() const { return d_sections; }
+    QString Uc_Text() const;
+    // 0: the last export asked for was a PDF, 1: a CSV.
+    int Export_Kind() const { return export_kind; }
+
+    void Clear_Export();
+    void Add_Export_Section(const TReportSection& section, double length);
+    void Add_Export_Variable(const TExportVariable& variable);
+    void Calculate_Export_Uc();
+    void Build_Export_Text();
+    // Both writers name the group by the chooser's current text. On failure
+    // they return false and Last_Write_Error() tells why ("ERR:  ...").
+    bool Write_CSV(const QString& file_name);
+    bool Write_PDF(const QString& file_name);
+
+    const TExportData& Export_Data() const { return export_data; }
+    QString Last_Write_Error() const { return last_write_error; }
+
+signals:
+    void Create_Report(QString group_name);
+    void Create_Export_Report(QString group_name);
+
+public slots:
+    void Refresh();
+
+private slots:
+    void Generate_PDF();
+    void Generate_CSV();
+    void Generate_Report();
+    void Identifier_Selection_Changed(int row, QString text);
+
+private:
+    void Set_Exports_Enabled(bool enabled);
+    void Request_Export(int kind);
+
+    QComboBox* group_chooser = nullptr;
+    TOptionEditorWidget* report_tree = nullptr;
+    QPushButton* pdf_button = nullptr;
+    QPushButton* csv_button = nullptr;
+    QLabel* uc_label = nullptr;
+    bool saved_signal_state = false;
+    std::vector<TReportSection> d_sections;
+    int export_kind = 0;
+    TExportData export_data;
+    QString last_write_error;
+};
+
+#endif
