@@ -1,0 +1,833 @@
+#include "expression.h"
+
+#include "precondition.h"
+
+#include <QHash>
+#include <QStringRef>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <list>
+
+// What an evaluation means: the prepared text (simplified, upper case, blanks
+// removed) with every variable substituted in list order as a whole word (Qt's
+// \b: letters and digits of any script, marks and '_' are word characters),
+// written "%1" with 'f' and 16 decimals, "(%1)" when negative; that text is
+// scanned left to right with a number and an operator stack.
+//
+// Doing this literally costs a regular expression per variable per evaluation.
+// Instead each expression text is compiled once per list of names into tokens
+// in which a whole-word variable is a single token. As long as every name is
+// made of word characters, a substituted value only ever replaces a complete
+// word run, and its neighbours are non-word characters, so the substituted text
+// scans exactly like the token list with the value's written text in place of
+// the token. Where that does not hold (a name with a non-word character, a
+// name that could match inside the digits written for an earlier variable, a
+// variable written right next to a '.' or a number, a value written as nan or
+// inf) the text is substituted for real, still without regular expressions.
+
+namespace
+{
+
+constexpr int max_programs_per_table = 2048;
+constexpr int max_cached_length = 4096;
+constexpr int max_name_tables = 8;
+
+bool Is_Word_Char(QChar c)
+{
+    return c.isLetterOrNumber() || c.isMark() || c == QLatin1Char('_');
+}
+
+bool Is_Number_Char(ushort c)
+{
+    return (c >= '0' && c <= '9') || c == '.';
+}
+
+bool Is_Operator(ushort c)
+{
+    return c == '+' || c == '-' || c == '*' || c == '/' || c == '^';
+}
+
+int Precedence(char oper)
+{
+    switch (oper)
+    {
+    case '^':
+        return 3;
+    case '*':
+    case '/':
+        return 2;
+    default:
+        return 1;
+    }
+}
+
+bool Same_Bits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+QString Prepare(const QString& expression)
+{
+    return expression.simplified().toUpper().remove(QLatin1Char(' '));
+}
+
+// The operator stack only ever holds operators of strictly rising precedence
+// (equal or higher ones are applied before a push), so it never holds more than
+// three entries and the number stack never more than four.
+template <typename T> class TSmallStack
+{
+public:
+    int size() const { return count; }
+    void push(T item)
+    {
+        STROVEL_REQUIRE(count < capacity);
+        items[count++] = item;
+    }
+    T pop() { return items[--count]; }
+    T top() const { return items[count - 1]; }
+
+private:
+    static constexpr int capacity = 8;
+    T items[capacity];
+    int count = 0;
+};
+
+double Apply_Operator(TSmallStack<double>* number_stack, TSmallStack<char>* oper_stack)
+{
+    STROVEL_REQUIRE(number_stack->size() > 1);
+    STROVEL_REQUIRE(oper_stack->size());
+    const double right = number_stack->pop();
+    const double left = number_stack->pop();
+    switch (oper_stack->pop())
+    {
+    case '+':
+        return left + right;
+    case '-':
+        return left - right;
+    case '*':
+        return left * right;
+    case '/':
+        return left / right;
+    case '^':
+        return std::pow(left, right);
+    default:
+        return 0.0;
+    }
+}
+
+enum class TTokenKind : unsigned char
+{
+    Number,
+    Variable,
+    Open,
+    Close,
+    Operator,
+    Comma,
+    Sqrt,
+    Sumsq,
+    Bad
+};
+
+struct TToken
+{
+    TTokenKind kind = TTokenKind::Bad;
+    char oper = 0;
+    // Number: the text, and the text with the operator before it, read as numbers
+    bool ok = false;
+    bool signed_ok = false;
+    // Open: index of the matching Close token (-1: none); Variable: list index
+    int link = -1;
+    double value = 0.0;
+    double signed_value = 0.0;
+};
+
+struct TProgram
+{
+    QString prepared;
+    std::vector<TToken> tokens;
+    std::vector<int> variables; // distinct variables referenced by the tokens
+    bool substitute = false;    // only a real substitution of the text gives the exact result
+};
+
+enum class TValueKind : unsigned char
+{
+    Number, // digits and '.': scans as number text
+    Group,  // "(-digits)": scans as a parenthesised group
+    Other   // nan, inf: only the substituted text tells
+};
+
+// A variable's value as written into the text, and what scanning it gives.
+struct TWrittenValue
+{
+    bool fresh = false;
+    TValueKind kind = TValueKind::Other;
+    bool plain_ok = false;
+    bool plus_ok = false;
+    bool minus_ok = false;
+    double plain = 0.0; // Group: the value of the group
+    double plus = 0.0;  // the text after a leading '+'
+    double minus = 0.0; // the text after a leading '-'
+    QString text;
+};
+
+bool Only_Number_Chars(const QString& text, int begin, int end)
+{
+    for (int i = begin; i < end; ++i)
+    {
+        if (!Is_Number_Char(text.at(i).unicode()))
+            return false;
+    }
+    return true;
+}
+
+void Write_Value(TWrittenValue* written, double value)
+{
+    const QString number = QStringLiteral("%1").arg(value, 0, 'f', 16);
+    written->text = value < 0.0 ? QString(QLatin1Char('(') % number % QLatin1Char(')')) : number;
+    written->fresh = true;
+    const QString& text = written->text;
+    const int size = text.size();
+    if (size > 0 && Only_Number_Chars(text, 0, size))
+    {
+        written->kind = TValueKind::Number;
+        written->plain = text.toDouble(&written->plain_ok);
+        written->plus = QString(QLatin1Char('+') % text).toDouble(&written->plus_ok);
+        written->minus = QString(QLatin1Char('-') % text).toDouble(&written->minus_ok);
+    }
+    else if (size >= 3 && text.startsWith(QLatin1String("(-")) && text.endsWith(QLatin1Char(')')) &&
+             Only_Number_Chars(text, 2, size - 1))
+    {
+        // inside the group the leading '-' is the sign of the number text
+        written->kind = TValueKind::Group;
+        written->plain = text.midRef(1, size - 2).toDouble(&written->plain_ok);
+    }
+    else
+    {
+        written->kind = TValueKind::Other;
+    }
+}
+
+struct TSlot
+{
+    QString upper;
+    bool never_matches = false; // blanks never survive preparation
+    TWrittenValue written;
+};
+
+// Everything that depends on the list of (upper-cased) names only.
+struct TNameTable
+{
+    std::vector<QString> names;
+    QHash<QString, int> lookup; // upper name -> first variable in list order with it
+    bool substitute_all = false;
+    int last_value_like = -1;
+    QHash<QString, TProgram> programs;
+};
+
+bool Value_Like(const QString& upper)
+{
+    // characters that the written text of some value can contain
+    for (const QChar c : upper)
+    {
+        const ushort u = c.unicode();
+        if (!Is_Number_Char(u) && u != '-' && u != '(' && u != ')' && u != 'n' && u != 'a' &&
+            u != 'i' && u != 'f')
+            return false;
+    }
+    return true;
+}
+
+struct TReference
+{
+    int begin;
+    int end;
+    int variable;
+};
+
+// Splits prepared text into tokens. With a lookup, whole-word names become
+// Variable tokens. Returns false if two pieces of number text (a number or a
+// variable) touch, because their written texts would run together.
+bool Tokenize(const QString& text, const QHash<QString, int>* lookup, std::vector<TToken>* tokens,
+              std::vector<int>* variables)
+{
+    const int size = text.size();
+    const QChar* chars = text.constData();
+    std::vector<TReference> references;
+    if (lookup && !lookup->isEmpty())
+    {
+        int i = 0;
+        while (i < size)
+        {
+            if (!Is_Word_Char(chars[i]))
+            {
+                ++i;
+                continue;
+            }
+            int end = i + 1;
+            while (end < size && Is_Word_Char(chars[end]))
+                ++end;
+            const auto found = lookup->constFind(QString(chars + i, end - i));
+            if (found != lookup->constEnd())
+            {
+                references.push_back({i, end, found.value()});
+                if (std::find(variables->begin(), variables->end(), found.value()) ==
+                    variables->end())
+                    variables->push_back(found.value());
+            }
+            i = end;
+        }
+    }
+
+    tokens->clear();
+    tokens->reserve(static_cast<size_t>(size));
+    std::vector<int> open_tokens;
+    size_t next_reference = 0;
+    bool exact = true;
+    int i = 0;
+    while (i < size)
+    {
+        const int reference_start =
+            next_reference < references.size() ? references[next_reference].begin : size;
+        TToken token;
+        int next = i + 1;
+        const ushort c = chars[i].unicode();
+        if (i == reference_start)
+        {
+            token.kind = TTokenKind::Variable;
+            token.link = references[next_reference].variable;
+            next = references[next_reference].end;
+            ++next_reference;
+        }
+        else if (Is_Number_Char(c))
+        {
+            while (next < size && next != reference_start && Is_Number_Char(chars[next].unicode()))
+                ++next;
+            token.kind = TTokenKind::Number;
+            token.value = QStringRef(&text, i, next - i).toDouble(&token.ok);
+            if (!tokens->empty() && tokens->back().kind == TTokenKind::Operator)
+                token.signed_value =
+                    QStringRef(&text, i - 1, next - i + 1).toDouble(&token.signed_ok);
+        }
+        else if (c == '(')
+        {
+            token.kind = TTokenKind::Open;
+            open_tokens.push_back(static_cast<int>(tokens->size()));
+        }
+        else if (c == ')')
+        {
+            token.kind = TTokenKind::Close;
+            if (!open_tokens.empty())
+            {
+                (*tokens)[static_cast<size_t>(open_tokens.back())].link =
+                    static_cast<int>(tokens->size());
+                open_tokens.pop_back();
+            }
+        }
+        else if (Is_Operator(c))
+        {
+            token.kind = TTokenKind::Operator;
+            token.oper = static_cast<char>(c);
+        }
+        else if (c == ',')
+        {
+            token.kind = TTokenKind::Comma;
+        }
+        else
+        {
+            const QStringRef rest(&text, i, size - i);
+            if (rest.startsWith(QLatin1String("SUMSQ("), Qt::CaseInsensitive))
+            {
+                token.kind = TTokenKind::Sumsq;
+                next = i + 5;
+            }
+            else if (rest.startsWith(QLatin1String("SQRT("), Qt::CaseInsensitive))
+            {
+                token.kind = TTokenKind::Sqrt;
+                next = i + 4;
+            }
+        }
+        const bool number_text =
+            token.kind == TTokenKind::Number || token.kind == TTokenKind::Variable;
+        if (number_text && !tokens->empty() &&
+            (tokens->back().kind == TTokenKind::Number ||
+             tokens->back().kind == TTokenKind::Variable))
+            exact = false;
+        tokens->push_back(token);
+        i = next;
+    }
+    return exact;
+}
+
+// Replaces every whole-word occurrence of name, leftmost first and without
+// overlaps, as QString::replace with the pattern \bname\b does.
+void Replace_Whole_Words(QString* text, const QString& name, TWrittenValue* written, double value)
+{
+    const int name_size = name.size();
+    QString result;
+    int copied = 0;
+    int from = 0;
+    while (true)
+    {
+        const int position = text->indexOf(name, from);
+        if (position < 0)
+            break;
+        const int end = position + name_size;
+        const bool before = position > 0 && Is_Word_Char(text->at(position - 1));
+        const bool after = end < text->size() && Is_Word_Char(text->at(end));
+        if (before == Is_Word_Char(text->at(position)) || after == Is_Word_Char(text->at(end - 1)))
+        {
+            from = position + 1;
+            continue;
+        }
+        if (!written->fresh)
+            Write_Value(written, value);
+        result += QStringRef(text, copied, position - copied);
+        result += written->text;
+        copied = end;
+        from = end;
+    }
+    if (copied == 0)
+        return;
+    result += QStringRef(text, copied, text->size() - copied);
+    *text = result;
+}
+
+struct TContext
+{
+    const TToken* tokens;
+    const TSlot* slots;
+};
+
+int Closing_Bracket(const TToken* tokens, int open, int end)
+{
+    // the partner must lie inside the text being scanned
+    const int partner = tokens[open].link;
+    return partner >= 0 && partner < end ? partner : -1;
+}
+
+bool Number_Value(const TContext& context, int number, char sign, double* value)
+{
+    if (number < 0)
+        return false;
+    const TToken& token = context.tokens[number];
+    if (token.kind == TTokenKind::Number)
+    {
+        *value = sign ? token.signed_value : token.value;
+        return sign ? token.signed_ok : token.ok;
+    }
+    const TWrittenValue& written = context.slots[token.link].written;
+    switch (sign)
+    {
+    case 0:
+        *value = written.plain;
+        return written.plain_ok;
+    case '+':
+        *value = written.plus;
+        return written.plus_ok;
+    case '-':
+        *value = written.minus;
+        return written.minus_ok;
+    default:
+        return false; // "*1.5" and the like are no numbers
+    }
+}
+
+double Calculate(const TContext& context, int begin, int end, int depth, bool* valid);
+
+double Function_Value(const TContext& context, int function, int end, int depth,
+                      int* function_length, bool* valid)
+{
+    STROVEL_REQUIRE(function_length);
+    STROVEL_REQUIRE(valid);
+    *valid = false;
+    const TToken* tokens = context.tokens;
+    const int open = function + 1;
+    if (open >= end)
+        return 0.0;
+    const int close = Closing_Bracket(tokens, open, end);
+    if (close < 0)
+        return 0.0;
+    // here the length is the index of the closing parenthesis among the tokens
+    *function_length = close;
+    bool ok = false;
+    if (tokens[function].kind == TTokenKind::Sqrt)
+    {
+        const double argument = Calculate(context, open + 1, close, depth + 1, &ok);
+        if (!ok)
+            return 0.0;
+        *valid = true;
+        return std::sqrt(argument);
+    }
+    // every comma splits, also one inside nested parentheses
+    double sum = 0.0;
+    int part = open + 1;
+    for (int i = open + 1; i <= close; ++i)
+    {
+        if (i < close && tokens[i].kind != TTokenKind::Comma)
+            continue;
+        const double value = Calculate(context, part, i, depth + 1, &ok);
+        if (!ok)
+            return 0.0;
+        sum += value * value;
+        part = i + 1;
+    }
+    *valid = true;
+    return std::sqrt(sum);
+}
+
+double Calculate(const TContext& context, int begin, int end, int depth, bool* valid)
+{
+    *valid = false;
+    if (begin >= end || depth > TExpression::Max_Nesting)
+        return 0.0;
+    const TToken* tokens = context.tokens;
+    TSmallStack<double> number_stack;
+    TSmallStack<char> oper_stack;
+    // An operator at position 0 is part of the first number text; a leading
+    // '-' also negates a first operand that is a group or a function call.
+    char sign = 0;
+    bool first = true; // no operator seen yet: the number text still starts at 0
+    bool has_value = false;
+    double pending = 0.0;
+    int number = -1;
+    int i = begin;
+    if (tokens[i].kind == TTokenKind::Operator)
+    {
+        sign = tokens[i].oper;
+        ++i;
+    }
+    auto take = [&](double value)
+    {
+        pending = first && sign == '-' ? -value : value;
+        has_value = true;
+    };
+    while (i < end)
+    {
+        const TToken& token = tokens[i];
+        switch (token.kind)
+        {
+        case TTokenKind::Number:
+            number = i;
+            ++i;
+            break;
+        case TTokenKind::Variable:
+        {
+            const TWrittenValue& written = context.slots[token.link].written;
+            if (written.kind == TValueKind::Number)
+            {
+                number = i;
+                ++i;
+                break;
+            }
+            // written "(-digits)": a group, one level deeper
+            if (depth + 1 > TExpression::Max_Nesting || !written.plain_ok)
+                return 0.0;
+            take(written.plain);
+            ++i;
+            break;
+        }
+        case TTokenKind::Open:
+        {
+            const int close = Closing_Bracket(tokens, i, end);
+            if (close < 0)
+                return 0.0;
+            bool ok = false;
+            const double value = Calculate(context, i + 1, close, depth + 1, &ok);
+            if (!ok)
+                return 0.0;
+            take(value);
+            i = close + 1;
+            break;
+        }
+        case TTokenKind::Operator:
+        {
+            double left = pending;
+            if (!has_value && !Number_Value(context, number, first ? sign : 0, &left))
+                return 0.0;
+            number_stack.push(left);
+            const int precedence = Precedence(token.oper);
+            while (oper_stack.size() && Precedence(oper_stack.top()) >= precedence)
+                number_stack.push(Apply_Operator(&number_stack, &oper_stack));
+            oper_stack.push(token.oper);
+            has_value = false;
+            first = false;
+            number = -1;
+            ++i;
+            break;
+        }
+        case TTokenKind::Sqrt:
+        case TTokenKind::Sumsq:
+        {
+            int function_length = 0;
+            bool ok = false;
+            const double value = Function_Value(context, i, end, depth, &function_length, &ok);
+            if (!ok)
+                return 0.0;
+            take(value);
+            i = function_length + 1;
+            break;
+        }
+        case TTokenKind::Close:
+        case TTokenKind::Comma:
+        case TTokenKind::Bad:
+            return 0.0;
+        }
+    }
+    if (has_value)
+    {
+        number_stack.push(pending);
+    }
+    else if (number >= 0 || (first && sign))
+    {
+        double value = 0.0;
+        if (!Number_Value(context, number, first ? sign : 0, &value))
+            return 0.0;
+        number_stack.push(value);
+    }
+    if (number_stack.size() != oper_stack.size() + 1)
+        return 0.0;
+    while (oper_stack.size())
+        number_stack.push(Apply_Operator(&number_stack, &oper_stack));
+    *valid = true;
+    return number_stack.top();
+}
+
+} // namespace
+
+struct TExpression::TState
+{
+    std::vector<TSlot> slots; // parallel to d_variables
+    bool names_changed = true;
+    // most recently used first; the front one belongs to the current names
+    std::list<TNameTable> tables;
+
+    TNameTable& Names()
+    {
+        if (!names_changed)
+            return tables.front();
+        names_changed = false;
+        for (auto table = tables.begin(); table != tables.end(); ++table)
+        {
+            if (table->names.size() != slots.size())
+                continue;
+            bool same = true;
+            for (size_t i = 0; same && i < slots.size(); ++i)
+                same = table->names[i] == slots[i].upper;
+            if (same)
+            {
+                tables.splice(tables.begin(), tables, table);
+                return tables.front();
+            }
+        }
+        if (tables.size() >= static_cast<size_t>(max_name_tables))
+            tables.pop_back();
+        tables.emplace_front();
+        TNameTable& table = tables.front();
+        for (size_t i = 0; i < slots.size(); ++i)
+        {
+            const TSlot& slot = slots[i];
+            table.names.push_back(slot.upper);
+            if (slot.never_matches)
+                continue;
+            if (Value_Like(slot.upper))
+                table.last_value_like = static_cast<int>(i);
+            if (!std::all_of(slot.upper.begin(), slot.upper.end(), Is_Word_Char))
+                table.substitute_all = true;
+            else if (!table.lookup.contains(slot.upper))
+                table.lookup.insert(slot.upper, static_cast<int>(i));
+        }
+        return table;
+    }
+
+    static TProgram Compile(const QString& expression, const TNameTable& table)
+    {
+        TProgram program;
+        program.prepared = Prepare(expression);
+        if (table.substitute_all)
+        {
+            program.substitute = true;
+            return program;
+        }
+        const bool exact =
+            Tokenize(program.prepared, &table.lookup, &program.tokens, &program.variables);
+        // a name that digits can match must not come after a variable written into the text
+        const bool value_like_later =
+            std::any_of(program.variables.begin(), program.variables.end(),
+                        [&](int variable) { return variable < table.last_value_like; });
+        program.substitute = !exact || value_like_later;
+        if (program.substitute)
+        {
+            program.tokens.clear();
+            program.tokens.shrink_to_fit();
+        }
+        return program;
+    }
+
+    double Substituted(const QString& prepared, const std::vector<TExpressionVariable>& variables,
+                       bool* valid)
+    {
+        QString text = prepared;
+        for (size_t i = 0; i < slots.size(); ++i)
+        {
+            TSlot& slot = slots[i];
+            if (!slot.never_matches)
+                Replace_Whole_Words(&text, slot.upper, &slot.written, variables[i].value);
+        }
+        std::vector<TToken> tokens;
+        Tokenize(text, nullptr, &tokens, nullptr);
+        const TContext context{tokens.data(), slots.data()};
+        return Calculate(context, 0, static_cast<int>(tokens.size()), 0, valid);
+    }
+};
+
+TExpression::TExpression() : state(std::make_unique<TState>()) {}
+
+TExpression::~TExpression() = default;
+
+TExpression::TExpression(const TExpression& other)
+    : d_variables(other.d_variables), state(std::make_unique<TState>(*other.state))
+{
+}
+
+TExpression& TExpression::operator=(const TExpression& other)
+{
+    if (this != &other)
+    {
+        d_variables = other.d_variables;
+        *state = *other.state;
+    }
+    return *this;
+}
+
+double TExpression::Evaluate(const QString& expression, bool* valid) const
+{
+    if (valid)
+        *valid = false;
+    if (expression.isEmpty())
+        return 0.0;
+    TState& s = *state;
+    TNameTable& table = s.Names();
+
+    TProgram uncached;
+    const TProgram* program = nullptr;
+    const auto found = table.programs.constFind(expression);
+    if (found != table.programs.constEnd())
+    {
+        program = &found.value();
+    }
+    else if (expression.size() <= max_cached_length)
+    {
+        if (table.programs.size() >= max_programs_per_table)
+            table.programs.clear();
+        program = &table.programs.insert(expression, TState::Compile(expression, table)).value();
+    }
+    else
+    {
+        uncached = TState::Compile(expression, table);
+        program = &uncached;
+    }
+
+    bool substitute = program->substitute;
+    for (size_t i = 0; !substitute && i < program->variables.size(); ++i)
+    {
+        const int variable = program->variables[i];
+        TWrittenValue& written = s.slots[static_cast<size_t>(variable)].written;
+        if (!written.fresh)
+            Write_Value(&written, d_variables[static_cast<size_t>(variable)].value);
+        substitute = written.kind == TValueKind::Other;
+    }
+
+    bool ok = false;
+    double result = 0.0;
+    if (substitute)
+    {
+        result = s.Substituted(program->prepared, d_variables, &ok);
+    }
+    else
+    {
+        const TContext context{program->tokens.data(), s.slots.data()};
+        result = Calculate(context, 0, static_cast<int>(program->tokens.size()), 0, &ok);
+    }
+    if (!ok)
+        return 0.0;
+    if (valid)
+        *valid = true;
+    return result;
+}
+
+bool TExpression::Set_Variable(const QString& name, double value)
+{
+    if (name.isEmpty())
+        return false;
+    for (size_t i = 0; i < d_variables.size(); ++i)
+    {
+        if (d_variables[i].name == name)
+        {
+            if (!Same_Bits(d_variables[i].value, value))
+            {
+                d_variables[i].value = value;
+                state->slots[i].written.fresh = false;
+            }
+            return true;
+        }
+    }
+    size_t position = 0;
+    while (position < d_variables.size() && d_variables[position].name.size() >= name.size())
+        ++position;
+    TSlot slot;
+    slot.upper = name.toUpper();
+    slot.never_matches =
+        std::any_of(slot.upper.begin(), slot.upper.end(), [](QChar c) { return c.isSpace(); });
+    d_variables.insert(d_variables.begin() + static_cast<std::ptrdiff_t>(position),
+                       TExpressionVariable{name, value});
+    state->slots.insert(state->slots.begin() + static_cast<std::ptrdiff_t>(position), slot);
+    state->names_changed = true;
+    return true;
+}
+
+bool TExpression::Append_Variable(const TExpressionVariable& variable)
+{
+    return Set_Variable(variable.name, variable.value);
+}
+
+void TExpression::Clear_Variables()
+{
+    d_variables.clear();
+    state->slots.clear();
+    state->names_changed = true;
+}
+
+int TExpression::Variable_Count() const
+{
+    return static_cast<int>(d_variables.size());
+}
+
+QString TExpression::Variable_Name(int index) const
+{
+    STROVEL_REQUIRE(static_cast<unsigned int>(index) < d_variables.size());
+    return d_variables[static_cast<size_t>(index)].name;
+}
+
+double TExpression::Variable_Value(int index) const
+{
+    STROVEL_REQUIRE(static_cast<unsigned int>(index) < d_variables.size());
+    return d_variables[static_cast<size_t>(index)].value;
+}
+
+double TExpression::Find_Variable(const QString& name, bool* found) const
+{
+    if (found)
+        *found = false;
+    for (const TExpressionVariable& variable : d_variables)
+    {
+        if (variable.name == name)
+        {
+            if (found)
+                *found = true;
+            return variable.value;
+        }
+    }
+    return 0.0;
+}

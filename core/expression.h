@@ -3,6 +3,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 struct TExpressionVariable
@@ -14,9 +15,19 @@ struct TExpressionVariable
 // Evaluates the arithmetic expressions of the component items: numbers, named
 // variables, + - * / ^, parentheses, SQRT and SUMSQ. An expression that cannot
 // be read yields 0.0 with the validity flag false.
+//
+// The result is that of substituting every variable, longest name first, as a
+// whole word into the upper-cased text (written with 16 fixed decimals) and
+// scanning that text. Evaluation runs once per item, identifier and length, so
+// the evaluator keeps per expression text what does not depend on the values
+// (an evaluator is therefore not safe for concurrent use; copies are
+// independent). Groups and function calls nest at most Max_Nesting levels
+// deep; deeper text is invalid.
 class TExpression
 {
 public:
+    static constexpr int Max_Nesting = 256;
+
     TExpression();
     ~TExpression();
     TExpression(const TExpression& other);
@@ -36,9 +47,9 @@ public:
 private:
     // variables ordered by descending name length, equal lengths in insertion order
     std::vector<TExpressionVariable> d_variables;
-    // implementation detail of the evaluator (owned; rebuilt when variables change)
+    // compiled expressions and written values; kept in step with d_variables
     struct TState;
-    TState* state = nullptr;
+    std::unique_ptr<TState> state;
 };
 
 #endif
