@@ -6,6 +6,7 @@
 #include "strovel.h"
 
 #include <QHash>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
