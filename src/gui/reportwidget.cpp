@@ -62,8 +62,8 @@ TReportWidget::TReportWidget(QWidget* parent, Qt::WindowFlags flags) : QWidget(p
     report_tree->setColumnCount(report_column_count);
     report_tree->setHeaderLabels({QStringLiteral("Description"), QStringLiteral("Identifier"),
                                   QStringLiteral("Type"), QStringLiteral("Expression"),
-                                  QStringLiteral("Sensitivity"), QStringLiteral("Distribution Type"),
-                                  QStringLiteral("Value")});
+                                  QStringLiteral("Sensitivity"),
+                                  QStringLiteral("Distribution Type"), QStringLiteral("Value")});
 
     uc_label = Plain_Label(QString(), this);
     uc_label->setObjectName(QStringLiteral("uc_label"));
@@ -252,8 +252,8 @@ void TReportWidget::Show_Uc(double length)
         }
     }
     const double uc = std::sqrt(constant_sum + length_dependent_sum);
-    uc_label->setText(QStringLiteral("Uc at length %1 mm: %2 mm")
-                          .arg(length_text, QString::number(uc, 'f', 4)));
+    uc_label->setText(
+        QStringLiteral("Uc at length %1 mm: %2 mm").arg(length_text, QString::number(uc, 'f', 4)));
 }
 
 QString TReportWidget::Uc_Text() const

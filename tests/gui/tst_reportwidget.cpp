@@ -1,0 +1,686 @@
+#include "optioneditor.h"
+#include "precondition.h"
+#include "reportwidget.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+Q_DECLARE_METATYPE(std::vector<TReportSection>)
+
+namespace
+{
+struct TPreconditionViolation
+{
+    std::string condition;
+};
+
+void Throwing_Handler(const char* condition, const char*)
+{
+    throw TPreconditionViolation{condition};
+}
+
+TReportRow Row(const QString& name, const QString& value_text, double value,
+               const QString& type = QStringLiteral("Constant"))
+{
+    TReportRow row;
+    row.name = name;
+    row.expression_type_text = type;
+    row.expression = QStringLiteral("Sr/2");
+    row.sensitivity_text = QStringLiteral("1.000000");
+    row.distribution_text = QStringLiteral("Rectangular");
+    row.uncertainty_type_text = QStringLiteral("Type B");
+    row.divisor = 1.732051;
+    row.value_text = value_text;
+    row.value = value;
+    return row;
+}
+
+TReportRow Value_Row(const QString& name, double value,
+                     const QString& type = QStringLiteral("Constant"))
+{
+    return Row(name, QString::number(value, 'f', 6), value, type);
+}
+
+TReportSection Section(const QString& component, const QString& identifier,
+                       const std::vector<TReportRow>& rows, bool is_variable = false)
+{
+    TReportSection section;
+    section.component_name = component;
+    section.identifier = identifier;
+    section.identifiers = QStringList{QStringLiteral("[Default]"), QStringLiteral("SN1"),
+                                      QStringLiteral("SN2"), QStringLiteral("SN3")};
+    section.is_variable = is_variable;
+    section.rows = rows;
+    return section;
+}
+
+// Moves the chooser to the entry as the user would with the arrow keys, which
+// activates each entry passed on the way.
+void Choose_Entry(QComboBox* chooser, int index)
+{
+    while (chooser->currentIndex() < index)
+        QTest::keyClick(chooser, Qt::Key_Down);
+    while (chooser->currentIndex() > index)
+        QTest::keyClick(chooser, Qt::Key_Up);
+}
+
+QComboBox* Open_Identifier_Editor(TOptionEditorWidget* tree, int row)
+{
+    tree->setFocus();
+    tree->editItem(tree->topLevelItem(row), 1);
+    const QList<QComboBox*> combos = tree->viewport()->findChildren<QComboBox*>();
+    for (QComboBox* combo : combos)
+    {
+        if (combo->isVisible())
+            return combo;
+    }
+    return nullptr;
+}
+} // namespace
+
+class TestReportWidget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startsEmptyWithExportsDisabled();
+    void choosingGroupEmitsCreateReport();
+    void noSelectionClearsWithoutEmitting();
+    void refreshFollowsChooser();
+    void setGroupNamesKeepsOrDropsSelection_data();
+    void setGroupNamesKeepsOrDropsSelection();
+    void resetSelectionEmitsNothing();
+    void addSectionShowsChooserAndRows_data();
+    void addSectionShowsChooserAndRows();
+    void sectionWithoutRowsAddsNothing();
+    void sectionWithRowsNeedsChoices();
+    void errRowsAreRedAndBlockExports();
+    void beginUpdateBlocksTreeSignals();
+    void showUc_data();
+    void showUc();
+    void identifierChoiceReReports_data();
+    void identifierChoiceReReports();
+    void identifierChoiceWithoutRefill();
+    void exportButtonsSetKindAndEmit_data();
+    void exportButtonsSetKindAndEmit();
+    void exportsNeedAChosenGroup();
+    void writersForwardExportData();
+    void writersReportFailures();
+
+private:
+    QComboBox* Chooser() const
+    {
+        return page->findChild<QComboBox*>(QStringLiteral("group_chooser"));
+    }
+    TOptionEditorWidget* Tree() const
+    {
+        return page->findChild<TOptionEditorWidget*>(QStringLiteral("report_tree"));
+    }
+    QPushButton* Button(const char* name) const
+    {
+        return page->findChild<QPushButton*>(QLatin1String(name));
+    }
+    bool Exports_Enabled() const
+    {
+        const bool pdf = Button("pdf_button")->isEnabled();
+        const bool csv = Button("csv_button")->isEnabled();
+        return pdf && csv;
+    }
+    bool Exports_Disabled() const
+    {
+        return !Button("pdf_button")->isEnabled() && !Button("csv_button")->isEnabled();
+    }
+    void Choose_Group(const QString& name) { Choose_Entry(Chooser(), Chooser()->findText(name)); }
+    // What the main window does with each report: recalculate reading the
+    // shown choices, then clear and refill the page.
+    void Fill_Report(const std::vector<TReportSection>& sections, double length)
+    {
+        page->Clear_Report();
+        page->Begin_Update();
+        for (const TReportSection& section : sections)
+            page->Add_Section(section);
+        page->End_Update();
+        page->Show_Uc(length);
+    }
+
+    TReportWidget* page = nullptr;
+};
+
+void TestReportWidget::init()
+{
+    page = new TReportWidget();
+    page->resize(900, 500);
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page));
+    page->Set_Group_Names({QStringLiteral("Gauges"), QStringLiteral("Blocks")});
+}
+
+void TestReportWidget::cleanup()
+{
+    delete page;
+    page = nullptr;
+}
+
+void TestReportWidget::startsEmptyWithExportsDisabled()
+{
+    QVERIFY(Chooser());
+    QVERIFY(Tree());
+    QCOMPARE(Chooser()->itemText(0), QStringLiteral("<no selection>"));
+    QCOMPARE(Chooser()->count(), 3);
+    QCOMPARE(Tree()->columnCount(), 7);
+    const QStringList headers{QStringLiteral("Description"), QStringLiteral("Identifier"),
+                              QStringLiteral("Type"),        QStringLiteral("Expression"),
+                              QStringLiteral("Sensitivity"), QStringLiteral("Distribution Type"),
+                              QStringLiteral("Value")};
+    for (int column = 0; column < headers.size(); ++column)
+        QCOMPARE(Tree()->headerItem()->text(column), headers.at(column));
+    QCOMPARE(Button("pdf_button")->text(), QStringLiteral("Export PDF"));
+    QCOMPARE(Button("csv_button")->text(), QStringLiteral("Export CSV"));
+    QVERIFY(Exports_Disabled());
+    QCOMPARE(page->Uc_Text(), QString());
+    QCOMPARE(page->findChild<QLabel*>(QStringLiteral("uc_label"))->textFormat(), Qt::PlainText);
+    QCOMPARE(page->Export_Kind(), 0);
+}
+
+void TestReportWidget::choosingGroupEmitsCreateReport()
+{
+    QSignalSpy spy(page, &TReportWidget::Create_Report);
+    Choose_Group(QStringLiteral("Blocks"));
+    // passing Gauges on the way activates it too
+    QCOMPARE(spy.count(), 2);
+    QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("Gauges"));
+    QCOMPARE(spy.at(1).at(0).toString(), QStringLiteral("Blocks"));
+    QCOMPARE(page->Group_Name(), QStringLiteral("Blocks"));
+}
+
+void TestReportWidget::noSelectionClearsWithoutEmitting()
+{
+    Choose_Group(QStringLiteral("Gauges"));
+    Fill_Report({Section(QStringLiteral("Block"), QStringLiteral("SN1"),
+                         {Value_Row(QStringLiteral("Flatness"), 0.003)})},
+                0.0);
+    QVERIFY(Exports_Enabled());
+    const QString uc = page->Uc_Text();
+    QVERIFY(!uc.isEmpty());
+
+    QSignalSpy spy(page, &TReportWidget::Create_Report);
+    Choose_Entry(Chooser(), 0);
+    QCOMPARE(spy.count(), 0);
+    QCOMPARE(Tree()->topLevelItemCount(), 0);
+    QVERIFY(page->Sections().empty());
+    QVERIFY(Exports_Disabled());
+    QCOMPARE(page->Uc_Text(), uc);
+}
+
+void TestReportWidget::refreshFollowsChooser()
+{
+    QSignalSpy spy(page, &TReportWidget::Create_Report);
+    Fill_Report({Section(QStringLiteral("Block"), QString(),
+                         {Value_Row(QStringLiteral("Flatness"), 0.003)})},
+                0.0);
+    page->Refresh();
+    QCOMPARE(spy.count(), 0);
+    QCOMPARE(Tree()->topLevelItemCount(), 0);
+
+    Choose_Group(QStringLiteral("Gauges"));
+    spy.clear();
+    page->Refresh();
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("Gauges"));
+}
+
+void TestReportWidget::setGroupNamesKeepsOrDropsSelection_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("index");
+
+    QTest::newRow("kept, moved") << QStringList{QStringLiteral("Angles"), QStringLiteral("Blocks"),
+                                                QStringLiteral("Gauges")}
+                                 << QStringLiteral("Blocks") << 2;
+    QTest::newRow("renamed") << QStringList{QStringLiteral("Gauges"), QStringLiteral("Blocks 2")}
+                             << QStringLiteral("<no selection>") << 0;
+    QTest::newRow("removed") << QStringList{QStringLiteral("Gauges")}
+                             << QStringLiteral("<no selection>") << 0;
+    QTest::newRow("case differs") << QStringList{QStringLiteral("blocks")}
+                                  << QStringLiteral("<no selection>") << 0;
+    QTest::newRow("no groups") << QStringList() << QStringLiteral("<no selection>") << 0;
+}
+
+void TestReportWidget::setGroupNamesKeepsOrDropsSelection()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QString, shown);
+    QFETCH(int, index);
+
+    Choose_Group(QStringLiteral("Blocks"));
+    Fill_Report({Section(QStringLiteral("Block"), QString(),
+                         {Value_Row(QStringLiteral("Flatness"), 0.003)})},
+                0.0);
+    QSignalSpy report_spy(page, &TReportWidget::Create_Report);
+    QSignalSpy export_spy(page, &TReportWidget::Create_Export_Report);
+
+    page->Set_Group_Names(names);
+    QCOMPARE(report_spy.count(), 0);
+    QCOMPARE(export_spy.count(), 0);
+    QCOMPARE(Chooser()->count(), names.size() + 1);
+    QCOMPARE(Chooser()->itemText(0), QStringLiteral("<no selection>"));
+    QCOMPARE(Chooser()->currentIndex(), index);
+    QCOMPARE(Chooser()->currentText(), shown);
+    // the report of a vanished group can no longer be exported under its name
+    QCOMPARE(Exports_Enabled(), index != 0);
+}
+
+void TestReportWidget::resetSelectionEmitsNothing()
+{
+    Choose_Group(QStringLiteral("Blocks"));
+    QSignalSpy spy(page, &TReportWidget::Create_Report);
+    page->Reset_Selection();
+    QCOMPARE(Chooser()->currentIndex(), 0);
+    QCOMPARE(spy.count(), 0);
+}
+
+void TestReportWidget::addSectionShowsChooserAndRows_data()
+{
+    QTest::addColumn<QString>("identifier");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("listed") << QStringLiteral("SN2") << QStringLiteral("SN2");
+    QTest::newRow("own values") << QString() << QStringLiteral("[Default]");
+    QTest::newRow("not listed") << QStringLiteral("SN9") << QStringLiteral("[Default]");
+    QTest::newRow("case differs") << QStringLiteral("sn2") << QStringLiteral("[Default]");
+}
+
+void TestReportWidget::addSectionShowsChooserAndRows()
+{
+    QFETCH(QString, identifier);
+    QFETCH(QString, shown);
+
+    TReportRow second =
+        Value_Row(QStringLiteral("<b>Drift</b>"), 0.000125, QStringLiteral("Length Dependent"));
+    second.expression = QStringLiteral("CTEd*<i>Td</i>");
+    page->Begin_Update();
+    page->Add_Section(
+        Section(QStringLiteral("Other"), QString(), {Value_Row(QStringLiteral("Noise"), 0.001)}));
+    page->Add_Section(Section(QStringLiteral("Block"), identifier,
+                              {Value_Row(QStringLiteral("Flatness"), 0.003), second}));
+    page->End_Update();
+
+    TOptionEditorWidget* tree = Tree();
+    QCOMPARE(tree->topLevelItemCount(), 5);
+    QCOMPARE(page->Sections().size(), std::size_t(2));
+    const TReportSection& section = page->Sections().at(1);
+    QCOMPARE(section.list_row, 2);
+    QCOMPARE(section.identifier, identifier);
+    QCOMPARE(page->Selected_Identifier(QStringLiteral("Block")), identifier);
+
+    QTreeWidgetItem* chooser_row = tree->topLevelItem(2);
+    QCOMPARE(tree->OptionName(2), QStringLiteral("Block"));
+    QCOMPARE(tree->OptionValue(2), shown);
+    QCOMPARE(chooser_row->data(1, Qt::UserRole).toStringList(), section.identifiers);
+    QCOMPARE(chooser_row->font(0).weight(), 75);
+    for (int column = 2; column < 7; ++column)
+        QCOMPARE(chooser_row->text(column), QString());
+
+    QTreeWidgetItem* item = tree->topLevelItem(4);
+    QVERIFY(!item->font(0).bold());
+    const QStringList texts{QStringLiteral("<b>Drift</b>"),     QString(),
+                            QStringLiteral("Length Dependent"), QStringLiteral("CTEd*<i>Td</i>"),
+                            QStringLiteral("1.000000"),         QStringLiteral("Rectangular"),
+                            QStringLiteral("0.000125")};
+    for (int column = 0; column < texts.size(); ++column)
+        QCOMPARE(item->text(column), texts.at(column));
+    // item rows carry no choices and open no editor
+    QVERIFY(!(item->flags() & Qt::ItemIsEditable));
+    QVERIFY(Exports_Enabled());
+}
+
+void TestReportWidget::sectionWithoutRowsAddsNothing()
+{
+    page->Begin_Update();
+    page->Add_Section(Section(QStringLiteral("Empty"), QStringLiteral("SN1"), {}));
+    page->Add_Section(Section(QStringLiteral("Block"), QStringLiteral("SN3"),
+                              {Value_Row(QStringLiteral("Flatness"), 0.003)}));
+    page->End_Update();
+
+    QCOMPARE(Tree()->topLevelItemCount(), 2);
+    QCOMPARE(page->Sections().size(), std::size_t(2));
+    QCOMPARE(page->Sections().at(0).list_row, -1);
+    QCOMPARE(page->Sections().at(1).list_row, 0);
+    // the empty section still carries its identifier into the next report
+    QCOMPARE(page->Selected_Identifier(QStringLiteral("Empty")), QStringLiteral("SN1"));
+    QCOMPARE(page->Selected_Identifier(QStringLiteral("Missing")), QString());
+}
+
+void TestReportWidget::sectionWithRowsNeedsChoices()
+{
+    TReportSection section =
+        Section(QStringLiteral("Block"), QString(), {Value_Row(QStringLiteral("Flatness"), 0.1)});
+    section.identifiers.clear();
+
+    strovel::TPreconditionHandler previous = strovel::Set_Precondition_Handler(Throwing_Handler);
+    std::string condition;
+    try
+    {
+        page->Add_Section(section);
+    }
+    catch (const TPreconditionViolation& violation)
+    {
+        condition = violation.condition;
+    }
+    strovel::Set_Precondition_Handler(previous);
+    QCOMPARE(QString::fromStdString(condition),
+             QStringLiteral("section.rows.empty() || !section.identifiers.isEmpty()"));
+    QCOMPARE(Tree()->topLevelItemCount(), 0);
+}
+
+void TestReportWidget::errRowsAreRedAndBlockExports()
+{
+    Choose_Group(QStringLiteral("Gauges"));
+    Fill_Report(
+        {Section(QStringLiteral("Block"), QString(),
+                 {Value_Row(QStringLiteral("Flatness"), 0.003),
+                  Row(QStringLiteral("Drift"), QStringLiteral("ERR"), 0.0)}),
+         Section(QStringLiteral("Probe"), QString(), {Value_Row(QStringLiteral("Tip"), 0.002)})},
+        250.0);
+
+    QVERIFY(Exports_Disabled());
+    const QColor red(255, 0, 0);
+    QTreeWidgetItem* err_row = Tree()->topLevelItem(2);
+    QCOMPARE(err_row->text(6), QStringLiteral("ERR"));
+    for (int column = 0; column < 7; ++column)
+    {
+        QCOMPARE(err_row->foreground(column).color(), red);
+        QCOMPARE(err_row->foreground(column).style(), Qt::SolidPattern);
+    }
+    QCOMPARE(Tree()->topLevelItem(1)->foreground(0).style(), Qt::NoBrush);
+    QCOMPARE(Tree()->topLevelItem(4)->foreground(6).style(), Qt::NoBrush);
+    QCOMPARE(page->Uc_Text(), QStringLiteral("Uc at length 250.000 mm: ERR"));
+
+    // the next report without errors makes the exports available again
+    Fill_Report({Section(QStringLiteral("Block"), QString(),
+                         {Value_Row(QStringLiteral("Flatness"), 0.003)})},
+                250.0);
+    QVERIFY(Exports_Enabled());
+}
+
+void TestReportWidget::beginUpdateBlocksTreeSignals()
+{
+    Tree()->blockSignals(false);
+    page->Begin_Update();
+    QVERIFY(Tree()->signalsBlocked());
+    page->End_Update();
+    QVERIFY(!Tree()->signalsBlocked());
+
+    Tree()->blockSignals(true);
+    page->Begin_Update();
+    page->End_Update();
+    QVERIFY(Tree()->signalsBlocked());
+    Tree()->blockSignals(false);
+}
+
+void TestReportWidget::showUc_data()
+{
+    QTest::addColumn<std::vector<TReportSection>>("sections");
+    QTest::addColumn<double>("length");
+    QTest::addColumn<QString>("line");
+
+    const QString linear = QStringLiteral("Constant");
+    const QString dependent = QStringLiteral("Length Dependent");
+    const TReportSection variable =
+        Section(QStringLiteral("Probe"), QString(), {Value_Row(QStringLiteral("Tip"), 1.0)}, true);
+
+    QTest::newRow("two rows") << std::vector<TReportSection>{Section(
+                                     QStringLiteral("Block"), QString(),
+                                     {Value_Row(QStringLiteral("A"), 0.003),
+                                      Value_Row(QStringLiteral("B"), 0.004)})}
+                              << 0.0 << QStringLiteral("Uc at length 0.000 mm: 0.0050 mm");
+    QTest::newRow("constant and length dependent over sections")
+        << std::vector<TReportSection>{Section(QStringLiteral("Block"), QString(),
+                                               {Value_Row(QStringLiteral("A"), -0.003, linear)}),
+                                       Section(QStringLiteral("Scale"), QString(),
+                                               {Value_Row(QStringLiteral("B"), 0.004, dependent)})}
+        << 1234.5678 << QStringLiteral("Uc at length 1234.568 mm: 0.0050 mm");
+    QTest::newRow("variable rows left out")
+        << std::vector<TReportSection>{variable, Section(QStringLiteral("Block"), QString(),
+                                                         {Value_Row(QStringLiteral("A"), 0.003),
+                                                          Value_Row(QStringLiteral("B"), 0.004)})}
+        << 0.0 << QStringLiteral("Uc at length 0.000 mm: 0.0050 mm");
+    QTest::newRow("ERR") << std::vector<TReportSection>{Section(QStringLiteral("Block"), QString(),
+                                                                {Value_Row(QStringLiteral("A"),
+                                                                           0.003)}),
+                                                        Section(QStringLiteral("Scale"), QString(),
+                                                                {Row(QStringLiteral("B"),
+                                                                     QStringLiteral("ERR"), 0.0)})}
+                         << 250.0 << QStringLiteral("Uc at length 250.000 mm: ERR");
+    TReportSection variable_err = variable;
+    variable_err.rows.push_back(Row(QStringLiteral("Wear"), QStringLiteral("ERR"), 0.0));
+    QTest::newRow("ERR of a variable left out")
+        << std::vector<TReportSection>{variable_err,
+                                       Section(QStringLiteral("Block"), QString(),
+                                               {Value_Row(QStringLiteral("A"), 0.003)})}
+        << 10.0 << QStringLiteral("Uc at length 10.000 mm: 0.0030 mm");
+    QTest::newRow("no rows") << std::vector<TReportSection>{variable} << 5.5
+                             << QStringLiteral("Uc at length 5.500 mm: 0.0000 mm");
+}
+
+void TestReportWidget::showUc()
+{
+    QFETCH(std::vector<TReportSection>, sections);
+    QFETCH(double, length);
+    QFETCH(QString, line);
+
+    Fill_Report(sections, length);
+    QCOMPARE(page->Uc_Text(), line);
+}
+
+void TestReportWidget::identifierChoiceReReports_data()
+{
+    QTest::addColumn<bool>("through_popup");
+    QTest::newRow("arrow key") << false;
+    QTest::newRow("drop-down list") << true;
+}
+
+void TestReportWidget::identifierChoiceReReports()
+{
+    QFETCH(bool, through_popup);
+
+    // Stands in for the main window: it reads the choice back through
+    // Selected_Identifier, then clears and refills the page while the
+    // chooser's own editor is still delivering its signal.
+    QStringList reported_identifiers;
+    connect(page, &TReportWidget::Create_Report, page,
+            [&](const QString& group)
+            {
+                QCOMPARE(group, QStringLiteral("Gauges"));
+                const QString identifier = page->Selected_Identifier(QStringLiteral("Block"));
+                reported_identifiers.append(identifier);
+                Fill_Report({Section(QStringLiteral("Probe"), QString(),
+                                     {Value_Row(QStringLiteral("Tip"), 0.004)}, true),
+                             Section(QStringLiteral("Block"), identifier,
+                                     {Value_Row(QStringLiteral("Flatness"), 0.003),
+                                      Value_Row(QStringLiteral("Drift"), 0.004)})},
+                            100.0);
+            });
+    Choose_Group(QStringLiteral("Gauges"));
+    QCOMPARE(reported_identifiers, QStringList{QString()});
+    const int block_row = page->Sections().at(1).list_row;
+    QCOMPARE(block_row, 2);
+
+    const QStringList choices{QStringLiteral("SN1"), QStringLiteral("SN2")};
+    for (const QString& choice : choices)
+    {
+        QComboBox* combo = Open_Identifier_Editor(Tree(), block_row);
+        QVERIFY(combo);
+        QPointer<QComboBox> old_editor(combo);
+        const int choice_index = combo->findText(choice);
+        if (through_popup)
+        {
+            // picking in the open drop-down closes it and then reports the pick
+            combo->showPopup();
+            QAbstractItemView* list = combo->view();
+            QVERIFY(QTest::qWaitForWindowExposed(list->window()));
+            list->setCurrentIndex(list->model()->index(choice_index, 0));
+            QTest::keyClick(list, Qt::Key_Return);
+            QVERIFY(!list->isVisible());
+        }
+        else
+        {
+            Choose_Entry(combo, choice_index);
+        }
+
+        QCOMPARE(reported_identifiers.last(), choice);
+        QCOMPARE(page->Selected_Identifier(QStringLiteral("Block")), choice);
+        QCOMPARE(page->Sections().size(), std::size_t(2));
+        QCOMPARE(Tree()->topLevelItemCount(), 5);
+        QCOMPARE(Tree()->OptionValue(block_row), choice);
+        QCOMPARE(page->Uc_Text(), QStringLiteral("Uc at length 100.000 mm: 0.0050 mm"));
+        QVERIFY(Exports_Enabled());
+
+        // the editor of the old report goes away; the new report stays intact
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(old_editor.isNull());
+        QCOMPARE(Tree()->topLevelItemCount(), 5);
+        QCOMPARE(Tree()->OptionValue(block_row), choice);
+        QCOMPARE(page->Selected_Identifier(QStringLiteral("Block")), choice);
+    }
+    QCOMPARE(reported_identifiers,
+             (QStringList{QString(), QStringLiteral("SN1"), QStringLiteral("SN2")}));
+}
+
+void TestReportWidget::identifierChoiceWithoutRefill()
+{
+    Choose_Group(QStringLiteral("Gauges"));
+    Fill_Report({Section(QStringLiteral("Block"), QString(),
+                         {Value_Row(QStringLiteral("Flatness"), 0.003)})},
+                0.0);
+    QSignalSpy spy(page, &TReportWidget::Create_Report);
+
+    QComboBox* combo = Open_Identifier_Editor(Tree(), 0);
+    QVERIFY(combo);
+    QTest::keyClick(combo, Qt::Key_End);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("Gauges"));
+    QCOMPARE(page->Selected_Identifier(QStringLiteral("Block")), QStringLiteral("SN3"));
+    QCOMPARE(Tree()->OptionValue(0), QStringLiteral("SN3"));
+}
+
+void TestReportWidget::exportButtonsSetKindAndEmit_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("PDF") << QStringLiteral("pdf_button") << 0;
+    QTest::newRow("CSV") << QStringLiteral("csv_button") << 1;
+}
+
+void TestReportWidget::exportButtonsSetKindAndEmit()
+{
+    QFETCH(QString, button);
+    QFETCH(int, kind);
+
+    Choose_Group(QStringLiteral("Blocks"));
+    Fill_Report({Section(QStringLiteral("Block"), QString(),
+                         {Value_Row(QStringLiteral("Flatness"), 0.003)})},
+                0.0);
+    // start from the other kind so that the click must change it
+    QTest::mouseClick(Button(kind == 0 ? "csv_button" : "pdf_button"), Qt::LeftButton);
+    QCOMPARE(page->Export_Kind(), 1 - kind);
+
+    QSignalSpy export_spy(page, &TReportWidget::Create_Export_Report);
+    QSignalSpy report_spy(page, &TReportWidget::Create_Report);
+    QTest::mouseClick(page->findChild<QPushButton*>(button), Qt::LeftButton);
+    QCOMPARE(page->Export_Kind(), kind);
+    QCOMPARE(export_spy.count(), 1);
+    QCOMPARE(export_spy.at(0).at(0).toString(), QStringLiteral("Blocks"));
+    QCOMPARE(report_spy.count(), 0);
+}
+
+void TestReportWidget::exportsNeedAChosenGroup()
+{
+    // a report filled while no group is chosen (a failed report) must not
+    // export a group called "<no selection>"
+    Fill_Report({Section(QStringLiteral("Block"), QString(),
+                         {Value_Row(QStringLiteral("Flatness"), 0.003)})},
+                0.0);
+    QSignalSpy spy(page, &TReportWidget::Create_Export_Report);
+    QTest::mouseClick(Button("csv_button"), Qt::LeftButton);
+    QCOMPARE(spy.count(), 0);
+    QCOMPARE(page->Export_Kind(), 0);
+}
+
+void TestReportWidget::writersForwardExportData()
+{
+    Choose_Group(QStringLiteral("Gauges"));
+    page->Clear_Export();
+    for (double length : {0.0, 100.0, 200.0})
+    {
+        page->Add_Export_Variable({QString(), QStringLiteral("T"), {20.5}});
+        TReportSection section = Section(QStringLiteral("Block"), QStringLiteral("SN1"),
+                                         {Row(QStringLiteral("Flatness"), QString(), 0.003)});
+        page->Add_Export_Section(section, length);
+    }
+    page->Calculate_Export_Uc();
+    page->Build_Export_Text();
+    QCOMPARE(page->Export_Data().Series().size(), std::size_t(1));
+    QCOMPARE(page->Export_Data().Points().size(), std::size_t(3));
+    QVERIFY(!page->Export_Data().Fit_Lines().isEmpty());
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString csv_name = folder.filePath(QStringLiteral("gauges.csv"));
+    QVERIFY(page->Write_CSV(csv_name));
+    QCOMPARE(page->Last_Write_Error(), QString());
+    QFile csv(csv_name);
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    const QByteArray contents = csv.readAll();
+    QVERIFY(contents.startsWith("Budget Definition - Gauges"));
+    QVERIFY(contents.contains("Block Component SN1"));
+
+    const QString pdf_name = folder.filePath(QStringLiteral("gauges.pdf"));
+    QVERIFY(page->Write_PDF(pdf_name));
+    QCOMPARE(page->Last_Write_Error(), QString());
+    QFile pdf(pdf_name);
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    QVERIFY(pdf.read(5) == "%PDF-");
+}
+
+void TestReportWidget::writersReportFailures()
+{
+    Choose_Group(QStringLiteral("Gauges"));
+    page->Clear_Export();
+    page->Calculate_Export_Uc();
+    page->Build_Export_Text();
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString missing = folder.filePath(QStringLiteral("missing/out"));
+
+    QVERIFY(!page->Write_CSV(missing + QStringLiteral(".csv")));
+    QVERIFY(page->Last_Write_Error().startsWith(QStringLiteral("ERR:  ")));
+    QCOMPARE(page->Last_Write_Error(), page->Export_Data().Export_Error());
+
+    QVERIFY(!page->Write_PDF(missing + QStringLiteral(".pdf")));
+    QVERIFY(!page->Last_Write_Error().isEmpty());
+    QVERIFY(!QFile::exists(missing + QStringLiteral(".pdf")));
+
+    // a later success does not keep the old error
+    QVERIFY(page->Write_CSV(folder.filePath(QStringLiteral("empty.csv"))));
+    QCOMPARE(page->Last_Write_Error(), QString());
+}
+
+QTEST_MAIN(TestReportWidget)
+#include "tst_reportwidget.moc"
