@@ -6,6 +6,7 @@
 #include "dialogseam.h"
 #include "logline.h"
 #include "messagebox.h"
+#include "reportwidget.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -248,6 +249,8 @@ void TStrovelEditor::Set_Modified()
 void TStrovelEditor::Tab_Selection_Changed(int index)
 {
     Check_View_Action(index);
+    if (index == PAGE_REPORT && report_page)
+        report_page->Refresh();
 }
 
 void TStrovelEditor::Exit()

@@ -107,6 +107,10 @@ private:
     void Rebuild_Budget_Tree();
     void Select_Budget_Node(const QString& component_name, const QString& item_name);
     void Show_Component(const TComponent& component);
+    // Shows on the item page the expression that applies for the current identifier.
+    void Show_Item_Expression();
+    // Lets go of current names whose records are no longer in the budget.
+    void Keep_Names_Valid();
 
     // file commands (stroveleditor_files.cpp)
     void Connect_File_Commands();

@@ -2,8 +2,125 @@
 
 #include "stroveleditor.h"
 
-// PLACEHOLDER: filled by the page assembly
-void TStrovelEditor::Create_Pages() {}
-void TStrovelEditor::Update_Group_Items() {}
-void TStrovelEditor::Variable_Data_Chanaged() {}
-void TStrovelEditor::Report_Groups_Changed() {}
+#include "componentitemwidget.h"
+#include "componentwidget.h"
+#include "reportgroupwidget.h"
+#include "reportwidget.h"
+#include "variablewidget.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QSpacerItem>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace
+{
+QFrame* Vertical_Line(QWidget* parent)
+{
+    QFrame* line = new QFrame(parent);
+    line->setFrameShape(QFrame::VLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+QToolButton* Tree_Button(const char* object_name, const QString& icon, QWidget* parent)
+{
+    QToolButton* button = new QToolButton(parent);
+    button->setObjectName(QLatin1String(object_name));
+    button->setFixedSize(16, 16);
+    button->setIcon(QIcon(icon));
+    return button;
+}
+} // namespace
+
+void TStrovelEditor::Create_Pages()
+{
+    QWidget* tree_panel = new QWidget(components_container);
+    tree_panel->setObjectName(QStringLiteral("tree_panel"));
+    budget_tree = new QTreeWidget(tree_panel);
+    budget_tree->setObjectName(QStringLiteral("budget_tree"));
+    add_button = Tree_Button("add_item_button", QStringLiteral(":/gui/add.png"), tree_panel);
+    remove_button =
+        Tree_Button("remove_item_button", QStringLiteral(":/gui/remove.png"), tree_panel);
+    component_page = new TComponentWidget(components_container);
+    component_page->setObjectName(QStringLiteral("component_page"));
+    component_item_page = new TComponentItemWidget(components_container);
+    component_item_page->setObjectName(QStringLiteral("component_item_page"));
+
+    QVBoxLayout* panel_layout = new QVBoxLayout(tree_panel);
+    panel_layout->setContentsMargins(0, 0, 0, 0);
+    panel_layout->setSpacing(4);
+    panel_layout->addWidget(budget_tree);
+    QHBoxLayout* button_row = new QHBoxLayout();
+    button_row->addWidget(add_button);
+    button_row->addWidget(remove_button);
+    button_row->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    panel_layout->addLayout(button_row);
+
+    QGridLayout* components_grid = qobject_cast<QGridLayout*>(components_container->layout());
+    components_grid->addWidget(tree_panel, 0, 0);
+    components_grid->addWidget(Vertical_Line(components_container), 0, 1);
+    components_grid->addWidget(component_page, 0, 2);
+    components_grid->addWidget(Vertical_Line(components_container), 0, 3);
+    components_grid->addWidget(component_item_page, 0, 4);
+
+    budget_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    budget_tree->setAnimated(true);
+    budget_tree->setHeaderHidden(true);
+    budget_tree->setSortingEnabled(true);
+    budget_tree->sortByColumn(0, Qt::AscendingOrder);
+    // a double click edits the name instead
+    budget_tree->setExpandsOnDoubleClick(false);
+
+    variables_page = new TVariableWidget();
+    variables_page->setObjectName(QStringLiteral("variables_page"));
+    report_groups_page = new TReportGroupWidget();
+    report_groups_page->setObjectName(QStringLiteral("report_groups_page"));
+    report_page = new TReportWidget();
+    report_page->setObjectName(QStringLiteral("report_page"));
+    // inserted before the Log page, which becomes the last tab
+    tab_widget->insertTab(PAGE_VARIABLES, variables_page, QStringLiteral("Variables"));
+    tab_widget->insertTab(PAGE_GROUPS, report_groups_page, QStringLiteral("Report Groups"));
+    tab_widget->insertTab(PAGE_REPORT, report_page, QStringLiteral("Report"));
+
+    budget_tree->setContextMenuPolicy(Qt::ActionsContextMenu);
+    budget_tree->addAction(add_budget_item_action);
+    budget_tree->addAction(remove_budget_item_action);
+
+    component_page->setEnabled(false);
+    component_item_page->setEnabled(false);
+    remove_button->setEnabled(false);
+    add_button->setEnabled(true);
+
+    component_item_page->Set_Distribution_List(TBudget::Distribution_Names());
+    component_item_page->Set_Uncertainty_Type_List(TBudget::Uncertainty_Type_Names());
+
+    connect(variables_page, &TVariableWidget::Variable_Changed, this,
+            &TStrovelEditor::Variable_Data_Chanaged);
+    connect(report_groups_page, &TReportGroupWidget::Report_Groups_Changed, this,
+            &TStrovelEditor::Report_Groups_Changed);
+}
+
+void TStrovelEditor::Update_Group_Items()
+{
+    const QStringList group_items = budget.Group_Item_Names();
+    variables_page->Set_Group_Items(group_items);
+    report_groups_page->Set_Group_Items(group_items);
+}
+
+void TStrovelEditor::Variable_Data_Chanaged()
+{
+    Set_Modified();
+}
+
+void TStrovelEditor::Report_Groups_Changed()
+{
+    report_page->Set_Group_Names(report_groups_page->Group_Names());
+    Set_Modified();
+}
