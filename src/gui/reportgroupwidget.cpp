@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 
 namespace
 {
@@ -91,9 +92,11 @@ TReportGroupWidget::TReportGroupWidget(QWidget* parent, Qt::WindowFlags flags)
 
 TReportGroupWidget::~TReportGroupWidget()
 {
-    // An entry still being edited is committed while the lists are torn down;
-    // by then this page must no longer hear of it.
-    disconnect(group_list->itemDelegate(), nullptr, this, nullptr);
+    // An entry still being edited is committed, and the selections change,
+    // while the lists are torn down; by then this page must no longer hear of it.
+    for (QObject* sender : std::initializer_list<QObject*>{
+             group_list->itemDelegate(), group_list, available_list, add_button, remove_button})
+        disconnect(sender, nullptr, this, nullptr);
 }
 
 void TReportGroupWidget::Set_Group_Items(const QStringList& items)

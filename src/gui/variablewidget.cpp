@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <initializer_list>
 
 namespace
 {
@@ -186,6 +187,18 @@ TVariableWidget::TVariableWidget(QWidget* parent, Qt::WindowFlags flags) : QWidg
     connect(add_button, &QToolButton::clicked, this, &TVariableWidget::Add_Variable);
     connect(edit_button, &QToolButton::clicked, this, &TVariableWidget::Rename_Variable);
     connect(remove_button, &QToolButton::clicked, this, &TVariableWidget::Remove_Variable);
+}
+
+TVariableWidget::~TVariableWidget()
+{
+    // Tearing the children down moves the focus and the selection; the
+    // half-destroyed page must not hear of it.
+    for (QObject* sender : std::initializer_list<QObject*>{
+             machine_expansion_coefficient_field, scale_resolution_field, minimum_temperature_field,
+             maximum_temperature_field, temperature_gradient_field, standard_deviation_field,
+             start_position_field, end_position_field, increment_field, variable_list, add_button,
+             edit_button, remove_button})
+        disconnect(sender, nullptr, this, nullptr);
 }
 
 TVariable TVariableWidget::Variable(unsigned int index) const

@@ -23,6 +23,7 @@ class TVariableWidget : public QWidget
 
 public:
     explicit TVariableWidget(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    ~TVariableWidget() override;
 
     // all variables, reserved first, in list order
     const std::vector<TVariable>& Variables() const { return d_variables; }

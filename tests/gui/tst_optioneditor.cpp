@@ -56,6 +56,7 @@ private slots:
 
     void selectionListShowsDefaultAndReportsPick();
     void openingChoiceEditorEmitsNothing();
+    void rebuildingInsideThePickIsSafe();
     void selectionListPreconditions_data();
     void selectionListPreconditions();
     void selectionListIndexIgnoresOutOfRange();
@@ -141,6 +142,38 @@ void TestOptionEditor::openingChoiceEditorEmitsNothing()
     QCoreApplication::processEvents();
     QCOMPARE(spy.count(), 0);
     QCOMPARE(tree->OptionValue(row), QStringLiteral("B"));
+}
+
+// The report page answers a pick by rebuilding the whole list while the
+// drop-down that reported it is still open.
+void TestOptionEditor::rebuildingInsideThePickIsSafe()
+{
+    const QStringList choices = {QStringLiteral("[Default]"), QStringLiteral("S1"),
+                                 QStringLiteral("S2")};
+    tree->setColumnCount(7);
+    tree->AddSelectionListOption(QStringLiteral("Probe"), choices, 0);
+    QStringList picked;
+    connect(tree, &TOptionEditorWidget::SelectionListItemChanged, this,
+            [this, &picked, choices](int, const QString& text)
+            {
+                picked << text;
+                const bool was_blocked = tree->blockSignals(true);
+                tree->clear();
+                tree->AddSelectionListOption(QStringLiteral("Probe"), choices,
+                                             static_cast<int>(choices.indexOf(text)));
+                tree->blockSignals(was_blocked);
+            });
+
+    tree->editItem(tree->topLevelItem(0), 1);
+    QComboBox* combo = tree->viewport()->findChild<QComboBox*>();
+    QVERIFY(combo);
+    QTest::keyClick(combo, Qt::Key_Down);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(picked, QStringList{QStringLiteral("S1")});
+    QCOMPARE(tree->topLevelItemCount(), 1);
+    QCOMPARE(tree->OptionValue(0), QStringLiteral("S1"));
+    QVERIFY(!Editor_Open(*tree));
 }
 
 void TestOptionEditor::selectionListPreconditions_data()
