@@ -2,19 +2,203 @@
 
 #include "stroveleditor.h"
 
+#include "componentitemwidget.h"
+#include "componentwidget.h"
+#include "dialogseam.h"
+#include "messagebox.h"
+#include "reportgroupwidget.h"
+#include "reportwidget.h"
+#include "variablewidget.h"
+
+#include <QAction>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QList>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QUrl>
 
-// PLACEHOLDER: filled by the file commands work
-void TStrovelEditor::Connect_File_Commands() {}
-bool TStrovelEditor::Ask_Unsaved_Data() { return true; }
-bool TStrovelEditor::Save_Budget_As(const QString&) { return false; }
-void TStrovelEditor::Reset_Report_Pages() {}
-void TStrovelEditor::Log_Failure(const QString&) {}
-void TStrovelEditor::Open_Budget_File(const QString&) {}
-void TStrovelEditor::New() {}
-void TStrovelEditor::Open() {}
-void TStrovelEditor::Save() {}
-void TStrovelEditor::SaveAs() {}
-void TStrovelEditor::dragEnterEvent(QDragEnterEvent* event) { QMainWindow::dragEnterEvent(event); }
-void TStrovelEditor::dropEvent(QDropEvent* event) { QMainWindow::dropEvent(event); }
+#include <vector>
+
+namespace
+{
+const QString budget_extension = QStringLiteral(".strovel");
+const QString budget_filter = QStringLiteral("Strovel files (*.strovel)");
+
+// The folder part of a path as the file dialogs return it ("/" on every platform);
+// empty when the path names no folder, so that the caller keeps the one it has.
+QString Directory_Of(const QString& path)
+{
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return QString();
+    if (slash == 0)
+        return QStringLiteral("/");
+    return path.left(slash);
+}
+} // namespace
+
+void TStrovelEditor::Connect_File_Commands()
+{
+    connect(new_action, &QAction::triggered, this, &TStrovelEditor::New);
+    connect(open_action, &QAction::triggered, this, &TStrovelEditor::Open);
+    connect(save_action, &QAction::triggered, this, &TStrovelEditor::Save);
+    connect(save_as_action, &QAction::triggered, this, &TStrovelEditor::SaveAs);
+}
+
+bool TStrovelEditor::Ask_Unsaved_Data()
+{
+    if (!modified)
+        return true;
+    message_box->Prepare_Question(
+        QStringLiteral("Data Not Saved"),
+        QStringLiteral("Current data will be lost.  Do you want to continue?"));
+    return TDialogSeam::Exec(*message_box) != QMessageBox::No;
+}
+
+bool TStrovelEditor::Save_Budget_As(const QString& name)
+{
+    const bool saved = budget.Save_Budget(name, variables_page->User_Variables(),
+                                          report_groups_page->Groups(),
+                                          variables_page->User_Input());
+    if (!saved)
+    {
+        // modified stays set, so the close guard still protects the changes
+        Log_Failure(budget.Last_Error());
+        return false;
+    }
+    file_name = name;
+    modified = false;
+    save_action->setEnabled(false);
+    save_as_action->setEnabled(true);
+    return true;
+}
+
+void TStrovelEditor::Reset_Report_Pages()
+{
+    report_page->Reset_Selection();
+    report_page->Clear_Report();
+    report_page->Set_Group_Names(QStringList());
+    report_groups_page->Clear_Groups();
+}
+
+void TStrovelEditor::Log_Failure(const QString& text)
+{
+    log_page->appendPlainText(text);
+    tab_widget->setCurrentIndex(PAGE_LOG);
+}
+
+void TStrovelEditor::Open_Budget_File(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    if (!Ask_Unsaved_Data())
+        return;
+    log_page->clear();
+
+    std::vector<TVariable> variables;
+    std::vector<TReportGroup> groups;
+    TUserInput input_data;
+    // Load_Budget changes nothing unless the whole file reads, so on failure the
+    // budget, the tree and every page still show the budget that was open.
+    if (!budget.Load_Budget(path, &variables, &groups, &input_data))
+    {
+        Log_Failure(budget.Last_Error());
+        return;
+    }
+
+    file_name = path;
+    const QString directory = Directory_Of(path);
+    if (!directory.isEmpty())
+        file_directory = directory;
+
+    // The report of the previous budget goes only now that there is a new one
+    // to replace it; a refused file leaves the report and the groups standing.
+    Reset_Report_Pages();
+    variables_page->Set_User_Input(input_data);
+    variables_page->Set_Variables(variables);
+    report_groups_page->Set_Groups(groups);
+    Report_Groups_Changed();
+    Rebuild_Budget_Tree();
+    modified = false;
+    Update_Group_Items();
+
+    save_action->setEnabled(false);
+    save_as_action->setEnabled(true);
+    component_page->setEnabled(false);
+    component_item_page->setEnabled(false);
+}
+
+void TStrovelEditor::New()
+{
+    if (!Ask_Unsaved_Data())
+        return;
+    budget.Clear_Components();
+    log_page->clear();
+    Reset_Report_Pages();
+    Rebuild_Budget_Tree();
+    Update_Group_Items();
+
+    // file_name stays: a later Save writes the new budget over the file that was open
+    modified = false;
+    save_action->setEnabled(false);
+    save_as_action->setEnabled(false);
+    component_page->setEnabled(false);
+    component_item_page->setEnabled(false);
+}
+
+void TStrovelEditor::Open()
+{
+    if (!Ask_Unsaved_Data())
+        return;
+    const QString path =
+        TDialogSeam::Open_File_Name(this, QStringLiteral("Enter the name of the file to open"),
+                                    file_directory, budget_filter);
+    if (path.isEmpty())
+        return;
+    Open_Budget_File(path);
+}
+
+void TStrovelEditor::Save()
+{
+    if (file_name.isEmpty())
+    {
+        SaveAs();
+        return;
+    }
+    Save_Budget_As(file_name);
+}
+
+void TStrovelEditor::SaveAs()
+{
+    QString name =
+        TDialogSeam::Save_File_Name(this, QStringLiteral("Enter the name of the file to save"),
+                                    file_directory, budget_filter);
+    if (name.isEmpty())
+        return;
+    if (!name.endsWith(budget_extension, Qt::CaseInsensitive))
+        name += budget_extension;
+    const QString directory = Directory_Of(name);
+    if (!directory.isEmpty())
+        file_directory = directory;
+    Save_Budget_As(name);
+}
+
+void TStrovelEditor::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasFormat(QStringLiteral("text/uri-list")))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TStrovelEditor::dropEvent(QDropEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() != 1)
+        return;
+    event->acceptProposedAction();
+    // a URL that is no local file gives an empty path, which opens nothing
+    Open_Budget_File(urls.first().toLocalFile());
+}
