@@ -30,7 +30,10 @@
 namespace
 {
 
+// Bounds on what is kept, so that a stream of distinct or huge texts cannot grow
+// the caches without limit; a real budget stays far below them.
 constexpr int max_programs_per_table = 2048;
+constexpr int max_cached_characters = 65536; // per table, summed over the cached texts
 constexpr int max_cached_length = 4096;
 constexpr int max_name_tables = 8;
 
@@ -164,6 +167,7 @@ struct TWrittenValue
     bool fresh = false;
     TValueKind kind = TValueKind::Other;
     bool plain_ok = false;
+    bool signed_fresh = false; // plus and minus are read only when a sign is written before
     bool plus_ok = false;
     bool minus_ok = false;
     double plain = 0.0; // Group: the value of the group
@@ -193,8 +197,7 @@ void Write_Value(TWrittenValue* written, double value)
     {
         written->kind = TValueKind::Number;
         written->plain = text.toDouble(&written->plain_ok);
-        written->plus = QString(QLatin1Char('+') % text).toDouble(&written->plus_ok);
-        written->minus = QString(QLatin1Char('-') % text).toDouble(&written->minus_ok);
+        written->signed_fresh = false;
     }
     else if (size >= 3 && text.startsWith(QLatin1String("(-")) && text.endsWith(QLatin1Char(')')) &&
              Only_Number_Chars(text, 2, size - 1))
@@ -224,6 +227,7 @@ struct TNameTable
     bool substitute_all = false;
     int last_value_like = -1;
     QHash<QString, TProgram> programs;
+    int cached_characters = 0;
 };
 
 bool Value_Like(const QString& upper)
@@ -397,7 +401,7 @@ void Replace_Whole_Words(QString* text, const QString& name, TWrittenValue* writ
 struct TContext
 {
     const TToken* tokens;
-    const TSlot* slots;
+    TSlot* slots;
 };
 
 int Closing_Bracket(const TToken* tokens, int open, int end)
@@ -417,7 +421,13 @@ bool Number_Value(const TContext& context, int number, char sign, double* value)
         *value = sign ? token.signed_value : token.value;
         return sign ? token.signed_ok : token.ok;
     }
-    const TWrittenValue& written = context.slots[token.link].written;
+    TWrittenValue& written = context.slots[token.link].written;
+    if (sign && !written.signed_fresh)
+    {
+        written.plus = QString(QLatin1Char('+') % written.text).toDouble(&written.plus_ok);
+        written.minus = QString(QLatin1Char('-') % written.text).toDouble(&written.minus_ok);
+        written.signed_fresh = true;
+    }
     switch (sign)
     {
     case 0:
@@ -719,8 +729,13 @@ double TExpression::Evaluate(const QString& expression, bool* valid) const
     }
     else if (expression.size() <= max_cached_length)
     {
-        if (table.programs.size() >= max_programs_per_table)
+        if (table.programs.size() >= max_programs_per_table ||
+            table.cached_characters + expression.size() > max_cached_characters)
+        {
             table.programs.clear();
+            table.cached_characters = 0;
+        }
+        table.cached_characters += expression.size();
         program = &table.programs.insert(expression, TState::Compile(expression, table)).value();
     }
     else
