@@ -430,8 +430,10 @@ void TXmlFile::Append_Data(const QDomElement& node, const QString& text)
     QDomText data_node;
     if (!text.isEmpty() && Is_Blank(text))
     {
-        // The parser drops text made only of blanks; in a CDATA section it survives.
-        data_node = document.createCDATASection(text);
+        // The parser drops text made only of blanks; in a CDATA section it
+        // survives, except for carriage returns, which reading removes there.
+        if (!text.contains(QLatin1Char('\r')))
+            data_node = document.createCDATASection(text);
     }
     else
     {

@@ -1,0 +1,366 @@
+// The budget file: writing and reading the Strovel_Data XML format.
+
+#include "precondition.h"
+#include "strovel.h"
+#include "xmlfile.h"
+
+#include <QDate>
+#include <QDomElement>
+
+namespace
+{
+
+const QString identification = QStringLiteral("Strovel_Data");
+const int written_version = 3;
+
+// What one reading produces. The budget and the caller's containers adopt it
+// only once the whole file has been read, so that a file that fails part way
+// changes nothing.
+struct TBudgetFileContent
+{
+    std::vector<TComponent> components;
+    std::vector<TVariable> variables;
+    std::vector<TReportGroup> groups;
+    TUserInput input_data;
+};
+
+// ---------------------------------------------------------------- writing
+
+class TBudgetWriter
+{
+public:
+    explicit TBudgetWriter(TXmlFile& xml) : xml(xml) {}
+
+    QDomElement Element(const QDomElement& parent, const QString& name)
+    {
+        return xml.Create_Element(parent, name);
+    }
+    void Text(const QDomElement& parent, const QString& name, const QString& text)
+    {
+        xml.Append_Data(xml.Create_Element(parent, name), text);
+    }
+    void Number(const QDomElement& parent, const QString& name, double value, int precision)
+    {
+        xml.Append_Data(xml.Create_Element(parent, name), value, precision);
+    }
+
+    void Component(const QDomElement& parent, const TComponent& component);
+    void Variables(const std::vector<TVariable>& variables);
+    void Groups(const std::vector<TReportGroup>& groups);
+    void User_Input(const TUserInput& input_data);
+
+private:
+    TXmlFile& xml;
+};
+
+void TBudgetWriter::Component(const QDomElement& parent, const TComponent& component)
+{
+    const QDomElement element = Element(parent, QStringLiteral("Component"));
+    Text(element, QStringLiteral("Name"), component.name);
+    Text(element, QStringLiteral("Mode"), TBudget::Mode_Name(component.mode));
+    Text(element, QStringLiteral("Export_Equipment"),
+         TBudget::Flag_Name(component.export_equipment));
+    Text(element, QStringLiteral("Limit_Uncertainty_Length"),
+         TBudget::Flag_Name(component.limit_uncertainty_length));
+    Number(element, QStringLiteral("Length"), component.length, 6);
+    Number(element, QStringLiteral("Expansion_Coefficient"),
+           component.expansion_coefficient * 1000.0, 2);
+
+    const QDomElement identifiers = Element(element, QStringLiteral("Identifiers"));
+    for (const TComponentIdentifier& instance : component.instances)
+    {
+        const QDomElement identifier = Element(identifiers, QStringLiteral("Identifier"));
+        Text(identifier, QStringLiteral("Name"), instance.name);
+        Text(identifier, QStringLiteral("Calibration_Date"), instance.calibration_date);
+        Text(identifier, QStringLiteral("Calibration_Due_Date"), instance.calibration_due_date);
+        Number(identifier, QStringLiteral("Length"), instance.length, 6);
+        Number(identifier, QStringLiteral("Expansion_Coefficient"),
+               instance.expansion_coefficient * 1000.0, 2);
+    }
+
+    const QDomElement items = Element(element, QStringLiteral("Component_Items"));
+    for (const TComponentItem& item : component.items)
+    {
+        const QDomElement item_element = Element(items, QStringLiteral("Item"));
+        Text(item_element, QStringLiteral("Name"), item.name);
+        Text(item_element, QStringLiteral("Expression"), item.expression);
+        Text(item_element, QStringLiteral("Distribution"),
+             TBudget::Distribution_Name(item.distribution));
+        Text(item_element, QStringLiteral("Expression_Type"),
+             TBudget::Expression_Type_Name(item.expression_type));
+        Text(item_element, QStringLiteral("Uncertainty_Type"),
+             TBudget::Uncertainty_Type_Name(item.uncertainty_type));
+        Number(item_element, QStringLiteral("Sensitivity"), item.sensitivity, 6);
+
+        const QDomElement replacements = Element(item_element, QStringLiteral("Replacement_Items"));
+        for (const TReplacementItem& replacement : item.replacement_items)
+        {
+            const QDomElement replacement_element = Element(replacements, QStringLiteral("Item"));
+            Text(replacement_element, QStringLiteral("Identifier"), replacement.identifier);
+            Text(replacement_element, QStringLiteral("Expression"), replacement.expression);
+            Text(replacement_element, QStringLiteral("Use_Default_Expression"),
+                 TBudget::Flag_Name(replacement.use_default));
+        }
+    }
+}
+
+void TBudgetWriter::Variables(const std::vector<TVariable>& variables)
+{
+    const QDomElement element = Element(xml.root_element, QStringLiteral("Variables"));
+    for (const TVariable& variable : variables)
+    {
+        const QDomElement variable_element = Element(element, QStringLiteral("Variable"));
+        Text(variable_element, QStringLiteral("Name"), variable.name);
+        Text(variable_element, QStringLiteral("Description"), variable.description);
+    }
+}
+
+void TBudgetWriter::Groups(const std::vector<TReportGroup>& groups)
+{
+    const QDomElement element = Element(xml.root_element, QStringLiteral("Report_Groups"));
+    for (const TReportGroup& group : groups)
+    {
+        const QDomElement group_element = Element(element, QStringLiteral("Group"));
+        Text(group_element, QStringLiteral("Name"), group.name);
+        const QDomElement items = Element(group_element, QStringLiteral("Items"));
+        for (const QString& item : group.items)
+            Text(items, QStringLiteral("Item"), item);
+    }
+}
+
+void TBudgetWriter::User_Input(const TUserInput& input_data)
+{
+    const QDomElement element = Element(xml.root_element, QStringLiteral("User_Input"));
+    Number(element, QStringLiteral("Machine_Expansion_Coefficient"),
+           input_data.machine_expansion_coefficient, 2);
+    Number(element, QStringLiteral("Machine_Scale"), input_data.machine_scale, 6);
+    Number(element, QStringLiteral("Temperature_Minimum"), input_data.temperature_minimum, 2);
+    Number(element, QStringLiteral("Temperature_Maximum"), input_data.temperature_maximum, 2);
+    Number(element, QStringLiteral("Temperature_Gradient"), input_data.temperature_gradient, 2);
+    // kept for the readers of older programs; the range always starts at zero
+    Number(element, QStringLiteral("Report_Start"), 0.0, 3);
+    Number(element, QStringLiteral("Report_Increment"), input_data.report_increment, 3);
+    Number(element, QStringLiteral("Report_End"), input_data.report_end, 3);
+}
+
+// ---------------------------------------------------------------- reading
+
+QString Read_Text(const QDomElement& parent, const QString& name, bool text_optional = false)
+{
+    return TXmlFile::Get_Node_Text(TXmlFile::Get_Child_Element(parent, name), text_optional);
+}
+
+double Read_Number(const QDomElement& parent, const QString& name)
+{
+    return Read_Text(parent, name).toDouble();
+}
+
+// The children of parent named name, in order.
+template <typename TRead>
+void For_Each_Child(const QDomElement& parent, const QString& name, TRead read)
+{
+    for (QDomElement child = TXmlFile::Get_Child_Element(parent, name, true); !child.isNull();
+         child = TXmlFile::Get_Next_Element(child, name, true))
+        read(child);
+}
+
+TComponentIdentifier Read_Identifier(const QDomElement& element)
+{
+    TComponentIdentifier identifier;
+    identifier.name = Read_Text(element, QStringLiteral("Name"));
+    identifier.calibration_date = Read_Text(element, QStringLiteral("Calibration_Date"));
+    identifier.calibration_due_date = Read_Text(element, QStringLiteral("Calibration_Due_Date"));
+    identifier.length = Read_Number(element, QStringLiteral("Length"));
+    identifier.expansion_coefficient =
+        Read_Number(element, QStringLiteral("Expansion_Coefficient")) / 1000.0;
+    return identifier;
+}
+
+TComponentItem Read_Item(const QDomElement& element)
+{
+    TComponentItem item;
+    item.name = Read_Text(element, QStringLiteral("Name"));
+    // An expression emptied on the item page is saved as an empty element and
+    // must load back as the empty expression it was.
+    item.expression = Read_Text(element, QStringLiteral("Expression"), true);
+    item.distribution = TBudget::Distribution(Read_Text(element, QStringLiteral("Distribution")));
+    item.expression_type =
+        TBudget::Expression_Type(Read_Text(element, QStringLiteral("Expression_Type")));
+    item.uncertainty_type =
+        TBudget::Uncertainty_Type(Read_Text(element, QStringLiteral("Uncertainty_Type")));
+    item.sensitivity = Read_Number(element, QStringLiteral("Sensitivity"));
+
+    const QDomElement replacements =
+        TXmlFile::Get_Child_Element(element, QStringLiteral("Replacement_Items"));
+    For_Each_Child(replacements, QStringLiteral("Item"),
+                   [&item](const QDomElement& child)
+                   {
+                       TReplacementItem replacement;
+                       replacement.identifier = Read_Text(child, QStringLiteral("Identifier"));
+                       replacement.expression =
+                           Read_Text(child, QStringLiteral("Expression"), true);
+                       replacement.use_default = TBudget::Flag(
+                           Read_Text(child, QStringLiteral("Use_Default_Expression")));
+                       item.replacement_items.push_back(replacement);
+                   });
+    return item;
+}
+
+TComponent Read_Component(const QDomElement& element)
+{
+    TComponent component;
+    component.name = Read_Text(element, QStringLiteral("Name"));
+    component.mode = TBudget::Mode(Read_Text(element, QStringLiteral("Mode")));
+    component.export_equipment =
+        TBudget::Flag(Read_Text(element, QStringLiteral("Export_Equipment")));
+    component.limit_uncertainty_length =
+        TBudget::Flag(Read_Text(element, QStringLiteral("Limit_Uncertainty_Length")));
+    component.length = Read_Number(element, QStringLiteral("Length"));
+    component.expansion_coefficient =
+        Read_Number(element, QStringLiteral("Expansion_Coefficient")) / 1000.0;
+
+    const QDomElement identifiers =
+        TXmlFile::Get_Child_Element(element, QStringLiteral("Identifiers"));
+    For_Each_Child(identifiers, QStringLiteral("Identifier"),
+                   [&component](const QDomElement& child)
+                   { component.instances.push_back(Read_Identifier(child)); });
+
+    const QDomElement items =
+        TXmlFile::Get_Child_Element(element, QStringLiteral("Component_Items"));
+    For_Each_Child(items, QStringLiteral("Item"),
+                   [&component](const QDomElement& child)
+                   { component.items.push_back(Read_Item(child)); });
+    return component;
+}
+
+// Versions 1, 2 and 3 differ only in the temperature gradient, which came with 3.
+void Read_File(const TXmlFile& xml, bool has_temperature_gradient, TBudgetFileContent* content)
+{
+    const QDomElement& root = xml.root_element;
+
+    const QDomElement components = TXmlFile::Get_Child_Element(root, QStringLiteral("Components"));
+    For_Each_Child(components, QStringLiteral("Component"),
+                   [content](const QDomElement& child)
+                   { content->components.push_back(Read_Component(child)); });
+
+    const QDomElement variables = TXmlFile::Get_Child_Element(root, QStringLiteral("Variables"));
+    For_Each_Child(variables, QStringLiteral("Variable"),
+                   [content](const QDomElement& child)
+                   {
+                       TVariable variable;
+                       variable.name = Read_Text(child, QStringLiteral("Name"));
+                       variable.description = Read_Text(child, QStringLiteral("Description"), true);
+                       variable.list_row = -1;
+                       variable.value = 0.0;
+                       content->variables.push_back(variable);
+                   });
+
+    const QDomElement groups = TXmlFile::Get_Child_Element(root, QStringLiteral("Report_Groups"));
+    For_Each_Child(groups, QStringLiteral("Group"),
+                   [content](const QDomElement& child)
+                   {
+                       TReportGroup group;
+                       group.name = Read_Text(child, QStringLiteral("Name"));
+                       const QDomElement items =
+                           TXmlFile::Get_Child_Element(child, QStringLiteral("Items"));
+                       For_Each_Child(items, QStringLiteral("Item"),
+                                      [&group](const QDomElement& item)
+                                      { group.items.append(TXmlFile::Get_Node_Text(item)); });
+                       content->groups.push_back(group);
+                   });
+
+    const QDomElement input = TXmlFile::Get_Child_Element(root, QStringLiteral("User_Input"));
+    TUserInput& input_data = content->input_data;
+    input_data.machine_expansion_coefficient =
+        Read_Number(input, QStringLiteral("Machine_Expansion_Coefficient"));
+    input_data.machine_scale = Read_Number(input, QStringLiteral("Machine_Scale"));
+    input_data.temperature_minimum = Read_Number(input, QStringLiteral("Temperature_Minimum"));
+    input_data.temperature_maximum = Read_Number(input, QStringLiteral("Temperature_Maximum"));
+    if (has_temperature_gradient)
+        input_data.temperature_gradient =
+            Read_Number(input, QStringLiteral("Temperature_Gradient"));
+    input_data.report_increment = Read_Number(input, QStringLiteral("Report_Increment"));
+    input_data.report_end = Read_Number(input, QStringLiteral("Report_End"));
+    if (!has_temperature_gradient)
+        input_data.temperature_gradient = 0.0;
+}
+
+void Read_File_Version_2(const TXmlFile& xml, TBudgetFileContent* content)
+{
+    Read_File(xml, false, content);
+}
+
+void Read_File_Version_3(const TXmlFile& xml, TBudgetFileContent* content)
+{
+    Read_File(xml, true, content);
+}
+
+} // namespace
+
+bool TBudget::Save_Budget(const QString& file_name, const std::vector<TVariable>& variables,
+                          const std::vector<TReportGroup>& groups, const TUserInput& input_data)
+{
+    try
+    {
+        TXmlFile xml;
+        xml.file_name = file_name;
+        xml.New_Document(identification, written_version);
+        xml.Set_Attribute(xml.root_element, QStringLiteral("File_Revision"),
+                          QDate::currentDate().toString(QStringLiteral("MMM dd yyyy")));
+
+        TBudgetWriter writer(xml);
+        const QDomElement components =
+            writer.Element(xml.root_element, QStringLiteral("Components"));
+        for (const TComponent& component : d_components)
+            writer.Component(components, component);
+        writer.Variables(variables);
+        writer.Groups(groups);
+        writer.User_Input(input_data);
+
+        xml.Save_File(false);
+    }
+    catch (const TXmlFileException& error)
+    {
+        last_error = error.message;
+        return false;
+    }
+    return true;
+}
+
+bool TBudget::Load_Budget(const QString& file_name, std::vector<TVariable>* variables,
+                          std::vector<TReportGroup>* groups, TUserInput* input_data)
+{
+    STROVEL_REQUIRE(variables != nullptr);
+    STROVEL_REQUIRE(groups != nullptr);
+    STROVEL_REQUIRE(input_data != nullptr);
+
+    TBudgetFileContent content;
+    try
+    {
+        TXmlFile xml;
+        xml.file_name = file_name;
+        int version = 0;
+        xml.Open_File(identification, &version, true);
+
+        if (version == 1 || version == 2)
+            Read_File_Version_2(xml, &content);
+        else if (version == 3)
+            Read_File_Version_3(xml, &content);
+        else
+        {
+            last_error = QStringLiteral("Strovel_Data file version not supported");
+            return false;
+        }
+    }
+    catch (const TXmlFileException& error)
+    {
+        last_error = error.message;
+        return false;
+    }
+
+    d_components.swap(content.components);
+    variables->swap(content.variables);
+    groups->swap(content.groups);
+    *input_data = content.input_data;
+    return true;
+}

@@ -272,6 +272,16 @@ void TestXmlFile::messages_data()
                })
         << QStringLiteral("ERR:  Cannot write node 'Name' with data '%1'").arg(QChar(0xD800)) << 1
         << true;
+    QTest::newRow("append data: blanks with a carriage return")
+        << TXmlAction(
+               [](TXmlFile& xml)
+               {
+                   xml.New_Document(QStringLiteral("Root"), 1);
+                   const QDomElement name =
+                       xml.Create_Element(xml.root_element, QStringLiteral("Name"));
+                   xml.Append_Data(name, QStringLiteral(" \r"));
+               })
+        << QStringLiteral("ERR:  Cannot write node 'Name' with data ' \r'") << 1 << true;
     QTest::newRow("set attribute: empty name")
         << TXmlAction(
                [](TXmlFile& xml)
@@ -573,8 +583,8 @@ void TestXmlFile::text_round_trip_data()
     QTest::newRow("outer blanks") << QStringLiteral("  padded\t ");
     QTest::newRow("line breaks") << QStringLiteral("one\ntwo\r\nthree\rfour");
     QTest::newRow("one blank") << QStringLiteral(" ");
-    QTest::newRow("blanks only") << QStringLiteral(" \t\n\r ");
-    QTest::newRow("carriage return only") << QStringLiteral("\r");
+    QTest::newRow("blanks only") << QStringLiteral(" \t\n ");
+    QTest::newRow("carriage return among text") << QStringLiteral("\r\rx\r");
     QTest::newRow("very long") << QStringLiteral("x&<").repeated(30000);
 }
 

@@ -1,0 +1,933 @@
+#include "precondition.h"
+#include "strovel.h"
+#include "xmlfile.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace
+{
+
+QString Data_Path(const QString& name)
+{
+    return QStringLiteral(STROVEL_TEST_DATA "/") + name;
+}
+
+QByteArray Read_Bytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool Write_Bytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The save date is the only part of a saved file that changes from day to day,
+// and the DOM writes the two root attributes in either order.
+QByteArray Without_Revision(QByteArray bytes)
+{
+    static const QRegularExpression revision(QStringLiteral(" File_Revision=\"[^\"]*\""));
+    return QString::fromUtf8(bytes).remove(revision).toUtf8();
+}
+
+std::vector<TComponent> Components(const TBudgetData& budget)
+{
+    std::vector<TComponent> components;
+    for (int id = 0; id < budget.Component_Count(); ++id)
+        components.push_back(budget.Component(id));
+    return components;
+}
+
+void Put_Component(TBudget* budget, const TComponent& component)
+{
+    QVERIFY(budget->Add_Component(component.name));
+    budget->Update_Component(component);
+}
+
+TVariable Variable(const QString& name, const QString& description)
+{
+    TVariable variable;
+    variable.name = name;
+    variable.description = description;
+    return variable;
+}
+
+// Everything a load hands back, to compare before and after.
+struct TLoaded
+{
+    std::vector<TComponent> components;
+    std::vector<TVariable> variables;
+    std::vector<TReportGroup> groups;
+    TUserInput input;
+};
+
+// The budget of file_layout.strovel.
+struct TLayoutBudget
+{
+    TBudget budget;
+    std::vector<TVariable> variables;
+    std::vector<TReportGroup> groups;
+    TUserInput input;
+
+    TLayoutBudget()
+    {
+        TComponent gauge;
+        gauge.name = QStringLiteral("Gauge & <Block>");
+        gauge.mode = MODE_INDIVIDUAL;
+        gauge.export_equipment = true;
+        gauge.length = 100.5;
+        gauge.expansion_coefficient = 0.0115;
+        TComponentIdentifier s1;
+        s1.name = QStringLiteral("S1");
+        s1.calibration_date = QStringLiteral("Mar 1 2024");
+        s1.calibration_due_date = QStringLiteral("Mar 1 2025");
+        s1.length = 100.00025;
+        s1.expansion_coefficient = 0.01234;
+        gauge.instances.push_back(s1);
+        TComponentItem item;
+        item.name = QStringLiteral("Length");
+        item.expression = QStringLiteral("0.5 * L");
+        item.distribution = DISTRIBUTION_RECTANGULAR;
+        item.expression_type = EXPRESSION_LENGTH_DEPENDENT_LINEAR;
+        item.uncertainty_type = UNCERTAINTY_TYPE_B;
+        item.sensitivity = 0.0000004;
+        TReplacementItem replacement;
+        replacement.identifier = QStringLiteral("S1");
+        replacement.expression = QStringLiteral("0.4 * L");
+        replacement.use_default = false;
+        item.replacement_items.push_back(replacement);
+        gauge.items.push_back(item);
+        budget.Add_Component(gauge.name);
+        budget.Update_Component(gauge);
+        budget.Add_Component(QStringLiteral("Empty"));
+
+        variables = {
+            Variable(QStringLiteral("CTEm"), QStringLiteral("Machine expansion coefficient")),
+            Variable(QStringLiteral("Ugauge"), QString())};
+        TReportGroup main;
+        main.name = QStringLiteral("Main");
+        main.items =
+            QStringList{QStringLiteral("Empty"), QStringLiteral("Gauge & <Block> - Length")};
+        TReportGroup none;
+        none.name = QStringLiteral("None");
+        groups = {main, none};
+        input.machine_expansion_coefficient = 11.5;
+        input.machine_scale = 0.0001;
+        input.temperature_minimum = 19.5;
+        input.temperature_maximum = 20.5;
+        input.temperature_gradient = 0.5;
+        input.report_increment = 10.0;
+        input.report_end = 100.0;
+    }
+};
+
+// A budget that is already loaded, so that a failing load has something to keep.
+struct TLoadedBudget
+{
+    TLayoutBudget before;
+    std::vector<TVariable> variables{Variable(QStringLiteral("kept"), QStringLiteral("yes"))};
+    std::vector<TReportGroup> groups{TReportGroup{QStringLiteral("kept"), {QStringLiteral("x")}}};
+    TUserInput input;
+
+    TLoadedBudget() { input.report_end = 42.0; }
+};
+
+QString Random_Text(QRandomGenerator& random, bool allow_empty)
+{
+    static const QStringList pieces{QStringLiteral("&"),
+                                    QStringLiteral("<"),
+                                    QStringLiteral(">"),
+                                    QStringLiteral("\""),
+                                    QStringLiteral("'"),
+                                    QStringLiteral("]]>"),
+                                    QStringLiteral("&amp;"),
+                                    QStringLiteral("é"),
+                                    QStringLiteral("Ω"),
+                                    QStringLiteral("長さ"),
+                                    QString::fromUtf8("\xf0\x9f\x93\x8f"),
+                                    QStringLiteral(" "),
+                                    QStringLiteral("\t"),
+                                    QStringLiteral("\n"),
+                                    QStringLiteral("\r"),
+                                    QStringLiteral("Gauge"),
+                                    QStringLiteral("x"),
+                                    QStringLiteral("0.5*L"),
+                                    QStringLiteral("<!--"),
+                                    QStringLiteral("<![CDATA["),
+                                    QStringLiteral("\\")};
+    const int count = static_cast<int>(random.bounded(allow_empty ? 0 : 1, 6));
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += pieces.at(static_cast<int>(random.bounded(pieces.size())));
+    // a value of blanks with a carriage return is refused on saving (tested in the file layer)
+    if (text.trimmed().isEmpty())
+        text.remove(QLatin1Char('\r'));
+    if (text.isEmpty() && !allow_empty)
+        text = QStringLiteral(" ");
+    return text;
+}
+
+// Numbers that the file's fixed decimals hold exactly.
+double Random_Fixed(QRandomGenerator& random, double scale)
+{
+    return static_cast<double>(random.bounded(-2000000000, 2000000000)) / scale;
+}
+
+struct TRandomBudget
+{
+    TBudget budget;
+    std::vector<TVariable> variables;
+    std::vector<TReportGroup> groups;
+    TUserInput input;
+};
+
+void Fill_Random(QRandomGenerator& random, TRandomBudget* out)
+{
+    const int components = static_cast<int>(random.bounded(0, 5));
+    for (int c = 0; c < components; ++c)
+    {
+        TComponent component;
+        component.name = Random_Text(random, false) + QString::number(c);
+        component.mode = static_cast<int>(random.bounded(2));
+        component.length = Random_Fixed(random, 1e6);
+        component.expansion_coefficient = Random_Fixed(random, 100.0) / 1000.0;
+        component.export_equipment = random.bounded(2) == 1;
+        component.limit_uncertainty_length = random.bounded(2) == 1;
+        const int identifiers = static_cast<int>(random.bounded(0, 4));
+        for (int i = 0; i < identifiers; ++i)
+        {
+            TComponentIdentifier identifier;
+            identifier.name = Random_Text(random, false) + QString::number(i);
+            identifier.calibration_date = Random_Text(random, false);
+            identifier.calibration_due_date = Random_Text(random, false);
+            identifier.length = Random_Fixed(random, 1e6);
+            identifier.expansion_coefficient = Random_Fixed(random, 100.0) / 1000.0;
+            component.instances.push_back(identifier);
+        }
+        const int items = static_cast<int>(random.bounded(0, 4));
+        for (int i = 0; i < items; ++i)
+        {
+            TComponentItem item;
+            item.name = Random_Text(random, false) + QString::number(i);
+            item.expression = Random_Text(random, true);
+            item.distribution = static_cast<int>(random.bounded(5));
+            item.expression_type = static_cast<int>(random.bounded(4));
+            item.uncertainty_type = static_cast<int>(random.bounded(2));
+            item.sensitivity = Random_Fixed(random, 1e6);
+            for (const TComponentIdentifier& identifier : component.instances)
+            {
+                TReplacementItem replacement;
+                replacement.identifier = identifier.name;
+                replacement.expression = Random_Text(random, true);
+                replacement.use_default = random.bounded(2) == 1;
+                item.replacement_items.push_back(replacement);
+            }
+            component.items.push_back(item);
+        }
+        out->budget.Add_Component(component.name);
+        out->budget.Update_Component(component);
+    }
+    const int variables = static_cast<int>(random.bounded(0, 5));
+    for (int v = 0; v < variables; ++v)
+        out->variables.push_back(Variable(Random_Text(random, false), Random_Text(random, true)));
+    const int groups = static_cast<int>(random.bounded(0, 4));
+    for (int g = 0; g < groups; ++g)
+    {
+        TReportGroup group;
+        group.name = Random_Text(random, false);
+        const int entries = static_cast<int>(random.bounded(0, 4));
+        for (int e = 0; e < entries; ++e)
+            group.items.append(Random_Text(random, false));
+        out->groups.push_back(group);
+    }
+    out->input.machine_expansion_coefficient = Random_Fixed(random, 100.0);
+    out->input.machine_scale = Random_Fixed(random, 1e6);
+    out->input.temperature_minimum = Random_Fixed(random, 100.0);
+    out->input.temperature_maximum = Random_Fixed(random, 100.0);
+    out->input.temperature_gradient = Random_Fixed(random, 100.0);
+    out->input.report_increment = Random_Fixed(random, 1000.0);
+    out->input.report_end = Random_Fixed(random, 1000.0);
+}
+
+bool Running_As_Root()
+{
+    return ::geteuid() == 0;
+}
+
+} // namespace
+
+class TestStrovelFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void layout_matches_fixture();
+    void empty_budget_layout();
+    void revision_is_todays_date();
+    void older_versions_load_data();
+    void older_versions_load();
+    void reordered_and_unknown_elements();
+    void conversions_survive_round_trips();
+    void emptied_expressions_load_back();
+    void refused_files_data();
+    void refused_files();
+    void missing_element_data();
+    void missing_element();
+    void empty_required_text_data();
+    void empty_required_text();
+    void generated_hostile_files_data();
+    void generated_hostile_files();
+    void long_texts_load();
+    void random_budgets_round_trip();
+    void unsavable_text_is_refused_before_the_file_is_touched();
+    void failed_save_keeps_the_old_file();
+    void save_over_read_only_file();
+    void save_into_missing_folder();
+    void load_requires_containers_data();
+    void load_requires_containers();
+
+private:
+    void Expect_Refused(const QString& path, const QString& message, bool exact);
+
+    QTemporaryDir folder;
+};
+
+void TestStrovelFile::layout_matches_fixture()
+{
+    TLayoutBudget layout;
+    const QString path = folder.filePath(QStringLiteral("layout.strovel"));
+    QVERIFY2(layout.budget.Save_Budget(path, layout.variables, layout.groups, layout.input),
+             qPrintable(layout.budget.last_error));
+    QCOMPARE(Without_Revision(Read_Bytes(path)),
+             Without_Revision(Read_Bytes(Data_Path(QStringLiteral("file_layout.strovel")))));
+
+    // and it loads back to the same budget
+    TBudget loaded;
+    TLoaded result;
+    QVERIFY2(loaded.Load_Budget(path, &result.variables, &result.groups, &result.input),
+             qPrintable(loaded.last_error));
+    std::vector<TComponent> expected = Components(layout.budget);
+    // the sensitivity 0.0000004 is kept to 6 decimals
+    expected[0].items[0].sensitivity = 0.0;
+    QVERIFY(Components(loaded) == expected);
+    QVERIFY(result.variables == layout.variables);
+    QCOMPARE(result.variables[1].description, QString());
+    QCOMPARE(result.variables[0].list_row, -1);
+    QVERIFY(result.groups == layout.groups);
+    QVERIFY(result.input == layout.input);
+    QCOMPARE(loaded.Component(0).expansion_coefficient, 0.0115);
+    QCOMPARE(loaded.Component(0).instances[0].expansion_coefficient, 0.01234);
+}
+
+void TestStrovelFile::empty_budget_layout()
+{
+    TBudget budget;
+    const QString path = folder.filePath(QStringLiteral("empty.strovel"));
+    QVERIFY(budget.Save_Budget(path, {}, {}, TUserInput()));
+    QCOMPARE(Without_Revision(Read_Bytes(path)),
+             Without_Revision(Read_Bytes(Data_Path(QStringLiteral("file_empty_budget.strovel")))));
+}
+
+void TestStrovelFile::revision_is_todays_date()
+{
+    TBudget budget;
+    const QString path = folder.filePath(QStringLiteral("revision.strovel"));
+    const QString before = QDate::currentDate().toString(QStringLiteral("MMM dd yyyy"));
+    QVERIFY(budget.Save_Budget(path, {}, {}, TUserInput()));
+    const QString after = QDate::currentDate().toString(QStringLiteral("MMM dd yyyy"));
+
+    TXmlFile xml;
+    xml.file_name = path;
+    int version = 0;
+    xml.Open_File(QStringLiteral("Strovel_Data"), &version, true);
+    QCOMPARE(version, 3);
+    const QString revision =
+        TXmlFile::Get_Attribute(xml.root_element, QStringLiteral("File_Revision"));
+    QVERIFY2(revision == before || revision == after, qPrintable(revision));
+}
+
+void TestStrovelFile::older_versions_load_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::newRow("version 1") << QStringLiteral("file_version1.strovel");
+    QTest::newRow("version 2") << QStringLiteral("file_version2.strovel");
+}
+
+void TestStrovelFile::older_versions_load()
+{
+    QFETCH(QString, fixture);
+
+    TBudget budget;
+    TLoaded result;
+    result.input.temperature_gradient = 7.0;
+    QVERIFY2(
+        budget.Load_Budget(Data_Path(fixture), &result.variables, &result.groups, &result.input),
+        qPrintable(budget.last_error));
+
+    QCOMPARE(budget.Component_Count(), 1);
+    const TComponent plate = budget.Component(0);
+    QCOMPARE(plate.name, QStringLiteral("Granite Plate"));
+    QCOMPARE(plate.mode, int(MODE_INDIVIDUAL));
+    QVERIFY(plate.export_equipment);
+    QVERIFY(!plate.limit_uncertainty_length);
+    QCOMPARE(plate.length, 600.0);
+    QCOMPARE(plate.expansion_coefficient, 0.0065);
+    QCOMPARE(plate.instances.size(), size_t(1));
+    QCOMPARE(plate.instances[0].name, QStringLiteral("GP-17"));
+    QCOMPARE(plate.instances[0].calibration_date, QStringLiteral("Jan 5 2009"));
+    QCOMPARE(plate.instances[0].calibration_due_date, QStringLiteral("Jan 5 2011"));
+    QCOMPARE(plate.instances[0].length, 630.5);
+    QCOMPARE(plate.instances[0].expansion_coefficient, 0.00625);
+    QCOMPARE(plate.items.size(), size_t(1));
+    const TComponentItem& item = plate.items[0];
+    QCOMPARE(item.name, QStringLiteral("Flatness"));
+    QCOMPARE(item.expression, QStringLiteral("0.0012"));
+    QCOMPARE(item.distribution, int(DISTRIBUTION_RECTANGULAR));
+    QCOMPARE(item.expression_type, int(EXPRESSION_LENGTH_DEPENDENT_LINEAR));
+    QCOMPARE(item.uncertainty_type, int(UNCERTAINTY_TYPE_B));
+    QCOMPARE(item.sensitivity, 1.0);
+    QCOMPARE(item.replacement_items.size(), size_t(1));
+    QCOMPARE(item.replacement_items[0].identifier, QStringLiteral("GP-17"));
+    QCOMPARE(item.replacement_items[0].expression, QStringLiteral("0.0009"));
+    QVERIFY(!item.replacement_items[0].use_default);
+
+    QCOMPARE(result.variables.size(), size_t(2));
+    QCOMPARE(result.variables[0].name, QStringLiteral("CTEm"));
+    QCOMPARE(result.variables[0].description, QStringLiteral("Machine expansion coefficient"));
+    QCOMPARE(result.variables[1].description, QString());
+    QCOMPARE(result.groups.size(), size_t(1));
+    QCOMPARE(result.groups[0].items, QStringList{QStringLiteral("Granite Plate - Flatness")});
+    QCOMPARE(result.input.machine_expansion_coefficient, 11.5);
+    QCOMPARE(result.input.machine_scale, 0.0001);
+    QCOMPARE(result.input.temperature_minimum, 19.5);
+    QCOMPARE(result.input.temperature_maximum, 20.5);
+    QCOMPARE(result.input.temperature_gradient, 0.0);
+    QCOMPARE(result.input.report_increment, 50.0);
+    QCOMPARE(result.input.report_end, 600.0);
+}
+
+void TestStrovelFile::reordered_and_unknown_elements()
+{
+    TBudget budget;
+    TLoaded result;
+    QVERIFY2(budget.Load_Budget(Data_Path(QStringLiteral("file_reordered.strovel")),
+                                &result.variables, &result.groups, &result.input),
+             qPrintable(budget.last_error));
+
+    QCOMPARE(budget.Component_Count(), 1);
+    const TComponent probe = budget.Component(0);
+    QCOMPARE(probe.name, QStringLiteral("Probe"));
+    QCOMPARE(probe.mode, int(MODE_SUM)); // "individual"
+    QVERIFY(!probe.export_equipment);    // "yes"
+    QVERIFY(probe.limit_uncertainty_length);
+    QCOMPARE(probe.length, -3.5);
+    QCOMPARE(probe.expansion_coefficient, 0.0115);
+    QCOMPARE(probe.instances[0].length, 0.0); // not a number
+    QCOMPARE(probe.instances[0].expansion_coefficient, 0.01234);
+    const TComponentItem& item = probe.items[0];
+    QCOMPARE(item.name, QStringLiteral("Repeatability"));
+    QCOMPARE(item.expression, QString());
+    QCOMPARE(item.distribution, int(DISTRIBUTION_NORMAL)); // "Gaussian"
+    QCOMPARE(item.expression_type, int(EXPRESSION_LENGTH_DEPENDENT_TEMPERATURE));
+    QCOMPARE(item.uncertainty_type, int(UNCERTAINTY_TYPE_A)); // "type b"
+    QCOMPARE(item.sensitivity, 0.0);
+    QCOMPARE(item.replacement_items[0].expression, QString());
+    QVERIFY(!item.replacement_items[0].use_default); // "yes"
+
+    QCOMPARE(result.variables.size(), size_t(1));
+    QCOMPARE(result.variables[0].name, QStringLiteral("Up"));
+    QCOMPARE(result.variables[0].description, QStringLiteral("Probe"));
+    QCOMPARE(result.groups[0].name, QStringLiteral("All"));
+    QCOMPARE(result.groups[0].items,
+             (QStringList{QStringLiteral("Probe"), QStringLiteral("Probe & Stylus")}));
+    QCOMPARE(result.input.temperature_gradient, 0.25);
+    QCOMPARE(result.input.report_increment, 25.0);
+    QCOMPARE(result.input.report_end, 250.0);
+    QCOMPARE(result.input.machine_expansion_coefficient, 10.2);
+}
+
+void TestStrovelFile::conversions_survive_round_trips()
+{
+    TBudget budget;
+    TComponent component;
+    component.name = QStringLiteral("a & b < c");
+    component.expansion_coefficient = 0.0115;
+    Put_Component(&budget, component);
+    const QString path = folder.filePath(QStringLiteral("cycles.strovel"));
+    const std::vector<TVariable> variables{Variable(QStringLiteral("x&y"), QStringLiteral("<z>"))};
+    for (int cycle = 0; cycle < 5; ++cycle)
+    {
+        TLoaded result;
+        QVERIFY(budget.Save_Budget(path, variables, {}, TUserInput()));
+        QVERIFY2(budget.Load_Budget(path, &result.variables, &result.groups, &result.input),
+                 qPrintable(budget.last_error));
+        QCOMPARE(budget.Component(0).name, QStringLiteral("a & b < c"));
+        QCOMPARE(budget.Component(0).expansion_coefficient, 0.0115);
+        QVERIFY(result.variables == variables);
+    }
+}
+
+void TestStrovelFile::emptied_expressions_load_back()
+{
+    TBudget budget;
+    TComponent component;
+    component.name = QStringLiteral("C");
+    TComponentItem item;
+    item.name = QStringLiteral("i");
+    item.expression = QString();
+    TReplacementItem replacement;
+    replacement.identifier = QStringLiteral("S");
+    replacement.expression = QString();
+    item.replacement_items.push_back(replacement);
+    // an expression of blanks comes back as it was
+    replacement.identifier = QStringLiteral("T");
+    replacement.expression = QStringLiteral("   ");
+    item.replacement_items.push_back(replacement);
+    component.items.push_back(item);
+    Put_Component(&budget, component);
+
+    const QString path = folder.filePath(QStringLiteral("emptied.strovel"));
+    QVERIFY(budget.Save_Budget(path, {}, {}, TUserInput()));
+    TBudget loaded;
+    TLoaded result;
+    QVERIFY2(loaded.Load_Budget(path, &result.variables, &result.groups, &result.input),
+             qPrintable(loaded.last_error));
+    QVERIFY(Components(loaded) == Components(budget));
+}
+
+void TestStrovelFile::refused_files_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("message");
+    // false: the message ends with a parser text, so only its beginning is fixed
+    QTest::addColumn<bool>("exact");
+
+    const QString unsupported = QStringLiteral("Strovel_Data file version not supported");
+    QTest::newRow("version 0") << QStringLiteral("file_version_0.strovel") << unsupported << true;
+    QTest::newRow("version 4") << QStringLiteral("file_version_4.strovel") << unsupported << true;
+    QTest::newRow("version abc") << QStringLiteral("file_version_abc.strovel") << unsupported
+                                 << true;
+    QTest::newRow("version missing")
+        << QStringLiteral("file_no_version.strovel")
+        << QStringLiteral("ERR:  The 'File_Version' attribute is missing.") << true;
+    QTest::newRow("wrong root")
+        << QStringLiteral("file_wrong_root.strovel")
+        << QStringLiteral("ERR:  Identification 'Strovel_Data' does not match 'Strovel_Budget'")
+        << true;
+    QTest::newRow("version 3 without gradient")
+        << QStringLiteral("file_version3_without_gradient.strovel")
+        << QStringLiteral("ERR:  Node 'Temperature_Gradient' is missing from node 'User_Input' and "
+                          "not optional.")
+        << true;
+    const QString parse_error = QStringLiteral("ERR:  Reference file XML parse error at line ");
+    QTest::newRow("truncated") << QStringLiteral("file_truncated.strovel") << parse_error << false;
+    QTest::newRow("0 bytes") << QStringLiteral("file_empty.strovel") << parse_error << false;
+    QTest::newRow("binary") << QStringLiteral("file_binary.strovel") << parse_error << false;
+    QTest::newRow("entities") << QStringLiteral("file_entities.strovel") << parse_error << false;
+    QTest::newRow("missing file") << QStringLiteral("no_such_file.strovel")
+                                  << QStringLiteral("ERR:  Cannot open file '%1' for reading.")
+                                         .arg(Data_Path(QStringLiteral("no_such_file.strovel")))
+                                  << true;
+}
+
+void TestStrovelFile::refused_files()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, message);
+    QFETCH(bool, exact);
+    Expect_Refused(Data_Path(fixture), message, exact);
+}
+
+// Loads path into a budget that already holds data and checks that the load is
+// refused with message and that neither the budget nor the containers changed.
+void TestStrovelFile::Expect_Refused(const QString& path, const QString& message, bool exact)
+{
+    TLoadedBudget loaded;
+    const std::vector<TComponent> components = Components(loaded.before.budget);
+    const std::vector<TVariable> variables = loaded.variables;
+    const std::vector<TReportGroup> groups = loaded.groups;
+    const TUserInput input = loaded.input;
+
+    QVERIFY(
+        !loaded.before.budget.Load_Budget(path, &loaded.variables, &loaded.groups, &loaded.input));
+    const QString error = loaded.before.budget.last_error;
+    if (exact)
+        QCOMPARE(error, message);
+    else
+        QVERIFY2(error.startsWith(message) && error.size() > message.size(), qPrintable(error));
+
+    QVERIFY(Components(loaded.before.budget) == components);
+    QVERIFY(loaded.variables == variables);
+    QVERIFY(loaded.groups == groups);
+    QVERIFY(loaded.input == input);
+}
+
+void TestStrovelFile::missing_element_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("element");
+    QTest::addColumn<QString>("parent");
+
+    // Each row removes the first element with that path from the layout file.
+    const QStringList paths{
+        QStringLiteral("Components"),
+        QStringLiteral("Components/Component/Name"),
+        QStringLiteral("Components/Component/Mode"),
+        QStringLiteral("Components/Component/Export_Equipment"),
+        QStringLiteral("Components/Component/Limit_Uncertainty_Length"),
+        QStringLiteral("Components/Component/Length"),
+        QStringLiteral("Components/Component/Expansion_Coefficient"),
+        QStringLiteral("Components/Component/Identifiers"),
+        QStringLiteral("Components/Component/Identifiers/Identifier/Name"),
+        QStringLiteral("Components/Component/Identifiers/Identifier/Calibration_Date"),
+        QStringLiteral("Components/Component/Identifiers/Identifier/Calibration_Due_Date"),
+        QStringLiteral("Components/Component/Identifiers/Identifier/Length"),
+        QStringLiteral("Components/Component/Identifiers/Identifier/Expansion_Coefficient"),
+        QStringLiteral("Components/Component/Component_Items"),
+        QStringLiteral("Components/Component/Component_Items/Item/Name"),
+        QStringLiteral("Components/Component/Component_Items/Item/Expression"),
+        QStringLiteral("Components/Component/Component_Items/Item/Distribution"),
+        QStringLiteral("Components/Component/Component_Items/Item/Expression_Type"),
+        QStringLiteral("Components/Component/Component_Items/Item/Uncertainty_Type"),
+        QStringLiteral("Components/Component/Component_Items/Item/Sensitivity"),
+        QStringLiteral("Components/Component/Component_Items/Item/Replacement_Items"),
+        QStringLiteral(
+            "Components/Component/Component_Items/Item/Replacement_Items/Item/Identifier"),
+        QStringLiteral(
+            "Components/Component/Component_Items/Item/Replacement_Items/Item/Expression"),
+        QStringLiteral("Components/Component/Component_Items/Item/Replacement_Items/Item/"
+                       "Use_Default_Expression"),
+        QStringLiteral("Variables"),
+        QStringLiteral("Variables/Variable/Name"),
+        QStringLiteral("Variables/Variable/Description"),
+        QStringLiteral("Report_Groups"),
+        QStringLiteral("Report_Groups/Group/Name"),
+        QStringLiteral("Report_Groups/Group/Items"),
+        QStringLiteral("User_Input"),
+        QStringLiteral("User_Input/Machine_Expansion_Coefficient"),
+        QStringLiteral("User_Input/Machine_Scale"),
+        QStringLiteral("User_Input/Temperature_Minimum"),
+        QStringLiteral("User_Input/Temperature_Maximum"),
+        QStringLiteral("User_Input/Temperature_Gradient"),
+        QStringLiteral("User_Input/Report_Increment"),
+        QStringLiteral("User_Input/Report_End"),
+    };
+    for (const QString& path : paths)
+    {
+        const QStringList parts = path.split(QLatin1Char('/'));
+        const QString parent =
+            parts.size() > 1 ? parts.at(parts.size() - 2) : QStringLiteral("Strovel_Data");
+        QTest::newRow(qPrintable(path)) << path << parts.last() << parent;
+    }
+}
+
+void TestStrovelFile::missing_element()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, element);
+    QFETCH(QString, parent);
+
+    TXmlFile xml;
+    xml.file_name = Data_Path(QStringLiteral("file_layout.strovel"));
+    xml.Open_File(QStringLiteral("Strovel_Data"), nullptr, true);
+    QDomElement target = xml.root_element;
+    for (const QString& part : path.split(QLatin1Char('/')))
+        target = target.firstChildElement(part);
+    QVERIFY(!target.isNull());
+    target.parentNode().removeChild(target);
+    xml.file_name = folder.filePath(QStringLiteral("missing.strovel"));
+    xml.Save_File(false);
+
+    Expect_Refused(xml.file_name,
+                   QStringLiteral("ERR:  Node '%1' is missing from node '%2' and not optional.")
+                       .arg(element, parent),
+                   true);
+}
+
+void TestStrovelFile::empty_required_text_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("element");
+
+    // Every value element except Description and Expression needs its text.
+    const QStringList paths{
+        QStringLiteral("Components/Component/Name"),
+        QStringLiteral("Components/Component/Mode"),
+        QStringLiteral("Components/Component/Export_Equipment"),
+        QStringLiteral("Components/Component/Limit_Uncertainty_Length"),
+        QStringLiteral("Components/Component/Length"),
+        QStringLiteral("Components/Component/Expansion_Coefficient"),
+        QStringLiteral("Components/Component/Identifiers/Identifier/Name"),
+        QStringLiteral("Components/Component/Identifiers/Identifier/Calibration_Date"),
+        QStringLiteral("Components/Component/Identifiers/Identifier/Calibration_Due_Date"),
+        QStringLiteral("Components/Component/Identifiers/Identifier/Length"),
+        QStringLiteral("Components/Component/Identifiers/Identifier/Expansion_Coefficient"),
+        QStringLiteral("Components/Component/Component_Items/Item/Name"),
+        QStringLiteral("Components/Component/Component_Items/Item/Distribution"),
+        QStringLiteral("Components/Component/Component_Items/Item/Expression_Type"),
+        QStringLiteral("Components/Component/Component_Items/Item/Uncertainty_Type"),
+        QStringLiteral("Components/Component/Component_Items/Item/Sensitivity"),
+        QStringLiteral(
+            "Components/Component/Component_Items/Item/Replacement_Items/Item/Identifier"),
+        QStringLiteral("Components/Component/Component_Items/Item/Replacement_Items/Item/"
+                       "Use_Default_Expression"),
+        QStringLiteral("Variables/Variable/Name"),
+        QStringLiteral("Report_Groups/Group/Name"),
+        QStringLiteral("Report_Groups/Group/Items/Item"),
+        QStringLiteral("User_Input/Machine_Expansion_Coefficient"),
+        QStringLiteral("User_Input/Machine_Scale"),
+        QStringLiteral("User_Input/Temperature_Minimum"),
+        QStringLiteral("User_Input/Temperature_Maximum"),
+        QStringLiteral("User_Input/Temperature_Gradient"),
+        QStringLiteral("User_Input/Report_Increment"),
+        QStringLiteral("User_Input/Report_End"),
+    };
+    for (const QString& path : paths)
+        QTest::newRow(qPrintable(path)) << path << path.split(QLatin1Char('/')).last();
+}
+
+void TestStrovelFile::empty_required_text()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, element);
+
+    TXmlFile xml;
+    xml.file_name = Data_Path(QStringLiteral("file_layout.strovel"));
+    xml.Open_File(QStringLiteral("Strovel_Data"), nullptr, true);
+    QDomElement target = xml.root_element;
+    for (const QString& part : path.split(QLatin1Char('/')))
+        target = target.firstChildElement(part);
+    QVERIFY(!target.isNull());
+    while (!target.firstChild().isNull())
+        target.removeChild(target.firstChild());
+    xml.file_name = folder.filePath(QStringLiteral("empty_text.strovel"));
+    xml.Save_File(false);
+
+    Expect_Refused(xml.file_name,
+                   QStringLiteral("ERR:  Node Text for '%1' is not optional.").arg(element), true);
+}
+
+void TestStrovelFile::generated_hostile_files_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("message");
+
+    const QByteArray head =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Strovel_Data File_Version=\"3\">";
+    const int deep = 500000;
+    QTest::newRow("deep nesting") << head + QByteArray("<Components>").repeated(deep) +
+                                         QByteArray("</Components>").repeated(deep) +
+                                         "</Strovel_Data>"
+                                  << QStringLiteral(
+                                         "ERR:  Reference file XML parse error at line 2 column ");
+    QByteArray laughs = "<?xml version=\"1.0\"?><!DOCTYPE Strovel_Data [<!ENTITY l0 \"lol\">";
+    for (int i = 1; i < 12; ++i)
+    {
+        laughs += "<!ENTITY l" + QByteArray::number(i) + " \"" +
+                  QByteArray("&l" + QByteArray::number(i - 1) + ";").repeated(10) + "\">";
+    }
+    laughs += "]><Strovel_Data File_Version=\"3\"><Components><Component><Name>&l11;</Name>"
+              "</Component></Components></Strovel_Data>";
+    QTest::newRow("billion laughs")
+        << laughs << QStringLiteral("ERR:  Reference file XML parse error at line 1 column ");
+    QTest::newRow("huge version") << QByteArray(
+                                         "<Strovel_Data File_Version=\"300000000000000000000\"/>")
+                                  << QStringLiteral("Strovel_Data file version not supported");
+}
+
+void TestStrovelFile::generated_hostile_files()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+    const QString path = folder.filePath(QStringLiteral("hostile.strovel"));
+    QVERIFY(Write_Bytes(path, content));
+    Expect_Refused(path, message, message.endsWith(QLatin1String("supported")));
+}
+
+void TestStrovelFile::long_texts_load()
+{
+    TBudget budget;
+    TComponent component;
+    component.name = QStringLiteral("N").repeated(2000000);
+    TComponentItem item;
+    item.name = QStringLiteral("i");
+    item.expression = QStringLiteral("1 + ").repeated(100000) + QStringLiteral("1");
+    component.items.push_back(item);
+    Put_Component(&budget, component);
+    const QString path = folder.filePath(QStringLiteral("long.strovel"));
+    QVERIFY(budget.Save_Budget(path, {}, {}, TUserInput()));
+    TBudget loaded;
+    TLoaded result;
+    QVERIFY2(loaded.Load_Budget(path, &result.variables, &result.groups, &result.input),
+             qPrintable(loaded.last_error));
+    QVERIFY(Components(loaded) == Components(budget));
+}
+
+void TestStrovelFile::random_budgets_round_trip()
+{
+    QRandomGenerator random(20240917);
+    const QString first_path = folder.filePath(QStringLiteral("random_1.strovel"));
+    const QString second_path = folder.filePath(QStringLiteral("random_2.strovel"));
+    for (int run = 0; run < 150; ++run)
+    {
+        TRandomBudget original;
+        Fill_Random(random, &original);
+        QVERIFY2(original.budget.Save_Budget(first_path, original.variables, original.groups,
+                                             original.input),
+                 qPrintable(original.budget.last_error));
+
+        TBudget loaded;
+        TLoaded result;
+        QVERIFY2(loaded.Load_Budget(first_path, &result.variables, &result.groups, &result.input),
+                 qPrintable(QStringLiteral("run %1: %2").arg(run).arg(loaded.last_error)));
+        QVERIFY2(Components(loaded) == Components(original.budget),
+                 qPrintable(QString::number(run)));
+        QVERIFY(result.variables == original.variables);
+        QVERIFY(result.groups == original.groups);
+        QVERIFY(result.input == original.input);
+
+        QVERIFY(loaded.Save_Budget(second_path, result.variables, result.groups, result.input));
+        QCOMPARE(Read_Bytes(second_path), Read_Bytes(first_path));
+    }
+}
+
+void TestStrovelFile::unsavable_text_is_refused_before_the_file_is_touched()
+{
+    const QString path = folder.filePath(QStringLiteral("unsavable.strovel"));
+    const QByteArray old_content = "previous budget";
+    QVERIFY(Write_Bytes(path, old_content));
+
+    TBudget budget;
+    TComponent component;
+    component.name = QStringLiteral("bell\x07");
+    Put_Component(&budget, component);
+    QVERIFY(!budget.Save_Budget(path, {}, {}, TUserInput()));
+    QCOMPARE(budget.last_error,
+             QStringLiteral("ERR:  Cannot write node 'Name' with data 'bell\x07'"));
+    QCOMPARE(Read_Bytes(path), old_content);
+
+    // a variable description with a lone surrogate, likewise
+    TBudget other;
+    QVERIFY(!other.Save_Budget(path, {Variable(QStringLiteral("v"), QString(QChar(0xDC00)))}, {},
+                               TUserInput()));
+    QVERIFY(other.last_error.startsWith(QStringLiteral("ERR:  Cannot write node 'Description'")));
+    QCOMPARE(Read_Bytes(path), old_content);
+}
+
+void TestStrovelFile::failed_save_keeps_the_old_file()
+{
+    // A file size limit stops the write part way, as a full disk would; it
+    // binds root as well.
+    const QString path = folder.filePath(QStringLiteral("limited.strovel"));
+    const QByteArray old_content = Read_Bytes(Data_Path(QStringLiteral("file_version2.strovel")));
+    QVERIFY(Write_Bytes(path, old_content));
+
+    TBudget budget;
+    for (int c = 0; c < 200; ++c)
+    {
+        QVERIFY(budget.Add_Component(QStringLiteral("Component %1").arg(c)));
+        QVERIFY(budget.Add_Item(QStringLiteral("Component %1").arg(c), QStringLiteral("item")));
+    }
+
+    struct rlimit previous;
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    struct rlimit limited = previous;
+    limited.rlim_cur = 8192;
+    const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const bool saved = budget.Save_Budget(path, {}, {}, TUserInput());
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previous_handler);
+
+    QVERIFY(!saved);
+    QVERIFY2(budget.last_error.startsWith(
+                 QStringLiteral("ERR:  Cannot write file '%1'.  Reason: ").arg(path)),
+             qPrintable(budget.last_error));
+    QCOMPARE(Read_Bytes(path), old_content);
+    QCOMPARE(QDir(folder.path()).entryList({QStringLiteral("limited.strovel*")}),
+             QStringList{QStringLiteral("limited.strovel")});
+}
+
+void TestStrovelFile::save_over_read_only_file()
+{
+    if (Running_As_Root())
+        QSKIP("permission bits do not stop root");
+    const QString path = folder.filePath(QStringLiteral("read_only.strovel"));
+    const QByteArray old_content = "previous budget";
+    QVERIFY(Write_Bytes(path, old_content));
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
+    TBudget budget;
+    QVERIFY(!budget.Save_Budget(path, {}, {}, TUserInput()));
+    QCOMPARE(budget.last_error,
+             QStringLiteral("ERR:  Cannot open file '%1' for writing").arg(path));
+    QCOMPARE(Read_Bytes(path), old_content);
+}
+
+void TestStrovelFile::save_into_missing_folder()
+{
+    // a path below a regular file cannot be created, also not by root
+    const QString file = folder.filePath(QStringLiteral("plain_file"));
+    QVERIFY(Write_Bytes(file, "x"));
+    const QString path = file + QStringLiteral("/budget.strovel");
+    TBudget budget;
+    QVERIFY(!budget.Save_Budget(path, {}, {}, TUserInput()));
+    QVERIFY2(budget.last_error.startsWith(
+                 QStringLiteral("ERR:  Cannot write file '%1'.  Reason: ").arg(path)),
+             qPrintable(budget.last_error));
+    QCOMPARE(Read_Bytes(file), QByteArray("x"));
+}
+
+void TestStrovelFile::load_requires_containers_data()
+{
+    QTest::addColumn<int>("missing");
+    QTest::addColumn<QString>("condition");
+    QTest::newRow("variables") << 0 << QStringLiteral("variables != nullptr");
+    QTest::newRow("groups") << 1 << QStringLiteral("groups != nullptr");
+    QTest::newRow("input_data") << 2 << QStringLiteral("input_data != nullptr");
+}
+
+void TestStrovelFile::load_requires_containers()
+{
+    QFETCH(int, missing);
+    QFETCH(QString, condition);
+
+    struct TPreconditionError
+    {
+        std::string condition;
+    };
+    const auto previous = strovel::Set_Precondition_Handler([](const char* text, const char*)
+                                                            { throw TPreconditionError{text}; });
+    TBudget budget;
+    TLoaded result;
+    std::string violated;
+    try
+    {
+        budget.Load_Budget(Data_Path(QStringLiteral("file_version2.strovel")),
+                           missing == 0 ? nullptr : &result.variables,
+                           missing == 1 ? nullptr : &result.groups,
+                           missing == 2 ? nullptr : &result.input);
+    }
+    catch (const TPreconditionError& error)
+    {
+        violated = error.condition;
+    }
+    strovel::Set_Precondition_Handler(previous);
+    QCOMPARE(QString::fromStdString(violated), condition);
+    QCOMPARE(budget.Component_Count(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestStrovelFile)
+#include "tst_strovelfile.moc"
