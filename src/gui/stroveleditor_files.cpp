@@ -59,9 +59,9 @@ bool TStrovelEditor::Ask_Unsaved_Data()
 
 bool TStrovelEditor::Save_Budget_As(const QString& name)
 {
-    const bool saved = budget.Save_Budget(name, variables_page->User_Variables(),
-                                          report_groups_page->Groups(),
-                                          variables_page->User_Input());
+    const bool saved =
+        budget.Save_Budget(name, variables_page->User_Variables(), report_groups_page->Groups(),
+                           variables_page->User_Input());
     if (!saved)
     {
         // modified stays set, so the close guard still protects the changes
@@ -152,9 +152,8 @@ void TStrovelEditor::Open()
 {
     if (!Ask_Unsaved_Data())
         return;
-    const QString path =
-        TDialogSeam::Open_File_Name(this, QStringLiteral("Enter the name of the file to open"),
-                                    file_directory, budget_filter);
+    const QString path = TDialogSeam::Open_File_Name(
+        this, QStringLiteral("Enter the name of the file to open"), file_directory, budget_filter);
     if (path.isEmpty())
         return;
     Open_Budget_File(path);
@@ -172,9 +171,8 @@ void TStrovelEditor::Save()
 
 void TStrovelEditor::SaveAs()
 {
-    QString name =
-        TDialogSeam::Save_File_Name(this, QStringLiteral("Enter the name of the file to save"),
-                                    file_directory, budget_filter);
+    QString name = TDialogSeam::Save_File_Name(
+        this, QStringLiteral("Enter the name of the file to save"), file_directory, budget_filter);
     if (name.isEmpty())
         return;
     if (!name.endsWith(budget_extension, Qt::CaseInsensitive))
