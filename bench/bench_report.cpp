@@ -1,0 +1,168 @@
+// The report of a group at one length and its export over 120 lengths, on
+// generated budgets of 10, 100 and 1000 components of 5 items with 2
+// identifiers each. The log lines are formatted as the Log page receives
+// them, so their cost is part of the figures.
+
+#include "budgetgenerator.h"
+#include "exportdata.h"
+#include "groupcalculation.h"
+#include "logline.h"
+
+#include <QStringList>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+
+namespace
+{
+
+struct TBenchBudget
+{
+    TBudget budget;
+    TGeneratedBudget generated;
+    TCalculationInput input;
+    int rows = 0;
+};
+
+// Built once per size: generating 1000 components is not what is measured.
+TBenchBudget& Bench_Budget(int components)
+{
+    static std::map<int, std::unique_ptr<TBenchBudget>> budgets;
+    std::unique_ptr<TBenchBudget>& entry = budgets[components];
+    if (!entry)
+    {
+        entry.reset(new TBenchBudget);
+        TBudgetShape shape;
+        shape.components = components;
+        Generate_Budget(shape, &entry->budget, &entry->generated);
+        entry->input = Calculation_Input(entry->generated, entry->generated.groups.front().name);
+    }
+    return *entry;
+}
+
+TLogSink Log_Into(QStringList* lines)
+{
+    return [lines](const QStringList& columns) { lines->append(Format_Log_Line(columns)); };
+}
+
+// A budget that does not report cleanly would measure the error path.
+bool Report_Is_Sound(const std::vector<TReportSection>& sections, QString* problem)
+{
+    double sum = 0.0;
+    for (const TReportSection& section : sections)
+    {
+        for (const TReportRow& row : section.rows)
+        {
+            if (row.value_text == QLatin1String("ERR"))
+            {
+                *problem = section.component_name + QStringLiteral(": ") + row.name;
+                return false;
+            }
+            if (!section.is_variable)
+                sum += row.value * row.value;
+        }
+    }
+    if (!(std::sqrt(sum) > 0.0) || !std::isfinite(sum))
+    {
+        *problem = QStringLiteral("Uc is not a positive number");
+        return false;
+    }
+    return true;
+}
+
+void BM_Report(benchmark::State& state)
+{
+    TBenchBudget& bench = Bench_Budget(static_cast<int>(state.range(0)));
+    const double length = bench.generated.input_data.report_end;
+    QStringList log;
+    TGroupCalculation calculation(bench.budget, Log_Into(&log));
+    std::vector<TReportSection> sections;
+
+    calculation.Calculate_Group(bench.input);
+    QString problem;
+    if (!calculation.Generate_Report_Data(length, &sections) ||
+        !Report_Is_Sound(sections, &problem))
+    {
+        state.SkipWithError(
+            QStringLiteral("the generated report fails: %1").arg(problem).toUtf8().constData());
+        return;
+    }
+    std::size_t rows = 0;
+    for (const TReportSection& section : sections)
+        rows += section.rows.size();
+
+    for (auto _ : state)
+    {
+        log.clear();
+        calculation.Calculate_Group(bench.input);
+        calculation.Generate_Report_Data(length, &sections);
+        benchmark::DoNotOptimize(sections.data());
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["log_lines"] = static_cast<double>(log.size());
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rows));
+}
+
+void BM_Export(benchmark::State& state)
+{
+    TBenchBudget& bench = Bench_Budget(static_cast<int>(state.range(0)));
+    const std::vector<double> lengths = Export_Range_Lengths();
+    QStringList log;
+    TGroupCalculation calculation(bench.budget, Log_Into(&log));
+    TExportData data;
+
+    calculation.Calculate_Group(bench.input);
+    if (!calculation.Generate_Export(lengths, data))
+    {
+        state.SkipWithError("the generated export fails");
+        return;
+    }
+
+    for (auto _ : state)
+    {
+        log.clear();
+        calculation.Calculate_Group(bench.input);
+        calculation.Generate_Export(lengths, data);
+        data.Calculate_Export_Uc();
+        data.Build_Export_Text();
+        benchmark::DoNotOptimize(data.Data_Lines().size());
+    }
+    if (data.Points().size() != lengths.size())
+        state.SkipWithError("the export does not cover every length");
+    state.counters["series"] = static_cast<double>(data.Series().size());
+    state.counters["lengths"] = static_cast<double>(lengths.size());
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(data.Series().size()) *
+                            static_cast<int64_t>(lengths.size()));
+}
+
+// The file the CSV writer makes of a built export: its bytes only, no disk.
+void BM_Export_CSV_Bytes(benchmark::State& state)
+{
+    TBenchBudget& bench = Bench_Budget(static_cast<int>(state.range(0)));
+    TGroupCalculation calculation(bench.budget);
+    TExportData data;
+    calculation.Calculate_Group(bench.input);
+    calculation.Generate_Export(Export_Range_Lengths(), data);
+    data.Calculate_Export_Uc();
+    data.Build_Export_Text();
+
+    int64_t bytes = 0;
+    for (auto _ : state)
+    {
+        const QByteArray csv = data.CSV_Bytes(bench.input.group_name);
+        bytes = csv.size();
+        benchmark::DoNotOptimize(csv.constData());
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+}
+
+} // namespace
+
+BENCHMARK(BM_Report)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Export)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Export_CSV_Bytes)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
