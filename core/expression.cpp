@@ -14,7 +14,8 @@
 // removed) with every variable substituted in list order as a whole word (Qt's
 // \b: letters and digits of any script, marks and '_' are word characters),
 // written "%1" with 'f' and 16 decimals, "(%1)" when negative; that text is
-// scanned left to right with a number and an operator stack.
+// scanned left to right with a number and an operator stack. A name is matched
+// as the text it is: a '.' or '+' in a name has no pattern meaning.
 //
 // Doing this literally costs a regular expression per variable per evaluation.
 // Instead each expression text is compiled once per list of names into tokens
