@@ -3,11 +3,196 @@
 
 #include "stroveleditor.h"
 
-// PLACEHOLDER: filled by the report work
-void TStrovelEditor::Connect_Report_Page() {}
-TCalculationInput TStrovelEditor::Calculation_Input(const QString&) const { return {}; }
-void TStrovelEditor::Calculate_Group(const QString&) {}
-bool TStrovelEditor::Generate_Report_Data(double) { return false; }
-bool TStrovelEditor::Generate_Export_Data(double) { return false; }
-void TStrovelEditor::Update_Report_View(QString) {}
-void TStrovelEditor::Generate_Export_Report(QString) {}
+#include "dialogseam.h"
+#include "exportdata.h"
+#include "reportgroupwidget.h"
+#include "reportwidget.h"
+#include "variablewidget.h"
+
+#include <QDir>
+#include <QPlainTextEdit>
+
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+const int export_kind_pdf = 0;
+
+// Hands the export values of one length, as the calculation collected them,
+// on to the report page, which owns the export data of the whole range. Each
+// value goes over as a one-row section of its series, in series order, which
+// leaves the page's series and variables exactly as if the calculation had
+// filled them itself.
+void Hand_Over_Export(const TExportData& length_data, TReportWidget* page)
+{
+    for (const TExportSeries& series : length_data.Series())
+    {
+        TReportSection section;
+        section.component_name = series.component_name;
+        section.identifier = series.identifier;
+        section.is_variable = series.is_variable;
+
+        TReportRow row;
+        row.name = series.name;
+        row.expression_type_text = series.expression_type_text;
+        row.expression = series.expression;
+        row.sensitivity_text = series.sensitivity_text;
+        row.distribution_text = series.distribution_text;
+        row.uncertainty_type_text = series.uncertainty_type_text;
+        row.divisor = series.divisor;
+
+        const std::size_t count = std::min(series.values.size(), series.lengths.size());
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            row.value = series.values[i];
+            section.rows = {row};
+            page->Add_Export_Section(section, series.lengths[i]);
+        }
+    }
+    for (const TExportVariable& variable : length_data.Variables())
+        page->Add_Export_Variable(variable);
+}
+
+// The writers' reasons already carry the error prefix of a log line.
+QString Reason_Text(const QString& error)
+{
+    const QString prefix = QStringLiteral("ERR:  ");
+    return error.startsWith(prefix) ? error.mid(prefix.size()) : error;
+}
+} // namespace
+
+void TStrovelEditor::Connect_Report_Page()
+{
+    calculation.Set_Log_Sink([this](const QStringList& columns) { Log_Columns(columns); });
+    connect(report_page, &TReportWidget::Create_Report, this, &TStrovelEditor::Update_Report_View);
+    connect(report_page, &TReportWidget::Create_Export_Report, this,
+            &TStrovelEditor::Generate_Export_Report);
+}
+
+TCalculationInput TStrovelEditor::Calculation_Input(const QString& group_name) const
+{
+    TCalculationInput input;
+    input.group_name = group_name;
+    input.group_items = report_groups_page->Group_Items(group_name);
+
+    const unsigned int count = variables_page->Variable_Count();
+    input.variables.reserve(count);
+    for (unsigned int index = 0; index < count; ++index)
+    {
+        const TVariable variable = variables_page->Variable(index);
+        TCalculationVariable entry;
+        entry.name = variable.name;
+        entry.description = variable.description;
+        entry.value = variables_page->Reserved_Value(index, &entry.valid);
+        input.variables.push_back(entry);
+    }
+    input.machine_expansion_coefficient = variables_page->Machine_Expansion_Coefficient();
+
+    // Read while the calculation runs: the report still shown holds the choices.
+    const TReportWidget* page = report_page;
+    input.selected_identifier = [page](const QString& component_name)
+    { return page->Selected_Identifier(component_name); };
+    return input;
+}
+
+void TStrovelEditor::Calculate_Group(const QString& group_name)
+{
+    calculation.Calculate_Group(Calculation_Input(group_name));
+}
+
+bool TStrovelEditor::Generate_Report_Data(double length)
+{
+    report_page->Begin_Update();
+    std::vector<TReportSection> sections;
+    if (!calculation.Generate_Report_Data(length, &sections))
+    {
+        report_page->End_Update();
+        report_page->Clear_Report();
+        return false;
+    }
+    for (const TReportSection& section : sections)
+        report_page->Add_Section(section);
+    report_page->End_Update();
+    return true;
+}
+
+bool TStrovelEditor::Generate_Export_Data(double length)
+{
+    TExportData length_data;
+    const bool generated = calculation.Generate_Export_Data(length, length_data);
+    Hand_Over_Export(length_data, report_page);
+    return generated;
+}
+
+void TStrovelEditor::Update_Report_View(QString group_name)
+{
+    log_page->clear();
+    const double length = variables_page->Report_End();
+    Calculate_Group(group_name);
+    // only now: the calculation took the identifiers from the report still shown
+    report_page->Clear_Report();
+    if (Generate_Report_Data(length))
+    {
+        report_page->Show_Uc(length);
+        return;
+    }
+    Log_Message(QStringLiteral("ERR:  Cannot generate report data."));
+    View_Log();
+    report_page->Reset_Selection();
+}
+
+void TStrovelEditor::Generate_Export_Report(QString group_name)
+{
+    log_page->clear();
+    const double start = variables_page->Report_Start();
+    const double end = variables_page->Report_End();
+    const double increment = variables_page->Report_Increment();
+
+    std::vector<double> lengths;
+    QString range_error;
+    if (!Export_Lengths(start, end, increment, &lengths, &range_error))
+    {
+        Log_Message(range_error);
+        View_Log();
+        return;
+    }
+
+    const bool pdf = report_page->Export_Kind() == export_kind_pdf;
+    const QString export_file = TDialogSeam::Save_File_Name(
+        this,
+        pdf ? QStringLiteral("Enter the name of the PDF to create")
+            : QStringLiteral("Enter the name of the CSV to create"),
+        file_directory,
+        pdf ? QStringLiteral("PDF Files (*.pdf)") : QStringLiteral("CSV files (*.csv)"));
+    if (export_file.isEmpty())
+        return;
+
+    Calculate_Group(group_name);
+    report_page->Clear_Export();
+    for (const double length : lengths)
+    {
+        if (!Generate_Export_Data(length))
+        {
+            Log_Message(QStringLiteral("ERR:  Cannot generate export data."));
+            View_Log();
+            return;
+        }
+    }
+
+    report_page->Calculate_Export_Uc();
+    report_page->Build_Export_Text();
+    const bool written =
+        pdf ? report_page->Write_PDF(export_file) : report_page->Write_CSV(export_file);
+    if (!written)
+    {
+        // A file that was not written must not pass for an export that worked.
+        const QString reason = Reason_Text(report_page->Last_Write_Error());
+        QString message = QStringLiteral("ERR:  Export not written to %1")
+                              .arg(QDir::toNativeSeparators(export_file));
+        if (!reason.isEmpty())
+            message += QStringLiteral(":  ") + reason;
+        Log_Message(message);
+        View_Log();
+    }
+}
