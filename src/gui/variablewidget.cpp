@@ -4,6 +4,7 @@
 #include "namedialog.h"
 #include "optioneditor.h"
 #include "precondition.h"
+#include "reservedvariables.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -17,30 +18,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <cmath>
 #include <initializer_list>
 
 namespace
 {
-struct TReservedVariable
-{
-    const char* name;
-    const char* description;
-};
-
-const TReservedVariable reserved_variables[] = {
-    {"CTEm", "Machine Expansion Coefficient"},
-    {"CTEc", "Component Expansion Coefficient"},
-    {"CTEd", "Expansion Coefficient Difference"},
-    {"Sr", "Scale Resolution"},
-    {"Td", "Temperature Deviation from 20 C"},
-    {"Tr", "Temperature Range"},
-    {"Tg", "Temperature Gradient"},
-    {"Sdev", "Standard Deviation"},
-    {"Lc", "Length Count"},
-    {"L", "Test Length"},
-};
-
 QString No_Selection()
 {
     return QStringLiteral("[no selection]");
@@ -216,48 +197,8 @@ double TVariableWidget::Reserved_Value(unsigned int index, bool* valid) const
 {
     STROVEL_REQUIRE(static_cast<unsigned int>(index) < d_variables.size());
     STROVEL_REQUIRE(valid);
-    *valid = false;
-
-    const QString& name = d_variables[index].name;
-    if (name == QLatin1String("CTEm"))
-    {
-        *valid = true;
-        return Machine_Expansion_Coefficient();
-    }
-    if (name == QLatin1String("Sr"))
-    {
-        *valid = true;
-        return Field_Value(scale_resolution_field);
-    }
-    if (name == QLatin1String("Td"))
-    {
-        *valid = true;
-        return std::fabs(
-            (Field_Value(minimum_temperature_field) + Field_Value(maximum_temperature_field)) *
-                0.5 -
-            20.0);
-    }
-    if (name == QLatin1String("Tr"))
-    {
-        *valid = true;
-        return std::fabs(Field_Value(maximum_temperature_field) -
-                         Field_Value(minimum_temperature_field));
-    }
-    if (name == QLatin1String("Tg"))
-    {
-        *valid = true;
-        return std::fabs(Field_Value(temperature_gradient_field));
-    }
-    if (name == QLatin1String("Sdev"))
-    {
-        *valid = true;
-        return std::fabs(Field_Value(standard_deviation_field));
-    }
-    // the calculation sets these per item and per length
-    if (name == QLatin1String("CTEc") || name == QLatin1String("CTEd") ||
-        name == QLatin1String("Lc") || name == QLatin1String("L"))
-        *valid = true;
-    return 0.0;
+    return ::Reserved_Value(d_variables[index].name, User_Input(),
+                            Field_Value(standard_deviation_field), valid);
 }
 
 QString TVariableWidget::Variable_Description(const QString& name) const
@@ -272,7 +213,7 @@ QString TVariableWidget::Variable_Description(const QString& name) const
 
 double TVariableWidget::Machine_Expansion_Coefficient() const
 {
-    return Field_Value(machine_expansion_coefficient_field) / 1000.0;
+    return ::Machine_Expansion_Coefficient(User_Input());
 }
 
 double TVariableWidget::Report_Start() const
@@ -336,17 +277,10 @@ void TVariableWidget::Update_Variable_List()
 
     variable_list->clear();
     variable_list->setHeaderLabels({QStringLiteral("Variable"), QStringLiteral("Description")});
-    d_variables.clear();
-    for (const TReservedVariable& reserved : reserved_variables)
-    {
-        TVariable variable;
-        variable.name = QLatin1String(reserved.name);
-        variable.description = QLatin1String(reserved.description);
-        variable.list_row = -1;
-        d_variables.push_back(variable);
+    d_variables = Reserved_Variables();
+    for (const TVariable& variable : d_variables)
         variable_list->addTopLevelItem(
             new QTreeWidgetItem(QStringList{variable.name, variable.description}));
-    }
     fixed_count = variable_list->topLevelItemCount();
 
     for (std::size_t i = previous_fixed; i < previous.size(); ++i)

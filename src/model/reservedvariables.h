@@ -1,0 +1,46 @@
+#ifndef STROVEL_RESERVEDVARIABLES_H
+#define STROVEL_RESERVEDVARIABLES_H
+
+#include "groupcalculation.h"
+#include "strovel.h"
+
+#include <QString>
+
+#include <vector>
+
+// The ten reserved variables and their values, worked out from the user input
+// (the measurement conditions of the variables page) and the mean standard
+// deviation, which the budget file does not keep. The variables page and the
+// command-line companion both value them here, so a report run from a file
+// sees the numbers the page would show.
+
+// The reserved variables in list order (CTEm, CTEc, CTEd, Sr, Td, Tr, Tg, Sdev,
+// Lc, L), each with its description and list_row -1.
+std::vector<TVariable> Reserved_Variables();
+
+// True for a name that is exactly one of the reserved names.
+bool Is_Reserved_Name(const QString& name);
+
+// The value of the variable named `name`. CTEm, Sr, Td, Tr, Tg and Sdev come
+// from the input; CTEc, CTEd, Lc and L are valid placeholders of 0 that the
+// calculation sets per item and length. Any other name (a user variable) is
+// not valid and gives 0. `valid` is required.
+double Reserved_Value(const QString& name, const TUserInput& input, double standard_deviation,
+                      bool* valid);
+
+// The machine expansion coefficient in mm per metre per degree C (the typed
+// value in um/m/C divided by 1000).
+double Machine_Expansion_Coefficient(const TUserInput& input);
+
+// The user input as the variables page holds it after showing it: every value
+// rounded to the decimals of its field, as the page's fields write them.
+TUserInput Field_Rounded_User_Input(const TUserInput& input);
+
+// The variables of a calculation as the variables page hands them over: the
+// reserved ones first, then `user_variables` in order, each valued by
+// Reserved_Value.
+std::vector<TCalculationVariable> Calculation_Variables(
+    const std::vector<TVariable>& user_variables, const TUserInput& input,
+    double standard_deviation);
+
+#endif
