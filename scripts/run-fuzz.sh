@@ -6,7 +6,7 @@ set -eu
 cd "$(dirname "$0")/.."
 
 # the fuzz targets, each run with its corpus in build-fuzz/corpus/<target>
-targets="fuzz_expression"
+targets="fuzz_expression fuzz_load"
 seconds="${FUZZ_SECONDS:-20}"
 
 if ! command -v clang++ >/dev/null 2>&1; then

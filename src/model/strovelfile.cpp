@@ -1,8 +1,8 @@
 // The budget file: writing and reading the Strovel_Data XML format.
 
+#include "strovelfile.h"
+
 #include "precondition.h"
-#include "strovel.h"
-#include "xmlfile.h"
 
 #include <QDate>
 #include <QDomElement>
@@ -12,17 +12,6 @@ namespace
 
 const QString identification = QStringLiteral("Strovel_Data");
 const int written_version = 3;
-
-// What one reading produces. The budget and the caller's containers adopt it
-// only once the whole file has been read, so that a file that fails part way
-// changes nothing.
-struct TBudgetFileContent
-{
-    std::vector<TComponent> components;
-    std::vector<TVariable> variables;
-    std::vector<TReportGroup> groups;
-    TUserInput input_data;
-};
 
 // ---------------------------------------------------------------- writing
 
@@ -297,6 +286,18 @@ void Read_File_Version_3(const TXmlFile& xml, TBudgetFileContent* content)
 
 } // namespace
 
+bool Read_Budget_File(const TXmlFile& xml, int version, TBudgetFileContent* content)
+{
+    STROVEL_REQUIRE(content != nullptr);
+    if (version == 1 || version == 2)
+        Read_File_Version_2(xml, content);
+    else if (version == 3)
+        Read_File_Version_3(xml, content);
+    else
+        return false;
+    return true;
+}
+
 bool TBudget::Save_Budget(const QString& file_name, const std::vector<TVariable>& variables,
                           const std::vector<TReportGroup>& groups, const TUserInput& input_data)
 {
@@ -342,11 +343,7 @@ bool TBudget::Load_Budget(const QString& file_name, std::vector<TVariable>* vari
         int version = 0;
         xml.Open_File(identification, &version, true);
 
-        if (version == 1 || version == 2)
-            Read_File_Version_2(xml, &content);
-        else if (version == 3)
-            Read_File_Version_3(xml, &content);
-        else
+        if (!Read_Budget_File(xml, version, &content))
         {
             last_error = QStringLiteral("Strovel_Data file version not supported");
             return false;
