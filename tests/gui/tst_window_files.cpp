@@ -157,6 +157,7 @@ private slots:
     void Drop_data();
     void Drop();
     void Drop_Of_Another_Kind_Of_File_Reports_Failure();
+    void The_Shipped_Example_Opens();
 
 private:
     // The whole visible and stored state the file commands may touch.
@@ -758,6 +759,22 @@ void TestWindowFiles::Drop_Of_Another_Kind_Of_File_Reports_Failure()
     QVERIFY2(Log_Text().startsWith(QStringLiteral("ERR:  ")), qPrintable(Log_Text()));
     QCOMPARE(Tabs()->currentIndex(), 4);
     Compare_States(State(), before);
+}
+
+void TestWindowFiles::The_Shipped_Example_Opens()
+{
+    const QString example = QDir::cleanPath(
+        QStringLiteral(STROVEL_TEST_DATA "/../../examples/gum_end_gauge_50mm.strovel"));
+    QVERIFY(QFile::exists(example));
+    Open_File(example);
+
+    QVERIFY2(Log_Text().isEmpty(), qPrintable(Log_Text()));
+    QCOMPARE(editor->Budget().Component_Count(), 3);
+    QCOMPARE(Groups_Page()->Group_Names(), QStringList{QStringLiteral("End gauge 50 mm")});
+    QVERIFY(State().report_groups.contains(QStringLiteral("End gauge 50 mm")));
+    QCOMPARE(Variables_Page()->Report_End(), 50.0);
+    QCOMPARE(Variables_Page()->Report_Increment(), 5.0);
+    QVERIFY(!editor->Is_Modified());
 }
 
 QTEST_MAIN(TestWindowFiles)
