@@ -183,7 +183,7 @@ QString Random_Text(QRandomGenerator& random, bool allow_empty)
 // Numbers that the file's fixed decimals hold exactly.
 double Random_Fixed(QRandomGenerator& random, double scale)
 {
-    return static_cast<double>(random.bounded(-2000000000, 2000000000)) / scale;
+    return static_cast<double>(random.bounded(-1000000000, 1000000000)) / scale;
 }
 
 struct TRandomBudget
