@@ -117,9 +117,9 @@ TUserInput Field_Rounded_User_Input(const TUserInput& input)
     return shown;
 }
 
-std::vector<TCalculationVariable> Calculation_Variables(
-    const std::vector<TVariable>& user_variables, const TUserInput& input,
-    double standard_deviation)
+std::vector<TCalculationVariable>
+Calculation_Variables(const std::vector<TVariable>& user_variables, const TUserInput& input,
+                      double standard_deviation)
 {
     std::vector<TVariable> variables = Reserved_Variables();
     variables.insert(variables.end(), user_variables.begin(), user_variables.end());

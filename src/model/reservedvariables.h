@@ -39,8 +39,8 @@ TUserInput Field_Rounded_User_Input(const TUserInput& input);
 // The variables of a calculation as the variables page hands them over: the
 // reserved ones first, then `user_variables` in order, each valued by
 // Reserved_Value.
-std::vector<TCalculationVariable> Calculation_Variables(
-    const std::vector<TVariable>& user_variables, const TUserInput& input,
-    double standard_deviation);
+std::vector<TCalculationVariable>
+Calculation_Variables(const std::vector<TVariable>& user_variables, const TUserInput& input,
+                      double standard_deviation);
 
 #endif

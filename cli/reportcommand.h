@@ -1,0 +1,80 @@
+#ifndef STROVEL_REPORTCOMMAND_H
+#define STROVEL_REPORTCOMMAND_H
+
+#include "groupcalculation.h"
+#include "reportoptions.h"
+#include "reportrecords.h"
+#include "strovel.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class QTextStream;
+
+// Exit status of strovel-report.
+enum TReportExit
+{
+    REPORT_EXIT_SUCCESS = 0,
+    // the calculation or the export failed
+    REPORT_EXIT_FAILED = 1,
+    // a usage error, or a budget file that cannot be read or written
+    REPORT_EXIT_USAGE = 2
+};
+
+// The report page's table as text: the seven column headings, then per section
+// with rows its chooser row (component and chosen identifier) and its item
+// rows, in columns as wide as their contents.
+QStringList Report_Lines(const std::vector<TReportSection>& sections);
+
+// The report page's Uc line for the shown sections at the reporting length.
+QString Report_Uc_Line(const std::vector<TReportSection>& sections, double length);
+
+// Text from a budget file made safe for one line of a terminal: control
+// characters (line breaks, tabs, C1 controls) become blanks.
+QString Terminal_Text(const QString& text);
+
+// Carries out one parsed command line of strovel-report on a budget file,
+// through the same model code as the editor: the group calculation, the export
+// data and its writers, and the budget file operations. Results go to `out`,
+// error messages to `err`.
+class TReportCommand
+{
+public:
+    TReportCommand(QTextStream& out, QTextStream& err);
+
+    // The exit status of the run (TReportExit).
+    int Run(const TReportOptions& options);
+
+private:
+    bool Load(const QString& file_name);
+    int List();
+    int Group(const TReportOptions& options);
+    int Save_As(const QString& file_name);
+
+    int Report(const TReportOptions& options, const TCalculationInput& input, double length);
+    int Export(const TReportOptions& options, const TCalculationInput& input,
+               const TUserInput& user_input);
+    bool Resolve_Identifiers(const QStringList& choices, QMap<QString, QString>* identifiers);
+    QStringList Unevaluable_Items(const TCalculationInput& input,
+                                  const std::vector<double>& lengths);
+    bool Write_Log(const QString& file_name);
+    void Error(const QString& text);
+    void Log_Columns(const QStringList& columns);
+
+    QTextStream& out;
+    QTextStream& err;
+    TBudget budget;
+    std::vector<TVariable> variables;
+    std::vector<TReportGroup> groups;
+    TUserInput user_input;
+
+    // the lines the Log page would hold, and the calculation errors among them
+    QStringList log_lines;
+    QStringList calculation_errors;
+    QString last_processed;
+};
+
+#endif
