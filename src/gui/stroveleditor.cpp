@@ -3,10 +3,14 @@
 
 #include "stroveleditor.h"
 
+#include "componentitemwidget.h"
+#include "componentwidget.h"
 #include "dialogseam.h"
 #include "logline.h"
 #include "messagebox.h"
+#include "reportgroupwidget.h"
 #include "reportwidget.h"
+#include "variablewidget.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -22,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QTreeWidget>
 
 #include <iterator>
 
@@ -121,7 +126,25 @@ TStrovelEditor::TStrovelEditor(QWidget* parent, Qt::WindowFlags flags) : QMainWi
     Connect_Report_Page();
 }
 
-TStrovelEditor::~TStrovelEditor() = default;
+TStrovelEditor::~TStrovelEditor()
+{
+    // The pages outlive the budget: they are children, destroyed after the
+    // members. A field that loses its focus on the way out must no longer reach
+    // a relay of this window.
+    const QObject* const senders[] = {tab_widget,
+                                      budget_tree,
+                                      budget_tree ? budget_tree->itemDelegate() : nullptr,
+                                      component_page,
+                                      component_item_page,
+                                      variables_page,
+                                      report_groups_page,
+                                      report_page};
+    for (const QObject* sender : senders)
+    {
+        if (sender)
+            disconnect(sender, nullptr, this, nullptr);
+    }
+}
 
 void TStrovelEditor::Create_Actions()
 {

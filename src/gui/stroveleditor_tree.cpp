@@ -10,6 +10,7 @@
 
 #include <QAbstractItemDelegate>
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -203,6 +204,13 @@ void TStrovelEditor::Show_Component(const TComponent& component)
 
 void TStrovelEditor::BudgetTree_Selection_Changed()
 {
+    // An edit still open in a field of the pages belongs to the records shown
+    // so far: it is stored now, before the current names move on.
+    QWidget* focused = QApplication::focusWidget();
+    if (focused &&
+        (component_page->isAncestorOf(focused) || component_item_page->isAncestorOf(focused)))
+        focused->clearFocus();
+
     const QList<QTreeWidgetItem*> selected = budget_tree->selectedItems();
     const int count = selected.size();
     add_budget_item_action->setEnabled(count == 1);
@@ -563,13 +571,13 @@ void TStrovelEditor::Component_Item_Data_Changed()
 
     const bool use_default = component_item_page->Use_Default_Expression();
     QString expression = component_item_page->Expression();
-    // While an identifier uses the default, the field shows the default text.
-    // Switching the flag alone must not write that text over the identifier's
+    // While an identifier uses the default, the field shows the default text
+    // and cannot be edited: that text must not be written over the identifier's
     // own expression, which is kept for the day the default is given up again.
     const TReplacementItem* replacement =
         current_identifier.isEmpty() ? nullptr : Find_Replacement(item, current_identifier);
     const bool flag_switched = replacement && replacement->use_default != use_default;
-    if (flag_switched)
+    if (replacement && (use_default || flag_switched))
         expression = replacement->expression;
     budget.Set_Expression(current_component, current_item, current_identifier, expression,
                           use_default);
