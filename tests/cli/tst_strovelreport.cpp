@@ -1,0 +1,665 @@
+// strovel-report run as a process on fixture budgets; its results are checked
+// against the model's own calculation of the same budget, group and choices,
+// which is what the editor runs.
+
+#include "exportdata.h"
+#include "groupcalculation.h"
+#include "logline.h"
+#include "pdfwriter.h"
+#include "reservedvariables.h"
+#include "strovel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+
+namespace
+{
+const QString budget_file = QStringLiteral(STROVEL_TEST_DATA "/cli_budget.strovel");
+const QString version2_file = QStringLiteral(STROVEL_TEST_DATA "/file_version2.strovel");
+
+struct TRun
+{
+    int exit_code = -1;
+    QString out;
+    QString err;
+};
+
+TRun Run_Report(const QStringList& arguments,
+                const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(STROVEL_REPORT_BINARY), arguments);
+    TRun run;
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.exit_code = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QByteArray Read_All(const QString& file_name)
+{
+    QFile file(file_name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A budget file read as the editor reads it, and the calculation input that
+// its pages would hand over after the file was opened.
+struct TLoadedBudget
+{
+    TBudget budget;
+    std::vector<TVariable> variables;
+    std::vector<TReportGroup> groups;
+    TUserInput input;
+
+    bool Load(const QString& file_name)
+    {
+        return budget.Load_Budget(file_name, &variables, &groups, &input);
+    }
+
+    TCalculationInput Input(const QString& group_name, const QMap<QString, QString>& identifiers,
+                            double sdev) const
+    {
+        const TUserInput shown = Field_Rounded_User_Input(input);
+        TCalculationInput calculation;
+        calculation.group_name = group_name;
+        for (const TReportGroup& group : groups)
+        {
+            if (group.name == group_name)
+            {
+                calculation.group_items = group.items;
+                break;
+            }
+        }
+        calculation.variables = Calculation_Variables(variables, shown, sdev);
+        calculation.machine_expansion_coefficient = Machine_Expansion_Coefficient(shown);
+        calculation.selected_identifier = [identifiers](const QString& component)
+        { return identifiers.value(component); };
+        return calculation;
+    }
+};
+
+QMap<QString, QString> Identifier_Map(const QStringList& choices)
+{
+    QMap<QString, QString> identifiers;
+    for (const QString& choice : choices)
+    {
+        const int equals = choice.indexOf(QLatin1Char('='));
+        identifiers.insert(choice.left(equals), choice.mid(equals + 1));
+    }
+    return identifiers;
+}
+
+QStringList Identifier_Arguments(const QStringList& choices)
+{
+    QStringList arguments;
+    for (const QString& choice : choices)
+        arguments << QStringLiteral("--identifier") << choice;
+    return arguments;
+}
+
+void Log_Collector(QStringList* lines, const QStringList& columns)
+{
+    lines->append(Format_Log_Line(columns));
+}
+
+int Pdf_Page_Count(const QByteArray& pdf)
+{
+    return pdf.count("/Type /Page") - pdf.count("/Type /Pages");
+}
+} // namespace
+
+class TestStrovelReport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void list_output();
+    void report_lines_data();
+    void report_lines();
+    void report_by_hand();
+    void csv_identical_data();
+    void csv_identical();
+    void pdf_same_pages();
+    void log_content_data();
+    void log_content();
+    void save_as_upgrades_version_2();
+    void errors_data();
+    void errors();
+    void failed_export_keeps_old_files();
+    void runs_without_display();
+    void help_and_version();
+
+private:
+    QTemporaryDir temporary;
+};
+
+void TestStrovelReport::initTestCase()
+{
+    QVERIFY(temporary.isValid());
+    QVERIFY(QFile::exists(QStringLiteral(STROVEL_REPORT_BINARY)));
+}
+
+void TestStrovelReport::list_output()
+{
+    const TRun run = Run_Report({budget_file, QStringLiteral("--list")});
+    QCOMPARE(run.exit_code, 0);
+    QCOMPARE(run.err, QString());
+    const QStringList lines = run.out.split(QLatin1Char('\n'));
+
+    // every section in its order, with what the file holds
+    const QStringList expected_in_order = {
+        QStringLiteral("Components:"),
+        QStringLiteral("  Block (Sum)"),
+        QStringLiteral("    Item: Flatness (Constant Linear, Rectangular, Type B): 0.0003"),
+        QStringLiteral("    Item: Expansion (Length Dependent Linear, Normal, Type B): CTEd*Td"),
+        QStringLiteral("    Identifier: SN1 (100.000000 mm, 11.50 um/m/C, calibrated Mar 3 2025, "
+                       "due Mar 3 2027)"),
+        QStringLiteral("    Identifier: SN2 (200.000000 mm, 8.00 um/m/C, calibrated Apr 1 2025, "
+                       "due Apr 1 2026)"),
+        QStringLiteral("  Probe (Individual)"),
+        QStringLiteral("  Gauge=5 (Sum)"),
+        QStringLiteral("Report groups:"),
+        QStringLiteral("  Gauges"),
+        QStringLiteral("    Block"),
+        QStringLiteral("    Probe - Repeat"),
+        QStringLiteral("    Probe - Scale"),
+        QStringLiteral("  Missing"),
+        QStringLiteral("    Removed - Item"),
+        QStringLiteral("Variables:"),
+        QStringLiteral("  U: Probe - Scale"),
+        QStringLiteral("  Spare: [no selection]"),
+        QStringLiteral("User input:"),
+        QStringLiteral("  Machine Expansion Coefficient: 11.50 um/m/C"),
+        QStringLiteral("  Machine Scale Resolution: 0.000500 mm"),
+        QStringLiteral("  Minimum Temperature: 19.50 C"),
+        QStringLiteral("  Maximum Temperature: 20.70 C"),
+        QStringLiteral("  Temperature Gradient: -0.10 C"),
+        QStringLiteral("  Start Position: 0.000 mm"),
+        QStringLiteral("  End Position: 500.000 mm"),
+        QStringLiteral("  Increment: 100.000 mm"),
+    };
+    int position = 0;
+    for (const QString& expected : expected_in_order)
+    {
+        const int found = lines.indexOf(expected, position);
+        QVERIFY2(found >= 0, qPrintable(QStringLiteral("missing or out of order: ") + expected));
+        position = found + 1;
+    }
+
+    // an empty budget says so instead of printing bare headings
+    const TRun empty =
+        Run_Report({QStringLiteral(STROVEL_TEST_DATA "/file_empty_budget.strovel"), "--list"});
+    QCOMPARE(empty.exit_code, 0);
+    QVERIFY(empty.out.contains(QStringLiteral("Components:\n  (none)\n")));
+}
+
+void TestStrovelReport::report_lines_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QStringList>("identifiers");
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<double>("sdev");
+    QTest::addColumn<double>("length");
+
+    QTest::newRow("defaults") << budget_file << "Gauges" << QStringList() << QStringList() << 0.0
+                              << 500.0;
+    QTest::newRow("identifiers and sdev")
+        << budget_file << "Gauges" << QStringList{"Block=SN2", "Probe=P1"}
+        << QStringList{"--sdev", "-0.002"} << -0.002 << 500.0;
+    QTest::newRow("variable section and end")
+        << budget_file << "With variable" << QStringList{"Block=SN1"} << QStringList{"--end", "260"}
+        << 0.0 << 260.0;
+    QTest::newRow("explicit default") << budget_file << "Gauges" << QStringList{"Block=[Default]"}
+                                      << QStringList() << 0.0 << 500.0;
+    QTest::newRow("names holding =")
+        << budget_file << "Equals" << QStringList{"Gauge=5=X=Y"} << QStringList() << 0.0 << 500.0;
+    QTest::newRow("version 2 file")
+        << version2_file << "Plate" << QStringList{"Granite Plate=GP-17"} << QStringList() << 0.0
+        << 600.0;
+}
+
+void TestStrovelReport::report_lines()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, group);
+    QFETCH(QStringList, identifiers);
+    QFETCH(QStringList, extra);
+    QFETCH(double, sdev);
+    QFETCH(double, length);
+
+    const TRun run = Run_Report(QStringList{file, QStringLiteral("--group"), group} +
+                                Identifier_Arguments(identifiers) + extra);
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.exit_code, 0);
+
+    QMap<QString, QString> chosen;
+    for (const QString& choice : identifiers)
+    {
+        // the component is the part before the '=' that leaves a component name
+        const int split = choice.startsWith(QLatin1String("Gauge=5=")) ? 7 : choice.indexOf('=');
+        chosen.insert(choice.left(split), choice.mid(split + 1));
+    }
+    TLoadedBudget loaded;
+    QVERIFY(loaded.Load(file));
+    TGroupCalculation calculation(loaded.budget);
+    calculation.Calculate_Group(loaded.Input(group, chosen, sdev));
+    std::vector<TReportSection> sections;
+    QVERIFY(calculation.Generate_Report_Data(length, &sections));
+
+    // the page's cells, read back from the columns of the printed table
+    std::vector<QStringList> expected;
+    expected.push_back({"Description", "Identifier", "Type", "Expression", "Sensitivity",
+                        "Distribution Type", "Value"});
+    double sum = 0.0;
+    for (const TReportSection& section : sections)
+    {
+        if (section.rows.empty())
+            continue;
+        const QString shown =
+            section.identifier.isEmpty() ? QStringLiteral("[Default]") : section.identifier;
+        expected.push_back({section.component_name, shown});
+        for (const TReportRow& row : section.rows)
+        {
+            expected.push_back({row.name, row.expression_type_text, row.expression,
+                                row.sensitivity_text, row.distribution_text, row.value_text});
+            if (!section.is_variable)
+                sum += row.value * row.value;
+        }
+    }
+
+    QStringList lines = run.out.split(QLatin1Char('\n'));
+    QCOMPARE(lines.takeLast(), QString());
+    QCOMPARE(lines.takeLast(),
+             QStringLiteral("Uc at length %1 mm: %2 mm")
+                 .arg(QString::number(length, 'f', 3), QString::number(std::sqrt(sum), 'f', 4)));
+    QCOMPARE(lines.size(), static_cast<int>(expected.size()));
+    static const QRegularExpression gap(QStringLiteral("\\s{2,}"));
+    for (int i = 0; i < lines.size(); ++i)
+        QCOMPARE(lines.at(i).split(gap), expected[static_cast<size_t>(i)]);
+}
+
+void TestStrovelReport::report_by_hand()
+{
+    // Block SN2: flatness 0.0005 / sqrt(3); expansion |8.0 - 11.5| / 1000 x
+    // Td 0.1 x 500 / 1000; probe scale 0.0005 x 2 / sqrt(3); repeat from
+    // Sdev 0.003 / sqrt(5).
+    const TRun run = Run_Report(
+        {budget_file, "--group", "Gauges", "--identifier", "Block=SN2", "--sdev", "0.003"});
+    QCOMPARE(run.exit_code, 0);
+    const double flatness = 0.0005 / std::sqrt(3.0);
+    const double expansion = 0.0035 * 0.1 * 0.5;
+    const double scale = 0.001 / std::sqrt(3.0);
+    const double repeat = 0.003 / std::sqrt(5.0);
+    QVERIFY(run.out.contains(QStringLiteral("0.000289\n")));
+    QVERIFY(run.out.contains(QStringLiteral("0.000175\n")));
+    QVERIFY(run.out.contains(QStringLiteral("0.000577\n")));
+    QVERIFY(run.out.contains(QStringLiteral("0.001342\n")));
+    const double uc =
+        std::sqrt(flatness * flatness + expansion * expansion + scale * scale + repeat * repeat);
+    QVERIFY(run.out.endsWith(
+        QStringLiteral("Uc at length 500.000 mm: %1 mm\n").arg(QString::number(uc, 'f', 4))));
+    QVERIFY(run.out.endsWith(QStringLiteral("Uc at length 500.000 mm: 0.0015 mm\n")));
+}
+
+void TestStrovelReport::csv_identical_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QStringList>("identifiers");
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<double>("sdev");
+    QTest::addColumn<double>("start");
+    QTest::addColumn<double>("end");
+    QTest::addColumn<double>("increment");
+
+    QTest::newRow("file range") << budget_file << "Gauges" << QStringList() << QStringList() << 0.0
+                                << 0.0 << 500.0 << 100.0;
+    QTest::newRow("identifiers, sdev, range")
+        << budget_file << "Gauges" << QStringList{"Block=SN1", "Probe=P1"}
+        << QStringList{"--sdev", "0.0012", "--start", "50", "--end", "950", "--increment", "75"}
+        << 0.0012 << 50.0 << 950.0 << 75.0;
+    QTest::newRow("variable section") << budget_file << "With variable" << QStringList{"Block=SN2"}
+                                      << QStringList() << 0.0 << 0.0 << 500.0 << 100.0;
+    QTest::newRow("two lengths, no fit")
+        << budget_file << "Gauges" << QStringList() << QStringList{"--increment", "300"} << 0.0
+        << 0.0 << 500.0 << 300.0;
+    QTest::newRow("version 2 file")
+        << version2_file << "Plate" << QStringList{"Granite Plate=GP-17"} << QStringList() << 0.0
+        << 0.0 << 600.0 << 50.0;
+    QTest::newRow("names holding =") << budget_file << "Equals" << QStringList{"Gauge=5=X=Y"}
+                                     << QStringList() << 0.0 << 0.0 << 500.0 << 100.0;
+}
+
+void TestStrovelReport::csv_identical()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, group);
+    QFETCH(QStringList, identifiers);
+    QFETCH(QStringList, extra);
+    QFETCH(double, sdev);
+    QFETCH(double, start);
+    QFETCH(double, end);
+    QFETCH(double, increment);
+
+    const QString output = temporary.filePath(QStringLiteral("cli.csv"));
+    QFile::remove(output);
+    const TRun run = Run_Report(QStringList{file, "--group", group, "--csv", output} +
+                                Identifier_Arguments(identifiers) + extra);
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.exit_code, 0);
+    QCOMPARE(run.out, QString());
+
+    QMap<QString, QString> chosen = Identifier_Map(identifiers);
+    if (group == QLatin1String("Equals"))
+        chosen = {{QStringLiteral("Gauge=5"), QStringLiteral("X=Y")}};
+    TLoadedBudget loaded;
+    QVERIFY(loaded.Load(file));
+    std::vector<double> lengths;
+    QString error;
+    QVERIFY(Export_Lengths(start, end, increment, &lengths, &error));
+    TGroupCalculation calculation(loaded.budget);
+    calculation.Calculate_Group(loaded.Input(group, chosen, sdev));
+    TExportData data;
+    QVERIFY(calculation.Generate_Export(lengths, data));
+    data.Calculate_Export_Uc();
+    data.Build_Export_Text();
+    const QString editor_output = temporary.filePath(QStringLiteral("editor.csv"));
+    QVERIFY(data.Write_CSV(editor_output, group));
+
+    const QByteArray expected = Read_All(editor_output);
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(Read_All(output), expected);
+}
+
+void TestStrovelReport::pdf_same_pages()
+{
+    const QString output = temporary.filePath(QStringLiteral("cli.pdf"));
+    const QString csv = temporary.filePath(QStringLiteral("beside.csv"));
+    const TRun run = Run_Report(
+        {budget_file, "--group", "Gauges", "--increment", "20", "--pdf", output, "--csv", csv});
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.exit_code, 0);
+    const QByteArray pdf = Read_All(output);
+    QVERIFY(pdf.startsWith("%PDF"));
+    QVERIFY(QFile::exists(csv));
+    // no temporary document stays beside the report
+    QCOMPARE(QDir(temporary.path()).entryList(QDir::Files | QDir::Hidden).filter(".cli.pdf"),
+             QStringList());
+
+    TLoadedBudget loaded;
+    QVERIFY(loaded.Load(budget_file));
+    std::vector<double> lengths;
+    QString error;
+    QVERIFY(Export_Lengths(0.0, 500.0, 20.0, &lengths, &error));
+    TGroupCalculation calculation(loaded.budget);
+    calculation.Calculate_Group(loaded.Input("Gauges", {}, 0.0));
+    TExportData data;
+    QVERIFY(calculation.Generate_Export(lengths, data));
+    data.Calculate_Export_Uc();
+    data.Build_Export_Text();
+    const QString editor_output = temporary.filePath(QStringLiteral("editor.pdf"));
+    QVERIFY(Write_PDF(data, QStringLiteral("Gauges"), editor_output, &error));
+
+    // 26 lengths: three data blocks of eleven lengths, so several pages
+    const int pages = Pdf_Page_Count(Read_All(editor_output));
+    QVERIFY2(pages >= 3, qPrintable(QString::number(pages)));
+    QCOMPARE(Pdf_Page_Count(pdf), pages);
+}
+
+void TestStrovelReport::log_content_data()
+{
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<bool>("is_export");
+    QTest::addColumn<int>("exit_code");
+    QTest::addColumn<QString>("final_line");
+
+    QTest::newRow("report") << "With variable" << false << 0 << QString();
+    QTest::newRow("export") << "With variable" << true << 0 << QString();
+    QTest::newRow("report that mixes")
+        << "Mixed" << false << 1 << QStringLiteral("ERR:  Cannot generate report data.");
+    QTest::newRow("export that mixes")
+        << "Mixed" << true << 1 << QStringLiteral("ERR:  Cannot generate export data.");
+    QTest::newRow("unidentified item") << "Missing" << true << 1 << QString();
+}
+
+void TestStrovelReport::log_content()
+{
+    QFETCH(QString, group);
+    QFETCH(bool, is_export);
+    QFETCH(int, exit_code);
+    QFETCH(QString, final_line);
+
+    const QString log = temporary.filePath(QStringLiteral("run.log"));
+    const QString csv = temporary.filePath(QStringLiteral("log.csv"));
+    QFile::remove(log);
+    QFile::remove(csv);
+    QStringList arguments{budget_file, "--group", group, "--identifier", "Block=SN1", "--sdev",
+                          "0.001",     "--log",   log};
+    if (is_export)
+        arguments << QStringLiteral("--csv") << csv;
+    const TRun run = Run_Report(arguments);
+    QCOMPARE(run.exit_code, exit_code);
+
+    TLoadedBudget loaded;
+    QVERIFY(loaded.Load(budget_file));
+    QStringList expected;
+    TGroupCalculation calculation(loaded.budget, [&expected](const QStringList& columns)
+                                  { Log_Collector(&expected, columns); });
+    calculation.Calculate_Group(
+        loaded.Input(group, {{QStringLiteral("Block"), QStringLiteral("SN1")}}, 0.001));
+    if (is_export)
+    {
+        std::vector<double> lengths;
+        QString error;
+        QVERIFY(Export_Lengths(0.0, 500.0, 100.0, &lengths, &error));
+        TExportData data;
+        calculation.Generate_Export(lengths, data);
+    }
+    else
+    {
+        std::vector<TReportSection> sections;
+        calculation.Generate_Report_Data(500.0, &sections);
+    }
+    if (!final_line.isEmpty())
+        expected.append(Format_Log_Line({final_line}));
+
+    QCOMPARE(QString::fromUtf8(Read_All(log)), expected.join(QLatin1Char('\n')) + '\n');
+    QCOMPARE(QFile::exists(csv), is_export && exit_code == 0);
+}
+
+void TestStrovelReport::save_as_upgrades_version_2()
+{
+    const QString output = temporary.filePath(QStringLiteral("upgraded.strovel"));
+    const TRun run = Run_Report({version2_file, "--save-as", output});
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.exit_code, 0);
+    QVERIFY(Read_All(output).contains("File_Version=\"3\""));
+
+    TLoadedBudget original;
+    TLoadedBudget upgraded;
+    QVERIFY(original.Load(version2_file));
+    QVERIFY(upgraded.Load(output));
+    QCOMPARE(upgraded.budget.Component_Count(), original.budget.Component_Count());
+    for (int c = 0; c < original.budget.Component_Count(); ++c)
+        QVERIFY(upgraded.budget.Component(c) == original.budget.Component(c));
+    QVERIFY(upgraded.variables == original.variables);
+    QVERIFY(upgraded.groups == original.groups);
+    QVERIFY(upgraded.input == original.input);
+
+    // and the upgraded file reports as the original does
+    const TRun before = Run_Report({version2_file, "--group", "Plate"});
+    const TRun after = Run_Report({output, "--group", "Plate"});
+    QCOMPARE(after.exit_code, 0);
+    QCOMPARE(after.out, before.out);
+}
+
+void TestStrovelReport::errors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exit_code");
+    QTest::addColumn<QStringList>("messages");
+
+    const QString csv = QStringLiteral("@out.csv");
+    QTest::newRow("no arguments") << QStringList() << 2
+                                  << QStringList{"ERR:  No budget file is given.", "Usage:"};
+    QTest::newRow("unknown option") << QStringList{budget_file, "--list", "--colour"} << 2
+                                    << QStringList{"ERR:  Unknown option '--colour'.", "Usage:"};
+    QTest::newRow("two commands") << QStringList{budget_file, "--list", "--group", "Gauges"} << 2
+                                  << QStringList{"Only one of --list, --group and --save-as"};
+    QTest::newRow("export option without group")
+        << QStringList{budget_file, "--list", "--csv", csv} << 2
+        << QStringList{"ERR:  --csv can only be used with --group."};
+    QTest::newRow("value missing")
+        << QStringList{budget_file, "--group"} << 2 << QStringList{"ERR:  --group needs a value."};
+    QTest::newRow("not a number") << QStringList{budget_file, "--group", "Gauges", "--sdev",
+                                                 "0.0x1",     "--csv",   csv}
+                                  << 2
+                                  << QStringList{"ERR:  --sdev needs a number in mm, not '0.0x1'."};
+    QTest::newRow("output over the budget")
+        << QStringList{budget_file, "--group", "Gauges", "--csv", budget_file} << 2
+        << QStringList{"ERR:  --csv would write over the budget file"};
+    QTest::newRow("missing file")
+        << QStringList{QStringLiteral(STROVEL_TEST_DATA "/no_such.strovel"), "--group", "Gauges",
+                       "--csv", csv}
+        << 2 << QStringList{"ERR:  Cannot read the budget file", "ERR:  Cannot open file"};
+    QTest::newRow("truncated file")
+        << QStringList{QStringLiteral(STROVEL_TEST_DATA "/file_truncated.strovel"), "--list"} << 2
+        << QStringList{"ERR:  Cannot read the budget file", "parse error"};
+    QTest::newRow("unsupported version")
+        << QStringList{QStringLiteral(STROVEL_TEST_DATA "/file_version_4.strovel"), "--list"} << 2
+        << QStringList{"ERR:  Strovel_Data file version not supported"};
+    QTest::newRow("unknown group")
+        << QStringList{budget_file, "--group", "Gauge", "--csv", csv} << 2
+        << QStringList{"ERR:  There is no report group 'Gauge'.  Report groups: 'Gauges', "
+                       "'With variable', 'Mixed', 'Missing', 'Faulty', 'Equals'"};
+    QTest::newRow("unknown component")
+        << QStringList{budget_file, "--group", "Gauges", "--identifier", "block=SN1", "--csv", csv}
+        << 2
+        << QStringList{"ERR:  There is no component 'block'.  Components: 'Block', 'Probe', "
+                       "'Fixture', 'Thermometer', 'Faulty', 'Gauge=5'"};
+    QTest::newRow("unknown identifier")
+        << QStringList{budget_file, "--group", "Gauges", "--identifier", "Block=SN3", "--csv", csv}
+        << 2
+        << QStringList{"ERR:  Component 'Block' has no identifier 'SN3'.  Identifiers: "
+                       "'[Default]', 'SN1', 'SN2'"};
+    QTest::newRow("start not below end")
+        << QStringList{budget_file, "--group", "Gauges", "--start", "500", "--csv", csv} << 1
+        << QStringList{"ERR:  Start and End position invalid.  500.000000  to  500.000000"};
+    QTest::newRow("increment zero")
+        << QStringList{budget_file, "--group", "Gauges", "--increment", "0", "--csv", csv} << 1
+        << QStringList{"ERR:  Increment cannot be zero or negative.  0.000000"};
+    QTest::newRow("too many pages")
+        << QStringList{budget_file,   "--group", "Gauges", "--end", "1200",
+                       "--increment", "10",      "--csv",  csv}
+        << 1
+        << QStringList{"ERR:  Range and increment will create a 11 page report (maximum is 10)"};
+    QTest::newRow("mixed units") << QStringList{budget_file, "--group", "Mixed", "--csv", csv} << 1
+                                 << QStringList{
+                                        "ERR:  Cannot mix linear and temperature expressions.",
+                                        "ERR:  Cannot generate export data."};
+    QTest::newRow("unidentified group item")
+        << QStringList{budget_file, "--group", "Missing", "--csv", csv} << 1
+        << QStringList{"ERR:  Group item cannot be identified.  Group item: 'Removed - Item'"};
+    QTest::newRow("item without value")
+        << QStringList{budget_file, "--group", "Faulty", "--csv", csv} << 1
+        << QStringList{"ERR:  Item 'Broken' of component 'Faulty' cannot be evaluated at 0.000 "
+                       "mm: 0.001*"};
+    QTest::newRow("report with ERR rows")
+        << QStringList{budget_file, "--group", "Faulty"} << 1
+        << QStringList{"ERR:  Item 'Broken' of component 'Faulty' cannot be evaluated at "
+                       "500.000 mm"};
+    QTest::newRow("csv folder missing")
+        << QStringList{budget_file, "--group", "Gauges", "--csv", "@missing/out.csv"} << 1
+        << QStringList{"ERR:  Cannot write the CSV file"};
+    QTest::newRow("pdf folder missing")
+        << QStringList{budget_file, "--group", "Gauges", "--pdf", "@missing/out.pdf"} << 1
+        << QStringList{"ERR:  Cannot write the PDF file"};
+    QTest::newRow("csv fails, so no pdf either")
+        << QStringList{budget_file,  "--group", "Gauges",          "--pdf",
+                       csv + ".pdf", "--csv",   "@missing/out.csv"}
+        << 1 << QStringList{"ERR:  Cannot write the CSV file"};
+    QTest::newRow("save into missing folder")
+        << QStringList{budget_file, "--save-as", "@missing/out.strovel"} << 2
+        << QStringList{"ERR:  Cannot save the budget as"};
+}
+
+void TestStrovelReport::errors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exit_code);
+    QFETCH(QStringList, messages);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    for (QString& argument : arguments)
+    {
+        if (argument.startsWith(QLatin1Char('@')))
+            argument = folder.filePath(argument.mid(1));
+    }
+
+    const TRun run = Run_Report(arguments);
+    QCOMPARE(run.exit_code, exit_code);
+    for (const QString& message : messages)
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    if (exit_code == 2 || arguments.contains(QStringLiteral("--csv")))
+        QCOMPARE(run.out, QString());
+    // a failed run leaves no output file behind, not even a temporary one
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+}
+
+void TestStrovelReport::failed_export_keeps_old_files()
+{
+    QTemporaryDir folder;
+    const QString csv = folder.filePath(QStringLiteral("old.csv"));
+    const QString pdf = folder.filePath(QStringLiteral("old.pdf"));
+    for (const QString& name : {csv, pdf})
+    {
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("previous certificate\n");
+    }
+    const TRun run = Run_Report({budget_file, "--group", "Mixed", "--csv", csv, "--pdf", pdf});
+    QCOMPARE(run.exit_code, 1);
+    QCOMPARE(Read_All(csv), QByteArray("previous certificate\n"));
+    QCOMPARE(Read_All(pdf), QByteArray("previous certificate\n"));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+void TestStrovelReport::runs_without_display()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    const QString pdf = temporary.filePath(QStringLiteral("headless.pdf"));
+    const TRun run = Run_Report({budget_file, "--group", "Gauges", "--pdf", pdf}, environment);
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.exit_code, 0);
+    QVERIFY(Read_All(pdf).startsWith("%PDF"));
+}
+
+void TestStrovelReport::help_and_version()
+{
+    const TRun help = Run_Report({QStringLiteral("--help")});
+    QCOMPARE(help.exit_code, 0);
+    QVERIFY(help.out.contains(QStringLiteral("--identifier COMPONENT=IDENTIFIER")));
+    const TRun version = Run_Report({budget_file, QStringLiteral("--version")});
+    QCOMPARE(version.exit_code, 0);
+    QVERIFY(version.out.startsWith(QStringLiteral("strovel-report ")));
+}
+
+QTEST_MAIN(TestStrovelReport)
+#include "tst_strovelreport.moc"
