@@ -1,0 +1,316 @@
+#include "ucchartdata.h"
+
+#include "interpolation.h"
+#include "precondition.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+
+const QString& Error_Value()
+{
+    static const QString text = QStringLiteral("ERR");
+    return text;
+}
+
+// The messages of the range check are log lines; on the chart they stand alone.
+QString Without_Error_Prefix(const QString& text)
+{
+    const QString prefix = QStringLiteral("ERR:  ");
+    return text.startsWith(prefix) ? text.mid(prefix.size()) : text;
+}
+
+} // namespace
+
+// --- Uc and U at the reporting length -------------------------------------------
+
+bool Combined_Uncertainty(const std::vector<TReportSection>& sections, double* uc)
+{
+    STROVEL_REQUIRE(uc);
+    *uc = 0.0;
+    // Summed as the Uc line sums them, so that U is exactly twice the Uc shown.
+    double constant_sum = 0.0;
+    double length_dependent_sum = 0.0;
+    for (const TReportSection& section : sections)
+    {
+        if (section.is_variable)
+            continue;
+        for (const TReportRow& row : section.rows)
+        {
+            if (row.value_text == Error_Value())
+                return false;
+            if (row.expression_type_text == QLatin1String("Constant"))
+                constant_sum += row.value * row.value;
+            else
+                length_dependent_sum += row.value * row.value;
+        }
+    }
+    *uc = std::sqrt(constant_sum + length_dependent_sum);
+    return true;
+}
+
+QString Expanded_Value_Text(double value)
+{
+    // An uncertainty is stated to two significant digits; the unit already
+    // makes linear values readable (µm), so at least one decimal is kept.
+    int decimals = 3;
+    if (std::isfinite(value) && value > 0.0)
+    {
+        const int magnitude = static_cast<int>(std::floor(std::log10(value)));
+        decimals = std::max(1, std::min(6, 1 - magnitude));
+    }
+    return QString::number(value, 'f', decimals);
+}
+
+QString Expanded_Uncertainty_Text(const std::vector<TReportSection>& sections, double length,
+                                  bool temperature)
+{
+    const QString length_text = QString::number(length, 'f', 3);
+    double uc = 0.0;
+    if (!Combined_Uncertainty(sections, &uc))
+        return QStringLiteral("U (k = 2) at length %1 mm: ERR").arg(length_text);
+
+    const double expanded = temperature ? 2.0 * uc : 2.0 * uc * 1000.0;
+    const QString unit = temperature ? QStringLiteral("°C") : QStringLiteral("µm");
+    return QStringLiteral("U (k = 2) at length %1 mm: %2 %3")
+        .arg(length_text, Expanded_Value_Text(expanded), unit);
+}
+
+// --- contributions -------------------------------------------------------------
+
+TContributionData Calculate_Contributions(const std::vector<TReportSection>& sections,
+                                          double length)
+{
+    TContributionData data;
+    data.length = length;
+
+    double sum = 0.0;
+    bool any_row = false;
+    for (std::size_t s = 0; s < sections.size(); ++s)
+    {
+        const TReportSection& section = sections[s];
+        if (section.is_variable)
+            continue;
+        for (std::size_t r = 0; r < section.rows.size(); ++r)
+        {
+            const TReportRow& row = section.rows[r];
+            if (row.value_text == Error_Value())
+            {
+                data.contributions.clear();
+                data.empty_reason =
+                    QStringLiteral("No shares: an item of the report cannot be evaluated (ERR).");
+                return data;
+            }
+            any_row = true;
+            TContribution contribution;
+            contribution.component_name = section.component_name;
+            contribution.item_name = row.name;
+            contribution.identifier = section.identifier;
+            contribution.section_index = static_cast<int>(s);
+            contribution.row_index = static_cast<int>(r);
+            contribution.value = row.value;
+            data.contributions.push_back(contribution);
+            sum += row.value * row.value;
+        }
+    }
+
+    if (!any_row)
+    {
+        data.empty_reason = QStringLiteral("No shares: no item of the group enters Uc.");
+        return data;
+    }
+    if (!std::isfinite(sum) || !(sum > 0.0))
+    {
+        data.contributions.clear();
+        data.empty_reason = std::isfinite(sum)
+                                ? QStringLiteral("No shares: Uc is zero at this length.")
+                                : QStringLiteral("No shares: Uc is not a finite number.");
+        return data;
+    }
+
+    for (TContribution& contribution : data.contributions)
+        contribution.share = contribution.value * contribution.value / sum;
+    std::stable_sort(data.contributions.begin(), data.contributions.end(),
+                     [](const TContribution& a, const TContribution& b)
+                     { return a.share > b.share; });
+    return data;
+}
+
+QString Share_Text(double share)
+{
+    return QStringLiteral("%1 %").arg(QString::number(share * 100.0, 'f', 1));
+}
+
+QString Contribution_Label(const TContribution& contribution)
+{
+    return QStringLiteral("%1 - %2").arg(contribution.component_name, contribution.item_name);
+}
+
+// --- overdue calibrations --------------------------------------------------------
+
+QDate Calibration_Due_Date(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return QDate();
+    // the budget's dates are written with English month names on every machine
+    return QLocale::c().toDate(trimmed, QStringLiteral("MMM d yyyy"));
+}
+
+bool Calibration_Overdue(const QString& due_date_text, const QDate& today, QDate* due_date)
+{
+    const QDate due = Calibration_Due_Date(due_date_text);
+    if (!due.isValid() || !today.isValid() || !(due < today))
+        return false;
+    if (due_date)
+        *due_date = due;
+    return true;
+}
+
+QString Overdue_Text(const QDate& due_date)
+{
+    return QStringLiteral("Calibration due since %1")
+        .arg(QLocale::c().toString(due_date, QStringLiteral("MMM d yyyy")));
+}
+
+QString Identifier_Due_Date(const TBudgetData& budget, const QString& component_name,
+                            const QString& identifier_name)
+{
+    if (identifier_name.isEmpty())
+        return QString();
+    const int component_id = budget.Component_Index(component_name);
+    if (component_id < 0)
+        return QString();
+    const int index = budget.Instance_Index(component_id, identifier_name);
+    if (index < 0)
+        return QString();
+    return budget.Instance(component_id, index).calibration_due_date;
+}
+
+bool Item_Is_Temperature(const TBudgetData& budget, const QString& component_name,
+                         const QString& item_name)
+{
+    const int component_id = budget.Component_Index(component_name);
+    if (component_id < 0)
+        return false;
+    const int index = budget.Item_Index(component_id, item_name);
+    if (index < 0)
+        return false;
+    return TBudget::Is_Temperature(budget.Item(component_id, index).expression_type);
+}
+
+// --- Uc against length -----------------------------------------------------------
+
+double Chart_Scale(const TUcChartData& data)
+{
+    return data.temperature ? 1.0 : 1000.0;
+}
+
+QString Chart_Unit(const TUcChartData& data)
+{
+    return data.temperature ? QStringLiteral("°C") : QStringLiteral("µm");
+}
+
+bool Group_Is_Temperature(const TBudgetData& budget, const TGroupCalculation& calculation)
+{
+    // Linear and temperature items never share a reported group, so the
+    // first group item decides.
+    for (const TGroupItemResult& result : calculation.group_results)
+    {
+        const int component_id = budget.Component_Index(result.component_name);
+        if (component_id < 0)
+            continue;
+        const int count = budget.Item_Count(component_id);
+        for (int i = 0; i < count; ++i)
+        {
+            const TComponentItem item = budget.Item(component_id, i);
+            if (result.component_item_name.isEmpty() || item.name == result.component_item_name)
+                return TBudget::Is_Temperature(item.expression_type);
+        }
+    }
+    return false;
+}
+
+TUcChartJob::TUcChartJob(const TBudget& budget_, const TGroupCalculation& source,
+                         const TUcChartRange& range)
+    : budget(budget_), calculation(budget)
+{
+    // No log sink: the Log page shows the report, and only the report.
+    calculation.global_variables = source.global_variables;
+    calculation.group_results = source.group_results;
+    calculation.variable_results = source.variable_results;
+
+    data.range = range;
+    data.temperature = Group_Is_Temperature(budget, calculation);
+    QString error;
+    if (!Export_Lengths(range.start, range.end, range.increment, &data.lengths, &error))
+    {
+        data.lengths.clear();
+        data.message = QStringLiteral("No chart: %1").arg(Without_Error_Prefix(error));
+        return;
+    }
+    export_data.Clear_Export();
+}
+
+void TUcChartJob::Step()
+{
+    if (Finished())
+        return;
+    if (!calculation.Generate_Export_Data(data.lengths[next_length], export_data))
+    {
+        data.points.clear();
+        data.message =
+            QStringLiteral("No chart: linear and temperature items are mixed in the group.");
+        return;
+    }
+    ++next_length;
+    points_current = false;
+    if (next_length == data.lengths.size())
+    {
+        Update_Points();
+        data.complete = true;
+        double a = 0.0;
+        double b = 0.0;
+        double c = 0.0;
+        if (Quadratic_Fit(data.points, &a, &b, &c) && std::isfinite(a) && std::isfinite(b) &&
+            std::isfinite(c))
+        {
+            data.fitted = true;
+            data.a = a;
+            data.b = b;
+            data.c = c;
+        }
+    }
+}
+
+void TUcChartJob::Run_To_End()
+{
+    while (!Finished())
+        Step();
+}
+
+void TUcChartJob::Update_Points()
+{
+    export_data.Calculate_Export_Uc();
+    data.points = export_data.Points();
+    points_current = true;
+}
+
+const TUcChartData& TUcChartJob::Data()
+{
+    if (!points_current && data.message.isEmpty())
+        Update_Points();
+    return data;
+}
+
+TUcChartData Calculate_Uc_Chart(const TBudget& budget, const TGroupCalculation& calculation,
+                                const TUcChartRange& range)
+{
+    TUcChartJob job(budget, calculation, range);
+    job.Run_To_End();
+    return job.Data();
+}

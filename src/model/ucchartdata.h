@@ -1,0 +1,160 @@
+#ifndef STROVEL_UCCHARTDATA_H
+#define STROVEL_UCCHARTDATA_H
+
+#include "exportdata.h"
+#include "groupcalculation.h"
+#include "reportrecords.h"
+#include "strovel.h"
+#include "vector2.h"
+
+#include <QDate>
+#include <QString>
+
+#include <vector>
+
+// What the report page shows beyond the budget table: Uc and U against length
+// over the reporting range, the expanded uncertainty at the reporting length,
+// each row's share of Uc^2 and the identifiers whose calibration is overdue.
+// None of it writes a log line.
+
+// The combined standard uncertainty of the group sections (variable sections
+// do not enter it). False when a row shows "ERR"; `uc` is required and is 0.0
+// then.
+bool Combined_Uncertainty(const std::vector<TReportSection>& sections, double* uc);
+
+// The expanded uncertainty line: "U (k = 2) at length 50.000 mm: 0.064 µm",
+// in degrees C for a temperature group; ERR whenever Combined_Uncertainty fails.
+QString Expanded_Uncertainty_Text(const std::vector<TReportSection>& sections, double length,
+                                  bool temperature);
+// U in the unit of the line (µm or °C) with two significant digits, at least
+// one decimal and at most six.
+QString Expanded_Value_Text(double value);
+
+// --- contributions -------------------------------------------------------------
+
+struct TContribution
+{
+    QString component_name;
+    QString item_name;
+    QString identifier;
+    int section_index = -1; // position in the report's sections
+    int row_index = -1;     // position in the section's rows
+    double value = 0.0;     // the row's standard uncertainty
+    double share = 0.0;     // value^2 / Uc^2, 0..1
+};
+
+struct TContributionData
+{
+    double length = 0.0;
+    // every row that enters Uc, largest share first (equal shares in table order)
+    std::vector<TContribution> contributions;
+    // why there are no shares although a report is shown; empty otherwise
+    QString empty_reason;
+};
+
+TContributionData Calculate_Contributions(const std::vector<TReportSection>& sections,
+                                          double length);
+// "12.3 %"
+QString Share_Text(double share);
+// "Component - Item", as group items of Individual components are named
+QString Contribution_Label(const TContribution& contribution);
+
+// --- overdue calibrations --------------------------------------------------------
+
+// The due date in the budget's date form "MMM d yyyy" (English month names);
+// an invalid date when the text is empty or cannot be read.
+QDate Calibration_Due_Date(const QString& text);
+// True when the due date can be read and lies before `today`; the date is then
+// stored in `due_date` (optional).
+bool Calibration_Overdue(const QString& due_date_text, const QDate& today,
+                         QDate* due_date = nullptr);
+// "Calibration due since Jan 8 2026"
+QString Overdue_Text(const QDate& due_date);
+
+// The due-date text of a component's identifier; empty when either is unknown
+// or the section stands for the component's own values.
+QString Identifier_Due_Date(const TBudgetData& budget, const QString& component_name,
+                            const QString& identifier_name);
+// True when the item is a temperature contributor (unknown items are linear).
+bool Item_Is_Temperature(const TBudgetData& budget, const QString& component_name,
+                         const QString& item_name);
+
+// --- Uc against length -----------------------------------------------------------
+
+struct TUcChartRange
+{
+    double start = 0.0;
+    double end = 0.0;
+    double increment = 0.0;
+    double report_length = 0.0; // the length of the report table (mm)
+};
+
+// The chart's data. x in mm; y in mm for linear groups and degrees C for
+// temperature groups, as the export computes it.
+struct TUcChartData
+{
+    TUcChartRange range;
+    bool temperature = false;
+    // why the chart is not drawn (a refused range, a group that mixes units,
+    // an item without value); empty when it is
+    QString message;
+    std::vector<double> lengths;  // every length of the range
+    std::vector<TVector2> points; // (length, Uc) for the lengths computed so far
+    bool complete = false;
+    // Uc = a L^2 + b L + c with L in mm, fitted over all points once complete
+    bool fitted = false;
+    double a = 0.0;
+    double b = 0.0;
+    double c = 0.0;
+
+    bool Is_Empty() const { return message.isEmpty() && lengths.empty(); }
+};
+
+// Multiplies the data's y values into the chart's unit: µm or degrees C.
+double Chart_Scale(const TUcChartData& data);
+QString Chart_Unit(const TUcChartData& data);
+
+// Computes the chart of a group that was just calculated, one length at a
+// time, so that a large budget can be charted between the events of the
+// window. It works on a snapshot of the budget and of the calculation's lists
+// taken when it is made: later edits, and the report's own evaluator, are not
+// touched, and it logs nothing.
+class TUcChartJob
+{
+public:
+    TUcChartJob(const TBudget& budget, const TGroupCalculation& calculation,
+                const TUcChartRange& range);
+    TUcChartJob(const TUcChartJob&) = delete;
+    TUcChartJob& operator=(const TUcChartJob&) = delete;
+
+    bool Finished() const { return data.complete || !data.message.isEmpty(); }
+    // Evaluates the group at the next length of the range; nothing once finished.
+    void Step();
+    void Run_To_End();
+    int Lengths_Done() const { return static_cast<int>(next_length); }
+    int Length_Count() const { return static_cast<int>(data.lengths.size()); }
+
+    // The chart as far as it is computed: the points of the lengths done, and
+    // the fit once all are.
+    const TUcChartData& Data();
+    const TExportData& Export_Data() const { return export_data; }
+
+private:
+    void Update_Points();
+
+    TBudget budget;
+    TGroupCalculation calculation;
+    TExportData export_data;
+    TUcChartData data;
+    std::size_t next_length = 0;
+    bool points_current = true;
+};
+
+// The whole chart at once (the job run to its end).
+TUcChartData Calculate_Uc_Chart(const TBudget& budget, const TGroupCalculation& calculation,
+                                const TUcChartRange& range);
+
+// True when the calculation's group is made of temperature contributors.
+bool Group_Is_Temperature(const TBudgetData& budget, const TGroupCalculation& calculation);
+
+#endif
