@@ -376,14 +376,17 @@ int TReportCommand::Report(const TReportOptions& options, const TCalculationInpu
         {
             for (const TReportRow& row : section.rows)
             {
-                if (row.value_text == QLatin1String("ERR"))
-                    Error(QStringLiteral("ERR:  Item '%1' of component '%2' cannot be evaluated "
-                                         "at %3 mm: %4")
-                              .arg(row.name, section.component_name, Number(length, 3),
-                                   row.expression));
+                if (row.value_text != QLatin1String("ERR"))
+                    continue;
+                // as on the page, a row without a value stands in the way of any export
+                status = REPORT_EXIT_FAILED;
+                Error(
+                    QStringLiteral("ERR:  Item '%1' of component '%2' cannot be evaluated "
+                                   "at %3 mm: %4")
+                        .arg(row.name, section.component_name, Number(length, 3), row.expression));
             }
         }
-        if (!calculation_errors.isEmpty() || uc_line.endsWith(QLatin1String(": ERR")))
+        if (!calculation_errors.isEmpty())
             status = REPORT_EXIT_FAILED;
     }
 
@@ -498,8 +501,9 @@ int TReportCommand::Export(const TReportOptions& options, const TCalculationInpu
                 error = QStringLiteral("ERR:  %1").arg(pdf_part->errorString());
             pdf_target = pdf_part->fileName();
         }
-        if (error.isEmpty())
-            Write_PDF(data, input.group_name, pdf_target, &error);
+        if (error.isEmpty() && !Write_PDF(data, input.group_name, pdf_target, &error) &&
+            error.isEmpty())
+            error = QStringLiteral("ERR:  Cannot write %1").arg(pdf_target);
         if (!error.isEmpty())
         {
             log_lines.append(error);
