@@ -14,6 +14,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFrame>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -265,6 +267,18 @@ void TestWindowTree::Tabs_And_Tree_Configuration()
     QVERIFY(container->findChild<TComponentWidget*>(QLatin1String(components_page)));
     QVERIFY(container->findChild<TComponentItemWidget*>(QLatin1String(item_page)));
     QVERIFY(container->findChild<QTreeWidget*>(QStringLiteral("budget_tree")));
+    QGridLayout* grid = qobject_cast<QGridLayout*>(container->layout());
+    QVERIFY(grid);
+    QCOMPARE(grid->itemAtPosition(0, 0)->widget()->objectName(), QStringLiteral("tree_panel"));
+    for (int column : {1, 3})
+    {
+        const QFrame* line = qobject_cast<QFrame*>(grid->itemAtPosition(0, column)->widget());
+        QVERIFY(line);
+        QCOMPARE(line->frameShape(), QFrame::VLine);
+        QCOMPARE(line->frameShadow(), QFrame::Sunken);
+    }
+    QCOMPARE(grid->itemAtPosition(0, 2)->widget()->objectName(), QLatin1String(components_page));
+    QCOMPARE(grid->itemAtPosition(0, 4)->widget()->objectName(), QLatin1String(item_page));
 
     QTreeWidget* tree = Tree();
     QCOMPARE(tree->selectionMode(), QAbstractItemView::ExtendedSelection);
