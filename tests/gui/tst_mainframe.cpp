@@ -1,3 +1,4 @@
+#include "dialogseam.h"
 #include "seamanswers.h"
 #include "stroveleditor.h"
 
@@ -430,9 +431,14 @@ void TestMainFrame::Ctrl_S_Reaches_Save()
     QTest::keyClick(editor.get(), Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(triggered.count(), 0);
 
+    // A budget without a file name is saved through Save As: cancel its dialog.
     editor->Set_Modified();
+    TDialogSeam::Queue_File_Name(QString());
     QTest::keyClick(editor.get(), Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(triggered.count(), 1);
+    QCOMPARE(TDialogSeam::Pending_File_Names(), 0);
+    QCOMPARE(TDialogSeam::Last_File_Request().caption,
+             QStringLiteral("Enter the name of the file to save"));
 
     QSignalSpy save_as(Action("save_as_action"), &QAction::triggered);
     QTest::keyClick(editor.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
