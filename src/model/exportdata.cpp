@@ -7,6 +7,7 @@
 #include <QSaveFile>
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -76,6 +77,9 @@ void TExportData::Clear_Export()
 {
     d_series.clear();
     d_variables.clear();
+    series_index[0].clear();
+    series_index[1].clear();
+    variable_index.clear();
     // A cleared export must not be written with the text of the previous one.
     d_points.clear();
     definition_lines.clear();
@@ -88,19 +92,16 @@ void TExportData::Clear_Export()
 
 void TExportData::Add_Export_Section(const TReportSection& section, double length)
 {
+    QHash<TExportKey, std::size_t>& index = series_index[section.is_variable ? 1 : 0];
     for (const TReportRow& row : section.rows)
     {
-        auto existing = d_series.begin();
-        for (; existing != d_series.end(); ++existing)
+        const TExportKey key(section.component_name, row.name);
+        const auto existing = index.constFind(key);
+        if (existing != index.constEnd())
         {
-            if (existing->is_variable == section.is_variable &&
-                existing->component_name == section.component_name && existing->name == row.name)
-                break;
-        }
-        if (existing != d_series.end())
-        {
-            existing->values.push_back(row.value);
-            existing->lengths.push_back(length);
+            TExportSeries& series = d_series[*existing];
+            series.values.push_back(row.value);
+            series.lengths.push_back(length);
             continue;
         }
 
@@ -117,21 +118,22 @@ void TExportData::Add_Export_Section(const TReportSection& section, double lengt
         series.is_variable = section.is_variable;
         series.values.push_back(row.value);
         series.lengths.push_back(length);
-        d_series.push_back(series);
+        index.insert(key, d_series.size());
+        d_series.push_back(std::move(series));
     }
 }
 
 void TExportData::Add_Export_Variable(const TExportVariable& variable)
 {
-    for (TExportVariable& existing : d_variables)
+    const TExportKey key(variable.component_name, variable.name);
+    const auto existing = variable_index.constFind(key);
+    if (existing != variable_index.constEnd())
     {
-        if (existing.name == variable.name && existing.component_name == variable.component_name)
-        {
-            existing.values.insert(existing.values.end(), variable.values.begin(),
-                                   variable.values.end());
-            return;
-        }
+        std::vector<double>& values = d_variables[*existing].values;
+        values.insert(values.end(), variable.values.begin(), variable.values.end());
+        return;
     }
+    variable_index.insert(key, d_variables.size());
     d_variables.push_back(variable);
 }
 

@@ -5,6 +5,8 @@
 #include "vector2.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -85,8 +87,16 @@ private:
     void Build_Data_Lines();
     void Build_Fit_Lines();
 
+    // (component_name, name) of a series or variable
+    using TExportKey = QPair<QString, QString>;
+
     std::vector<TExportSeries> d_series;
     std::vector<TExportVariable> d_variables;
+    // Positions in d_series (one index per is_variable) and in d_variables:
+    // an export adds every row at every length, and a scan per row made large
+    // budgets take quadratic time.
+    QHash<TExportKey, std::size_t> series_index[2];
+    QHash<TExportKey, std::size_t> variable_index;
     std::vector<TVector2> d_points;
     QStringList definition_lines;
     QStringList variable_lines;
