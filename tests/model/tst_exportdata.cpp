@@ -202,6 +202,7 @@ private slots:
     void display_lines_use_display_precision();
     void series_are_told_apart_by_kind();
     void uc_stops_at_shortest_series();
+    void lookups_follow_the_keys_after_clear();
     void characters_outside_latin1_become_question_marks();
     void csv_write_replaces_existing_file();
     void csv_write_into_missing_folder_fails();
@@ -461,6 +462,46 @@ void TestExportData::uc_stops_at_shortest_series()
     data.Calculate_Export_Uc();
     QVERIFY(data.Points().empty());
     QVERIFY(data.Series().empty());
+}
+
+void TestExportData::lookups_follow_the_keys_after_clear()
+{
+    const TReportRow a = Row(QStringLiteral("A"), QStringLiteral("Constant"), QStringLiteral("u"),
+                             QStringLiteral("1.000000"), QStringLiteral("Normal"),
+                             QStringLiteral("Type B"), 1.0, 0.001);
+    TReportRow b = a;
+    b.name = QStringLiteral("B");
+    TExportData data;
+    for (int run = 0; run < 2; ++run)
+    {
+        // A second export into the same data must start new series and
+        // variables, not append to those of the first.
+        data.Clear_Export();
+        for (double length : {0.0, 10.0, 20.0})
+        {
+            data.Add_Export_Section(Section(QStringLiteral("P"), QString(), false, {a, b}), length);
+            data.Add_Export_Section(Section(QStringLiteral("Q"), QString(), false, {b}), length);
+            data.Add_Export_Variable(Variable(QString(), QStringLiteral("T"), {length}));
+            data.Add_Export_Variable(Variable(QStringLiteral("P"), QStringLiteral("T"), {1.0}));
+            data.Add_Export_Variable(Variable(QStringLiteral("Q"), QStringLiteral("T"), {2.0}));
+        }
+
+        QCOMPARE(data.Series().size(), std::size_t(3));
+        const QStringList expected = {QStringLiteral("P/A"), QStringLiteral("P/B"),
+                                      QStringLiteral("Q/B")};
+        for (std::size_t i = 0; i < data.Series().size(); ++i)
+        {
+            const TExportSeries& series = data.Series()[i];
+            QCOMPARE(series.component_name + QLatin1Char('/') + series.name,
+                     expected.at(static_cast<int>(i)));
+            QCOMPARE(series.lengths, std::vector<double>({0.0, 10.0, 20.0}));
+        }
+        QCOMPARE(data.Variables().size(), std::size_t(3));
+        QCOMPARE(data.Variables()[0].component_name, QString());
+        QCOMPARE(data.Variables()[0].values, std::vector<double>({0.0, 10.0, 20.0}));
+        QCOMPARE(data.Variables()[1].component_name, QStringLiteral("P"));
+        QCOMPARE(data.Variables()[2].values, std::vector<double>({2.0, 2.0, 2.0}));
+    }
 }
 
 void TestExportData::characters_outside_latin1_become_question_marks()
