@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -62,6 +63,30 @@ void Append_Unique(QStringList* list, QSet<QString>* seen, const QStringList& na
     }
 }
 
+// The names the group results use, in order and without duplicates, less
+// the global ones.
+QStringList Needed_From(const std::vector<QStringList>& result_names,
+                        const std::vector<TVariable>& global_variables)
+{
+    QStringList names;
+    QSet<QString> seen;
+    for (const QStringList& result : result_names)
+        Append_Unique(&names, &seen, result);
+
+    // Every spelling of a global name goes, not only the first: the evaluator
+    // reads names without regard to case, so "cted" and "CTEd" in two items
+    // are both the global variable, never a user variable to resolve.
+    for (const TVariable& variable : global_variables)
+    {
+        names.erase(std::remove_if(names.begin(), names.end(),
+                                   [&variable](const QString& name) {
+                                       return name.compare(variable.name, Qt::CaseInsensitive) == 0;
+                                   }),
+                    names.end());
+    }
+    return names;
+}
+
 const TComponentIdentifier* Find_Identifier(const TComponent& component,
                                             const QString& identifier_name)
 {
@@ -73,6 +98,110 @@ const TComponentIdentifier* Find_Identifier(const TComponent& component,
             return &identifier;
     }
     return nullptr;
+}
+
+bool Is_Ascii(const QString& text)
+{
+    for (const QChar c : text)
+    {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+bool Is_Ascii_Space(ushort c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+bool Is_Name_Separator(ushort c)
+{
+    switch (c)
+    {
+    case '*':
+    case '+':
+    case '-':
+    case '/':
+    case '^':
+    case ',':
+    case '(':
+    case ')':
+        return true;
+    default:
+        return Is_Ascii_Space(c);
+    }
+}
+
+// Length of "SQRT(" or "SUMSQ(" in any case, with blanks before the bracket,
+// starting at `start`; 0 when there is none.
+int Function_Call_Length(const QChar* text, int start, int size)
+{
+    static const char* const words[] = {"sumsq", "sqrt"};
+    for (const char* word : words)
+    {
+        int i = start;
+        for (const char* w = word; *w; ++w, ++i)
+        {
+            if (i >= size || QChar::toLower(text[i].unicode()) != static_cast<ushort>(*w))
+                break;
+        }
+        if (i - start != static_cast<int>(std::strlen(word)))
+            continue;
+        while (i < size && Is_Ascii_Space(text[i].unicode()))
+            ++i;
+        if (i < size && text[i] == QLatin1Char('('))
+            return i + 1 - start;
+    }
+    return 0;
+}
+
+// The names of an expression of plain ASCII, found in one pass. Every report
+// and export asks for the names of every item, and the general route through
+// regular expressions and splitting dominated the calculation of large
+// groups; for ASCII text both find the same words.
+QStringList Names_In_Ascii_Expression(const QString& expression)
+{
+    const QChar* text = expression.constData();
+    const int size = expression.size();
+    QStringList names;
+    QSet<QString> seen;
+    int token_start = -1;
+    const auto end_token = [&](int end)
+    {
+        if (token_start < 0)
+            return;
+        if (text[token_start].isLetter())
+        {
+            const QString name = expression.mid(token_start, end - token_start);
+            if (!seen.contains(name))
+            {
+                seen.insert(name);
+                names.append(name);
+            }
+        }
+        token_start = -1;
+    };
+
+    int i = 0;
+    while (i < size)
+    {
+        const int call = Function_Call_Length(text, i, size);
+        if (call > 0)
+        {
+            end_token(i);
+            i += call;
+            continue;
+        }
+        const ushort c = text[i].unicode();
+        if (Is_Name_Separator(c))
+            end_token(i);
+        else if (token_start < 0)
+            token_start = i;
+        ++i;
+    }
+    end_token(size);
+    return names;
 }
 
 QString Selected_Identifier(const TCalculationInput& input, const QString& component_name)
@@ -269,6 +398,9 @@ void TGroupCalculation::Build_Index(TStoreIndex* index) const
 
 QStringList TGroupCalculation::Names_In_Expression(const QString& expression)
 {
+    if (Is_Ascii(expression))
+        return Names_In_Ascii_Expression(expression);
+
     // Blanks between a function word and its bracket do not matter to the
     // evaluator, so they must not turn the word into a variable name here.
     static const QRegularExpression functions(QStringLiteral("(sumsq|sqrt)\\s*\\("),
@@ -340,23 +472,11 @@ QStringList TGroupCalculation::Component_Expression_Names(const QString& compone
 
 QStringList TGroupCalculation::Needed_Names(const TStoreIndex& index) const
 {
-    QStringList names;
-    QSet<QString> seen;
+    std::vector<QStringList> result_names;
+    result_names.reserve(group_results.size());
     for (const TGroupItemResult& result : group_results)
-        Append_Unique(&names, &seen, Result_Names(index, result));
-
-    // Every spelling of a global name goes, not only the first: the evaluator
-    // reads names without regard to case, so "cted" and "CTEd" in two items
-    // are both the global variable, never a user variable to resolve.
-    for (const TVariable& variable : global_variables)
-    {
-        names.erase(std::remove_if(names.begin(), names.end(),
-                                   [&variable](const QString& name) {
-                                       return name.compare(variable.name, Qt::CaseInsensitive) == 0;
-                                   }),
-                    names.end());
-    }
-    return names;
+        result_names.push_back(Result_Names(index, result));
+    return Needed_From(result_names, global_variables);
 }
 
 QStringList TGroupCalculation::Needed_Variable_Names() const
@@ -391,6 +511,10 @@ void TGroupCalculation::Calculate_Group(const TCalculationInput& input)
     TStoreIndex index;
     Build_Index(&index);
 
+    // the names of each group result, worked out once for its local variables
+    // and again needed for the user variables
+    std::vector<QStringList> result_names;
+    result_names.reserve(static_cast<std::size_t>(input.group_items.size()));
     for (const QString& group_item : input.group_items)
     {
         Log({QStringLiteral("Processing"), group_item});
@@ -412,6 +536,7 @@ void TGroupCalculation::Calculate_Group(const TCalculationInput& input)
         result.length = Identifier_Length(component, result.identifier);
 
         const QStringList names = Result_Names(index, result);
+        result_names.push_back(names);
         const double expansion_coefficient =
             Identifier_Expansion_Coefficient(component, result.identifier);
         if (names.contains(QStringLiteral("CTEd")))
@@ -456,7 +581,7 @@ void TGroupCalculation::Calculate_Group(const TCalculationInput& input)
             descriptions.insert(variable.name, variable.description);
     }
 
-    const QStringList needed = Needed_Names(index);
+    const QStringList needed = Needed_From(result_names, global_variables);
     for (const QString& name : needed)
     {
         const QString description = descriptions.value(name);
