@@ -1,12 +1,17 @@
 #include "reportwidget.h"
 
+#include "chartpainter.h"
+#include "contributionchartwidget.h"
 #include "optioneditor.h"
 #include "pdfwriter.h"
 #include "precondition.h"
+#include "ucchartwidget.h"
 
 #include <QBrush>
 #include <QColor>
 #include <QComboBox>
+#include <QDate>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QFrame>
 #include <QGridLayout>
@@ -14,13 +19,19 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpacerItem>
+#include <QStyle>
+#include <QTimer>
 #include <QTreeWidgetItem>
+#include <QVBoxLayout>
 
 #include <cmath>
 
 namespace
 {
 const int report_column_count = 7;
+const int value_column = 6;
+// how long one pass of the chart may keep the event loop waiting
+const int chart_slice_ms = 30;
 
 QString No_Selection()
 {
@@ -83,7 +94,26 @@ TReportWidget::TReportWidget(QWidget* parent, Qt::WindowFlags flags) : QWidget(p
                     Qt::AlignLeft | Qt::AlignTop);
     grid->addWidget(report_tree, 1, 1, 1, 2);
 
-    grid->addWidget(uc_label, 2, 1, 1, 2);
+    expanded_label = Plain_Label(QString(), this);
+    expanded_label->setObjectName(QStringLiteral("expanded_label"));
+    expanded_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    uc_chart = new TUcChartWidget(this);
+    contribution_chart = new TContributionChartWidget(this);
+    chart_timer = new QTimer(this);
+    chart_timer->setObjectName(QStringLiteral("chart_timer"));
+    chart_timer->setSingleShot(true);
+    chart_timer->setInterval(0);
+
+    QVBoxLayout* results = new QVBoxLayout();
+    results->setContentsMargins(0, 0, 0, 0);
+    results->addWidget(uc_label);
+    results->addWidget(expanded_label);
+    QHBoxLayout* charts = new QHBoxLayout();
+    charts->addWidget(uc_chart, 3);
+    charts->addWidget(contribution_chart, 2);
+    results->addLayout(charts);
+    grid->addLayout(results, 2, 1, 1, 2);
 
     QFrame* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
@@ -108,6 +138,7 @@ TReportWidget::TReportWidget(QWidget* parent, Qt::WindowFlags flags) : QWidget(p
             &TReportWidget::Generate_Report);
     connect(report_tree, &TOptionEditorWidget::SelectionListItemChanged, this,
             &TReportWidget::Identifier_Selection_Changed);
+    connect(chart_timer, &QTimer::timeout, this, &TReportWidget::Chart_Step);
 }
 
 TReportWidget::~TReportWidget() = default;
@@ -186,6 +217,9 @@ void TReportWidget::Clear_Report()
     d_sections.clear();
     report_tree->clear();
     Set_Exports_Enabled(false);
+    Stop_Chart();
+    uc_chart->Clear();
+    contribution_chart->Clear();
 }
 
 void TReportWidget::Add_Section(const TReportSection& section)
@@ -203,7 +237,22 @@ void TReportWidget::Add_Section(const TReportSection& section)
         shown.list_row = report_tree->AddSelectionListOption(
             section.component_name, section.identifiers, Identifier_Position(section), QString(),
             QString(), QString(), QString(), QString());
-        report_tree->topLevelItem(shown.list_row)->setFont(0, bold_font);
+        QTreeWidgetItem* chooser_item = report_tree->topLevelItem(shown.list_row);
+        chooser_item->setFont(0, bold_font);
+
+        // Equipment past its due date must not pass unnoticed in a budget;
+        // the warning is the page's own, the Log page keeps the report only.
+        QDate due_date;
+        if (report_lookup.calibration_due_date &&
+            Calibration_Overdue(
+                report_lookup.calibration_due_date(section.component_name, section.identifier),
+                QDate::currentDate(), &due_date))
+        {
+            const QString tip = Plain_Tooltip(Overdue_Text(due_date));
+            chooser_item->setIcon(0, style()->standardIcon(QStyle::SP_MessageBoxWarning));
+            chooser_item->setToolTip(0, tip);
+            chooser_item->setToolTip(1, tip);
+        }
 
         for (const TReportRow& row : section.rows)
         {
@@ -231,6 +280,7 @@ void TReportWidget::Add_Section(const TReportSection& section)
 
 void TReportWidget::Show_Uc(double length)
 {
+    Show_Extras(length);
     const QString length_text = QString::number(length, 'f', 3);
     double constant_sum = 0.0;
     double length_dependent_sum = 0.0;
@@ -259,6 +309,122 @@ void TReportWidget::Show_Uc(double length)
 QString TReportWidget::Uc_Text() const
 {
     return uc_label->text();
+}
+
+QString TReportWidget::Expanded_Text() const
+{
+    return expanded_label->text();
+}
+
+void TReportWidget::Set_Report_Lookup(const TReportLookup& lookup)
+{
+    report_lookup = lookup;
+}
+
+bool TReportWidget::Report_Is_Temperature() const
+{
+    if (!report_lookup.is_temperature)
+        return false;
+    // a group holds linear or temperature items, never both
+    for (const TReportSection& section : d_sections)
+    {
+        if (!section.is_variable && !section.rows.empty())
+            return report_lookup.is_temperature(section.component_name, section.rows.front().name);
+    }
+    return false;
+}
+
+void TReportWidget::Show_Extras(double length)
+{
+    expanded_label->setText(Expanded_Uncertainty_Text(d_sections, length, Report_Is_Temperature()));
+
+    const TContributionData shares = Calculate_Contributions(d_sections, length);
+    for (const TContribution& contribution : shares.contributions)
+    {
+        const TReportSection& section =
+            d_sections[static_cast<std::size_t>(contribution.section_index)];
+        QTreeWidgetItem* item =
+            report_tree->topLevelItem(section.list_row + 1 + contribution.row_index);
+        if (item)
+            item->setToolTip(
+                value_column,
+                QStringLiteral("Share of Uc²: %1").arg(Share_Text(contribution.share)));
+    }
+    contribution_chart->Set_Data(shares);
+}
+
+// --- chart ---------------------------------------------------------------------
+
+void TReportWidget::Start_Chart(std::unique_ptr<TUcChartJob> job)
+{
+    Stop_Chart();
+    if (!job)
+    {
+        uc_chart->Clear();
+        return;
+    }
+
+    double uc = 0.0;
+    if (!Combined_Uncertainty(d_sections, &uc))
+    {
+        // The export would count such an item as 0.0: a curve would look sound.
+        TUcChartData refused;
+        refused.range = job->Data().range;
+        refused.temperature = job->Data().temperature;
+        refused.message =
+            QStringLiteral("No chart: an item of the report cannot be evaluated (ERR).");
+        uc_chart->Set_Data(refused);
+        return;
+    }
+
+    uc_chart->Set_Data(job->Data());
+    if (job->Finished())
+        return;
+    chart_job = std::move(job);
+    chart_timer->start();
+}
+
+void TReportWidget::Chart_Step()
+{
+    if (!chart_job)
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    do
+        chart_job->Step();
+    while (!chart_job->Finished() && clock.elapsed() < chart_slice_ms);
+
+    uc_chart->Set_Data(chart_job->Data());
+    if (chart_job->Finished())
+        chart_job.reset();
+    else
+        chart_timer->start();
+}
+
+void TReportWidget::Complete_Chart()
+{
+    if (!chart_job)
+        return;
+    chart_timer->stop();
+    chart_job->Run_To_End();
+    uc_chart->Set_Data(chart_job->Data());
+    chart_job.reset();
+}
+
+void TReportWidget::Stop_Chart()
+{
+    chart_timer->stop();
+    chart_job.reset();
+}
+
+const TUcChartData& TReportWidget::Chart_Data() const
+{
+    return uc_chart->Data();
+}
+
+const TContributionData& TReportWidget::Contribution_Data() const
+{
+    return contribution_chart->Data();
 }
 
 // --- export data -------------------------------------------------------------

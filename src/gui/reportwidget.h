@@ -3,17 +3,34 @@
 
 #include "exportdata.h"
 #include "reportrecords.h"
+#include "ucchartdata.h"
 
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QTimer;
+class TContributionChartWidget;
 class TOptionEditorWidget;
+class TUcChartWidget;
+
+// What the page looks up in the budget for what it shows beside the table;
+// the main window answers from its budget. Missing functions look up nothing.
+struct TReportLookup
+{
+    // the due-date text ("MMM d yyyy") of a component's identifier; empty for none
+    std::function<QString(const QString& component_name, const QString& identifier)>
+        calibration_due_date;
+    // true when the component's item is a temperature contributor
+    std::function<bool(const QString& component_name, const QString& item_name)> is_temperature;
+};
 
 // The "Report" page: the user picks a report group, the main window calculates
 // it and fills the page with one section per reported component, each with an
@@ -21,7 +38,11 @@ class TOptionEditorWidget;
 // Uc line. It also holds the export data and forwards the writers to it.
 //
 // The main window fills a report as Clear_Report, Begin_Update, Add_Section for
-// every section, End_Update and, on success, Show_Uc.
+// every section, End_Update and, on success, Show_Uc and Start_Chart.
+//
+// Beyond the table the page shows the expanded uncertainty under the Uc line,
+// a chart of Uc and U against length over the reporting range, the shares of
+// Uc^2 beside it, and a warning on identifiers whose calibration is overdue.
 class TReportWidget : public QWidget
 {
     Q_OBJECT
@@ -45,8 +66,23 @@ public:
     void End_Update();
     void Clear_Report();
     void Add_Section(const TReportSection& section);
-    // Writes the combined standard uncertainty of the shown group sections.
+    // Writes the combined standard uncertainty of the shown group sections,
+    // the expanded uncertainty under it and the shares of Uc^2.
     void Show_Uc(double length);
+
+    void Set_Report_Lookup(const TReportLookup& lookup);
+
+    // Charts the report just shown. The job computes one length after another
+    // while the event loop runs, so that the table of a large budget is on
+    // screen at once; the next Clear_Report drops it. A report with an "ERR"
+    // row is not charted.
+    void Start_Chart(std::unique_ptr<TUcChartJob> job);
+    bool Chart_Pending() const { return chart_job != nullptr; }
+    // Finishes a pending chart at once.
+    void Complete_Chart();
+    const TUcChartData& Chart_Data() const;
+    const TContributionData& Contribution_Data() const;
+    QString Expanded_Text() const;
 
     const std::vector<TReportSection>& Sections() const { return d_sections; }
     QString Uc_Text() const;
@@ -78,8 +114,14 @@ private slots:
     void Generate_CSV();
     void Generate_Report();
     void Identifier_Selection_Changed(int row, QString text);
+    void Chart_Step();
 
 private:
+    bool Report_Is_Temperature() const;
+    // the expanded uncertainty line, the shares of Uc^2 and their tooltips
+    void Show_Extras(double length);
+    void Stop_Chart();
+
     void Set_Exports_Enabled(bool enabled);
     void Request_Export(int kind);
 
@@ -88,6 +130,12 @@ private:
     QPushButton* pdf_button = nullptr;
     QPushButton* csv_button = nullptr;
     QLabel* uc_label = nullptr;
+    QLabel* expanded_label = nullptr;
+    TUcChartWidget* uc_chart = nullptr;
+    TContributionChartWidget* contribution_chart = nullptr;
+    QTimer* chart_timer = nullptr;
+    std::unique_ptr<TUcChartJob> chart_job;
+    TReportLookup report_lookup;
     bool saved_signal_state = false;
     std::vector<TReportSection> d_sections;
     int export_kind = 0;

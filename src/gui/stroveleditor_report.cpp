@@ -7,12 +7,14 @@
 #include "exportdata.h"
 #include "reportgroupwidget.h"
 #include "reportwidget.h"
+#include "ucchartdata.h"
 #include "variablewidget.h"
 
 #include <QDir>
 #include <QPlainTextEdit>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace
@@ -54,6 +56,21 @@ void Hand_Over_Export(const TExportData& length_data, TReportWidget* page)
         page->Add_Export_Variable(variable);
 }
 
+// The chart of the report just shown, over the reporting range, from a
+// snapshot of the budget and of the calculation: it logs nothing and leaves
+// the evaluator as the report left it.
+void Start_Report_Chart(TReportWidget* page, const TVariableWidget* variables,
+                        const TBudget& budget, const TGroupCalculation& calculation,
+                        double report_length)
+{
+    TUcChartRange range;
+    range.start = variables->Report_Start();
+    range.end = variables->Report_End();
+    range.increment = variables->Report_Increment();
+    range.report_length = report_length;
+    page->Start_Chart(std::unique_ptr<TUcChartJob>(new TUcChartJob(budget, calculation, range)));
+}
+
 // The writers' reasons already carry the error prefix of a log line.
 QString Reason_Text(const QString& error)
 {
@@ -66,6 +83,15 @@ void TStrovelEditor::Connect_Report_Page()
 {
     calculation.Set_Log_Sink([this](const QStringList& columns) { Log_Columns(columns); });
     connect(report_page, &TReportWidget::Create_Report, this, &TStrovelEditor::Update_Report_View);
+
+    TReportLookup lookup;
+    const TBudget* shown_budget = &budget;
+    lookup.calibration_due_date =
+        [shown_budget](const QString& component, const QString& identifier)
+    { return Identifier_Due_Date(*shown_budget, component, identifier); };
+    lookup.is_temperature = [shown_budget](const QString& component, const QString& item)
+    { return Item_Is_Temperature(*shown_budget, component, item); };
+    report_page->Set_Report_Lookup(lookup);
     connect(report_page, &TReportWidget::Create_Export_Report, this,
             &TStrovelEditor::Generate_Export_Report);
 }
@@ -135,6 +161,7 @@ void TStrovelEditor::Update_Report_View(QString group_name)
     if (Generate_Report_Data(length))
     {
         report_page->Show_Uc(length);
+        Start_Report_Chart(report_page, variables_page, budget, calculation, length);
         return;
     }
     Log_Message(QStringLiteral("ERR:  Cannot generate report data."));

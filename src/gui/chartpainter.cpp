@@ -1,0 +1,482 @@
+#include "chartpainter.h"
+
+#include "precondition.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+#include <QSaveFile>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+
+const QColor uc_colour(31, 119, 180);
+const QColor expanded_colour(214, 39, 40);
+const QColor axis_colour(60, 60, 60);
+const QColor grid_colour(225, 225, 225);
+const QColor report_colour(44, 160, 44);
+const QColor message_colour(90, 90, 90);
+const QColor bar_colour(31, 119, 180);
+const QColor others_colour(150, 150, 150);
+
+const qreal marker_radius = 3.5;
+
+void Paint_Background(QPainter& painter, const QRectF& rect)
+{
+    painter.fillRect(rect, Qt::white);
+}
+
+void Paint_Message(QPainter& painter, const QRectF& rect, const QString& message)
+{
+    painter.setPen(message_colour);
+    painter.drawText(rect.adjusted(12, 12, -12, -12), Qt::AlignCenter | Qt::TextWordWrap, message);
+}
+
+// Tick labels without trailing zeros beyond what the step needs.
+QString Tick_Text(double value, double step)
+{
+    int decimals = 0;
+    if (step > 0.0 && step < 1.0)
+        decimals = std::min(9, static_cast<int>(std::ceil(-std::log10(step) - 1e-9)));
+    if (std::fabs(value) < step * 1e-6)
+        value = 0.0;
+    return QString::number(value, 'f', decimals);
+}
+
+double Tick_Step(const std::vector<double>& ticks)
+{
+    return ticks.size() >= 2 ? ticks[1] - ticks[0] : 1.0;
+}
+
+struct TAxisRange
+{
+    double minimum = 0.0;
+    double maximum = 1.0;
+};
+
+// Widens a range that is empty or a point, so that it can be drawn.
+TAxisRange Drawable_Range(double minimum, double maximum, double fallback_width)
+{
+    TAxisRange range{minimum, maximum};
+    if (!(range.maximum > range.minimum))
+    {
+        const double half =
+            std::fabs(range.minimum) > 0.0 ? std::fabs(range.minimum) * 0.5 : fallback_width;
+        range.minimum -= half;
+        range.maximum += half;
+    }
+    return range;
+}
+
+double Fit_Value(const TUcChartData& data, double x)
+{
+    return (data.a * x + data.b) * x + data.c;
+}
+
+void Draw_Marker(QPainter& painter, const QPointF& centre, bool square)
+{
+    if (square)
+        painter.drawRect(QRectF(centre.x() - marker_radius, centre.y() - marker_radius,
+                                2 * marker_radius, 2 * marker_radius));
+    else
+        painter.drawEllipse(centre, marker_radius, marker_radius);
+}
+
+} // namespace
+
+std::vector<double> Axis_Ticks(double minimum, double maximum, int count)
+{
+    std::vector<double> ticks;
+    if (!std::isfinite(minimum) || !std::isfinite(maximum) || !(maximum > minimum) || count < 1)
+        return ticks;
+    const double raw = (maximum - minimum) / count;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    double step = power * 10.0;
+    for (const double factor : {1.0, 2.0, 5.0})
+    {
+        if (power * factor >= raw)
+        {
+            step = power * factor;
+            break;
+        }
+    }
+    const double first = std::ceil(minimum / step - 1e-9) * step;
+    for (int i = 0; i < 4 * count + 2; ++i)
+    {
+        const double tick = first + i * step;
+        if (tick > maximum + step * 1e-9)
+            break;
+        ticks.push_back(tick);
+    }
+    return ticks;
+}
+
+void Paint_Uc_Chart(QPainter& painter, const QRectF& rect, const TUcChartData& data)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    Paint_Background(painter, rect);
+    if (!data.message.isEmpty())
+    {
+        Paint_Message(painter, rect, data.message);
+        painter.restore();
+        return;
+    }
+    if (data.lengths.empty())
+    {
+        painter.restore();
+        return;
+    }
+
+    const double scale = Chart_Scale(data);
+    const QString unit = Chart_Unit(data);
+
+    std::vector<QPointF> uc_points;
+    for (const TVector2& point : data.points)
+    {
+        if (std::isfinite(point.x) && std::isfinite(point.y))
+            uc_points.emplace_back(point.x, point.y * scale);
+    }
+
+    // x: the whole range and the reporting length, also before the points are in
+    double x_minimum = std::min(data.range.start, data.lengths.front());
+    double x_maximum = std::max(data.range.end, data.lengths.back());
+    x_minimum = std::min(x_minimum, data.range.report_length);
+    x_maximum = std::max(x_maximum, data.range.report_length);
+    TAxisRange x_range = Drawable_Range(x_minimum, x_maximum, 1.0);
+    // the end markers and the reporting length must not sit on the frame
+    const double x_padding = (x_range.maximum - x_range.minimum) * 0.02;
+    x_range.minimum -= x_padding;
+    x_range.maximum += x_padding;
+
+    const int curve_samples = 120;
+    std::vector<QPointF> fit_points;
+    if (data.complete && data.fitted)
+    {
+        for (int i = 0; i <= curve_samples; ++i)
+        {
+            const double x =
+                x_range.minimum + (x_range.maximum - x_range.minimum) * i / curve_samples;
+            const double y = Fit_Value(data, x) * scale;
+            if (std::isfinite(y))
+                fit_points.emplace_back(x, y);
+        }
+    }
+
+    double y_minimum = 0.0;
+    double y_maximum = 0.0;
+    for (const QPointF& point : uc_points)
+    {
+        y_minimum = std::min(y_minimum, 2.0 * point.y());
+        y_maximum = std::max(y_maximum, 2.0 * point.y());
+    }
+    for (const QPointF& point : fit_points)
+    {
+        y_minimum = std::min({y_minimum, point.y(), 2.0 * point.y()});
+        y_maximum = std::max({y_maximum, point.y(), 2.0 * point.y()});
+    }
+    y_maximum += (y_maximum - y_minimum) * 0.08;
+    const TAxisRange y_range =
+        Drawable_Range(y_minimum, y_maximum, data.temperature ? 0.01 : 0.001);
+
+    QFont base_font = painter.font();
+    QFont small_font = base_font;
+    if (small_font.pointSizeF() > 0)
+        small_font.setPointSizeF(small_font.pointSizeF() * 0.9);
+    QFont bold_font = base_font;
+    bold_font.setBold(true);
+    const QFontMetricsF base_metrics(base_font, painter.device());
+    const QFontMetricsF small_metrics(small_font, painter.device());
+    const qreal line_height = base_metrics.height();
+
+    const std::vector<double> y_ticks = Axis_Ticks(y_range.minimum, y_range.maximum, 6);
+    const double y_step = Tick_Step(y_ticks);
+    qreal y_label_width = 0.0;
+    for (const double tick : y_ticks)
+        y_label_width =
+            std::max(y_label_width, small_metrics.horizontalAdvance(Tick_Text(tick, y_step)));
+
+    // title and legend above, axis titles and tick labels around the plot
+    const qreal margin = 8.0;
+    const qreal top = rect.top() + margin + 2.0 * line_height + 6.0;
+    const qreal left = rect.left() + margin + line_height + 4.0 + y_label_width + 6.0;
+    const qreal right =
+        rect.right() - margin - small_metrics.horizontalAdvance(QStringLiteral("0000")) * 0.5;
+    const qreal bottom = rect.bottom() - margin - line_height - small_metrics.height() - 8.0;
+    const QRectF plot(QPointF(left, top), QPointF(right, bottom));
+    if (plot.width() < 20.0 || plot.height() < 20.0)
+    {
+        painter.restore();
+        return;
+    }
+
+    const auto to_screen = [&](double x, double y)
+    {
+        const double px = plot.left() + (x - x_range.minimum) /
+                                            (x_range.maximum - x_range.minimum) * plot.width();
+        const double py = plot.bottom() - (y - y_range.minimum) /
+                                              (y_range.maximum - y_range.minimum) * plot.height();
+        return QPointF(px, py);
+    };
+
+    // title and legend
+    painter.setFont(bold_font);
+    painter.setPen(axis_colour);
+    painter.drawText(
+        QRectF(rect.left() + margin, rect.top() + margin, rect.width() - 2 * margin, line_height),
+        Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Uncertainty against length"));
+    painter.setFont(base_font);
+    if (!data.complete)
+    {
+        painter.setPen(message_colour);
+        painter.drawText(QRectF(rect.left() + margin, rect.top() + margin,
+                                rect.width() - 2 * margin, line_height),
+                         Qt::AlignRight | Qt::AlignVCenter,
+                         QStringLiteral("Calculating: %1 of %2 lengths")
+                             .arg(data.points.size())
+                             .arg(data.lengths.size()));
+    }
+    {
+        qreal x = rect.left() + margin;
+        const qreal y = rect.top() + margin + line_height * 1.5 + 2.0;
+        const auto legend_entry = [&](const QString& text, const QColor& colour, int kind)
+        {
+            painter.setPen(QPen(colour, 1.5, kind == 2 ? Qt::DashLine : Qt::SolidLine));
+            painter.setBrush(colour);
+            if (kind == 0 || kind == 1)
+            {
+                painter.drawLine(QPointF(x, y), QPointF(x + 18.0, y));
+                Draw_Marker(painter, QPointF(x + 9.0, y), kind == 1);
+            }
+            else
+            {
+                painter.drawLine(QPointF(x + 9.0, y - line_height * 0.4),
+                                 QPointF(x + 9.0, y + line_height * 0.4));
+            }
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(axis_colour);
+            const qreal text_width = base_metrics.horizontalAdvance(text);
+            painter.drawText(QRectF(x + 22.0, y - line_height * 0.5, text_width + 2.0, line_height),
+                             Qt::AlignLeft | Qt::AlignVCenter, text);
+            x += 22.0 + text_width + 16.0;
+        };
+        legend_entry(QStringLiteral("Uc (k = 1)"), uc_colour, 0);
+        legend_entry(QStringLiteral("U (k = 2)"), expanded_colour, 1);
+        if (data.complete && !data.fitted)
+        {
+            painter.setPen(message_colour);
+            painter.drawText(QRectF(x, y - line_height * 0.5, rect.right() - x, line_height),
+                             Qt::AlignLeft | Qt::AlignVCenter,
+                             QStringLiteral("(no quadratic fit: fewer than three lengths)"));
+            x += base_metrics.horizontalAdvance(
+                     QStringLiteral("(no quadratic fit: fewer than three lengths)")) +
+                 16.0;
+        }
+        legend_entry(QStringLiteral("Reporting length"), report_colour, 2);
+    }
+
+    // grid, ticks and tick labels
+    painter.setFont(small_font);
+    const std::vector<double> x_ticks = Axis_Ticks(x_range.minimum, x_range.maximum, 8);
+    const double x_step = Tick_Step(x_ticks);
+    for (const double tick : x_ticks)
+    {
+        const QPointF at = to_screen(tick, y_range.minimum);
+        painter.setPen(QPen(grid_colour, 1.0));
+        painter.drawLine(QPointF(at.x(), plot.top()), QPointF(at.x(), plot.bottom()));
+        painter.setPen(QPen(axis_colour, 1.0));
+        painter.drawLine(QPointF(at.x(), plot.bottom()), QPointF(at.x(), plot.bottom() + 4.0));
+        const QString text = Tick_Text(tick, x_step);
+        const qreal width = small_metrics.horizontalAdvance(text);
+        painter.drawText(QRectF(at.x() - width * 0.5 - 2.0, plot.bottom() + 5.0, width + 4.0,
+                                small_metrics.height()),
+                         Qt::AlignCenter, text);
+    }
+    for (const double tick : y_ticks)
+    {
+        const QPointF at = to_screen(x_range.minimum, tick);
+        painter.setPen(QPen(grid_colour, 1.0));
+        painter.drawLine(QPointF(plot.left(), at.y()), QPointF(plot.right(), at.y()));
+        painter.setPen(QPen(axis_colour, 1.0));
+        painter.drawLine(QPointF(plot.left() - 4.0, at.y()), QPointF(plot.left(), at.y()));
+        painter.drawText(QRectF(plot.left() - 6.0 - y_label_width, at.y() - small_metrics.height(),
+                                y_label_width, 2.0 * small_metrics.height()),
+                         Qt::AlignRight | Qt::AlignVCenter, Tick_Text(tick, y_step));
+    }
+
+    // axes and their titles
+    painter.setPen(QPen(axis_colour, 1.2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(plot);
+    painter.setFont(base_font);
+    painter.drawText(
+        QRectF(plot.left(), rect.bottom() - margin - line_height, plot.width(), line_height),
+        Qt::AlignCenter, QStringLiteral("Length (mm)"));
+    painter.save();
+    painter.translate(rect.left() + margin + line_height * 0.5, plot.center().y());
+    painter.rotate(-90.0);
+    painter.drawText(QRectF(-plot.height() * 0.5, -line_height * 0.5, plot.height(), line_height),
+                     Qt::AlignCenter, QStringLiteral("Uncertainty (%1)").arg(unit));
+    painter.restore();
+
+    painter.save();
+    painter.setClipRect(plot.adjusted(-marker_radius - 1, -marker_radius - 1, marker_radius + 1,
+                                      marker_radius + 1));
+
+    // the reporting length of the table
+    {
+        const QPointF at = to_screen(data.range.report_length, y_range.minimum);
+        painter.setPen(QPen(report_colour, 1.5, Qt::DashLine));
+        painter.drawLine(QPointF(at.x(), plot.top()), QPointF(at.x(), plot.bottom()));
+    }
+
+    // fitted curves
+    for (const int factor : {1, 2})
+    {
+        if (fit_points.size() < 2)
+            break;
+        QPainterPath path;
+        path.moveTo(to_screen(fit_points.front().x(), factor * fit_points.front().y()));
+        for (std::size_t i = 1; i < fit_points.size(); ++i)
+            path.lineTo(to_screen(fit_points[i].x(), factor * fit_points[i].y()));
+        painter.setPen(QPen(factor == 1 ? uc_colour : expanded_colour, 1.8));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(path);
+    }
+
+    // computed points
+    for (const int factor : {1, 2})
+    {
+        const QColor colour = factor == 1 ? uc_colour : expanded_colour;
+        painter.setPen(QPen(colour.darker(120), 1.0));
+        painter.setBrush(colour);
+        for (const QPointF& point : uc_points)
+            Draw_Marker(painter, to_screen(point.x(), factor * point.y()), factor == 2);
+    }
+    painter.restore();
+
+    if (data.complete && uc_points.empty())
+        Paint_Message(painter, plot, QStringLiteral("Uc is not a finite number at these lengths."));
+
+    painter.restore();
+}
+
+void Paint_Contribution_Chart(QPainter& painter, const QRectF& rect, const TContributionData& data)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    Paint_Background(painter, rect);
+    if (data.contributions.empty())
+    {
+        if (!data.empty_reason.isEmpty())
+            Paint_Message(painter, rect, data.empty_reason);
+        painter.restore();
+        return;
+    }
+
+    QFont base_font = painter.font();
+    QFont bold_font = base_font;
+    bold_font.setBold(true);
+    const QFontMetricsF metrics(base_font, painter.device());
+    const qreal line_height = metrics.height();
+    const qreal margin = 8.0;
+
+    painter.setFont(bold_font);
+    painter.setPen(axis_colour);
+    painter.drawText(
+        QRectF(rect.left() + margin, rect.top() + margin, rect.width() - 2 * margin, line_height),
+        Qt::AlignLeft | Qt::AlignVCenter,
+        QStringLiteral("Shares of Uc² at %1 mm").arg(QString::number(data.length, 'f', 3)));
+    painter.setFont(base_font);
+
+    const qreal pitch = std::max<qreal>(line_height + 4.0, 16.0);
+    const QRectF area(rect.left() + margin, rect.top() + margin + line_height + 8.0,
+                      rect.width() - 2 * margin, rect.height() - 2 * margin - line_height - 8.0);
+    const int capacity = std::max(1, static_cast<int>(area.height() / pitch));
+    const int count = static_cast<int>(data.contributions.size());
+    const int shown = count <= capacity ? count : std::max(0, capacity - 1);
+
+    struct TBar
+    {
+        QString label;
+        double share;
+        bool others;
+    };
+    std::vector<TBar> bars;
+    double others_share = 0.0;
+    for (int i = 0; i < count; ++i)
+    {
+        const TContribution& contribution = data.contributions[static_cast<std::size_t>(i)];
+        if (i < shown)
+            bars.push_back({Contribution_Label(contribution), contribution.share, false});
+        else
+            others_share += contribution.share;
+    }
+    if (shown < count)
+        bars.push_back({QStringLiteral("%1 other items").arg(count - shown), others_share, true});
+
+    double largest = 0.0;
+    qreal label_width = 0.0;
+    for (const TBar& bar : bars)
+    {
+        largest = std::max(largest, bar.share);
+        label_width = std::max(label_width, metrics.horizontalAdvance(bar.label));
+    }
+    label_width = std::min(label_width, area.width() * 0.45);
+    const qreal value_width = metrics.horizontalAdvance(QStringLiteral("100.0 %")) + 8.0;
+    const qreal bar_left = area.left() + label_width + 8.0;
+    const qreal bar_space = std::max<qreal>(0.0, area.right() - value_width - bar_left);
+
+    for (std::size_t i = 0; i < bars.size(); ++i)
+    {
+        const TBar& bar = bars[i];
+        const qreal y = area.top() + static_cast<qreal>(i) * pitch;
+        painter.setPen(axis_colour);
+        painter.drawText(QRectF(area.left(), y, label_width, pitch),
+                         Qt::AlignRight | Qt::AlignVCenter,
+                         metrics.elidedText(bar.label, Qt::ElideRight, label_width));
+        const qreal width = largest > 0.0 ? bar_space * bar.share / largest : 0.0;
+        painter.fillRect(QRectF(bar_left, y + 2.0, std::max<qreal>(width, 1.0), pitch - 4.0),
+                         bar.others ? others_colour : bar_colour);
+        painter.setPen(axis_colour);
+        painter.drawText(QRectF(bar_left + width + 4.0, y, value_width, pitch),
+                         Qt::AlignLeft | Qt::AlignVCenter, Share_Text(bar.share));
+    }
+    painter.restore();
+}
+
+bool Save_Chart_Image(const QImage& image, const QString& file_name, QString* error)
+{
+    STROVEL_REQUIRE(error);
+    error->clear();
+    QSaveFile file(file_name);
+    if (!file.open(QIODevice::WriteOnly))
+    {
+        *error = file.errorString();
+        return false;
+    }
+    if (!image.save(&file, "PNG"))
+    {
+        *error = file.error() != QFileDevice::NoError ? file.errorString()
+                                                      : QStringLiteral("the image was not written");
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit())
+    {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+QString Plain_Tooltip(const QString& text)
+{
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
+}

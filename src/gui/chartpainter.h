@@ -1,0 +1,42 @@
+#ifndef STROVEL_CHARTPAINTER_H
+#define STROVEL_CHARTPAINTER_H
+
+// The report page's charts drawn onto any QPainter (a widget, an image, a
+// printer) in a given rectangle. Only the Gui module is used here, so that
+// other outputs can draw the same charts.
+
+#include "ucchartdata.h"
+
+#include <QImage>
+#include <QRectF>
+#include <QString>
+
+#include <vector>
+
+class QPainter;
+
+// Uc (k = 1) and U (k = 2) against length: the computed points as markers, the
+// fitted quadratic as curves, the reporting length marked, axes with ticks
+// and units, and a legend. Data with a message shows the message instead;
+// empty data draws the background only.
+void Paint_Uc_Chart(QPainter& painter, const QRectF& rect, const TUcChartData& data);
+
+// Horizontal bars of the shares of Uc^2, largest first, each labelled with its
+// component and item and its share; the bars that do not fit are summed up in
+// one last bar. Data with an empty reason shows the reason; no report draws
+// the background only.
+void Paint_Contribution_Chart(QPainter& painter, const QRectF& rect, const TContributionData& data);
+
+// Ticks of an axis over [minimum, maximum]: steps of 1, 2 or 5 times a power of
+// ten, at most about `count` of them. The first is at or above minimum.
+std::vector<double> Axis_Ticks(double minimum, double maximum, int count);
+
+// Writes the image as PNG through a temporary file that replaces file_name
+// only when complete. False with the reason in `error` (required).
+bool Save_Chart_Image(const QImage& image, const QString& file_name, QString* error);
+
+// A tooltip shows text that looks like markup as rich text; this keeps such
+// text plain.
+QString Plain_Tooltip(const QString& text);
+
+#endif
