@@ -1,17 +1,21 @@
 #include "optioneditor.h"
 #include "precondition.h"
 #include "reportwidget.h"
+#include "ucchartdata.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDate>
 #include <QFile>
 #include <QLabel>
+#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -119,6 +123,15 @@ private slots:
     void exportsNeedAChosenGroup();
     void writersForwardExportData();
     void writersReportFailures();
+    void expandedLine_data();
+    void expandedLine();
+    void sharesOfUc();
+    void sharesNotShown_data();
+    void sharesNotShown();
+    void overdueWarning_data();
+    void overdueWarning();
+    void chartFollowsReports();
+    void chartNotDrawnForErr();
 
 private:
     QComboBox* Chooser() const
@@ -680,6 +693,262 @@ void TestReportWidget::writersReportFailures()
     // a later success does not keep the old error
     QVERIFY(page->Write_CSV(folder.filePath(QStringLiteral("empty.csv"))));
     QCOMPARE(page->Last_Write_Error(), QString());
+}
+
+namespace
+{
+// A one-component group calculated for the chart's job.
+struct TChartBudget
+{
+    TBudget budget;
+    TGroupCalculation calculation{budget};
+
+    TChartBudget()
+    {
+        budget.Add_Component(QStringLiteral("Block"));
+        budget.Add_Item(QStringLiteral("Block"), QStringLiteral("Flatness"));
+        TComponentItem item = budget.Find_Item(QStringLiteral("Block"), QStringLiteral("Flatness"));
+        item.expression = QStringLiteral("0.002 + 0.000001*L");
+        budget.Update_Item(budget.Component_Index(QStringLiteral("Block")), item);
+        TCalculationInput input;
+        input.group_name = QStringLiteral("Gauges");
+        input.group_items = QStringList{QStringLiteral("Block")};
+        input.variables = {TCalculationVariable{QStringLiteral("L"), QString(), 0.0, true}};
+        calculation.Calculate_Group(input);
+    }
+
+    std::unique_ptr<TUcChartJob> Job(double end = 500.0) const
+    {
+        return std::unique_ptr<TUcChartJob>(
+            new TUcChartJob(budget, calculation, TUcChartRange{0.0, end, 10.0, end}));
+    }
+};
+
+QString Date_Text(const QDate& date)
+{
+    return QLocale::c().toString(date, QStringLiteral("MMM d yyyy"));
+}
+} // namespace
+
+void TestReportWidget::expandedLine_data()
+{
+    QTest::addColumn<bool>("temperature");
+    QTest::addColumn<bool>("err");
+    QTest::addColumn<QString>("uc");
+    QTest::addColumn<QString>("expanded");
+
+    QTest::newRow("linear") << false << false
+                            << QStringLiteral("Uc at length 250.000 mm: 0.0050 mm")
+                            << QStringLiteral("U (k = 2) at length 250.000 mm: 10.0 µm");
+    QTest::newRow("temperature") << true << false
+                                 << QStringLiteral("Uc at length 250.000 mm: 0.0050 mm")
+                                 << QStringLiteral("U (k = 2) at length 250.000 mm: 0.010 °C");
+    QTest::newRow("ERR") << false << true << QStringLiteral("Uc at length 250.000 mm: ERR")
+                         << QStringLiteral("U (k = 2) at length 250.000 mm: ERR");
+}
+
+void TestReportWidget::expandedLine()
+{
+    QFETCH(bool, temperature);
+    QFETCH(bool, err);
+    QFETCH(QString, uc);
+    QFETCH(QString, expanded);
+
+    TReportLookup lookup;
+    QStringList asked;
+    lookup.is_temperature = [&](const QString& component, const QString& item)
+    {
+        asked.append(component + QLatin1Char('/') + item);
+        return temperature;
+    };
+    page->Set_Report_Lookup(lookup);
+
+    std::vector<TReportRow> rows{Value_Row(QStringLiteral("Flatness"), 0.003),
+                                 Value_Row(QStringLiteral("Parallelism"), 0.004)};
+    if (err)
+        rows.push_back(Row(QStringLiteral("Broken"), QStringLiteral("ERR"), 0.0));
+    Fill_Report(
+        {Section(QStringLiteral("Link"), QString(), {Value_Row(QStringLiteral("V"), 1.0)}, true),
+         Section(QStringLiteral("Block"), QString(), rows)},
+        250.0);
+
+    QCOMPARE(page->Uc_Text(), uc);
+    QCOMPARE(page->Expanded_Text(), expanded);
+    QLabel* label = page->findChild<QLabel*>(QStringLiteral("expanded_label"));
+    QVERIFY(label);
+    QCOMPARE(label->textFormat(), Qt::PlainText);
+    // the unit comes from the group's items, not from a variable section
+    if (!err)
+        QCOMPARE(asked.value(0), QStringLiteral("Block/Flatness"));
+    // like the Uc line, the U line stays until the next report
+    page->Clear_Report();
+    QCOMPARE(page->Expanded_Text(), expanded);
+}
+
+void TestReportWidget::sharesOfUc()
+{
+    Choose_Group(QStringLiteral("Gauges"));
+    Fill_Report(
+        {Section(QStringLiteral("Link"), QString(), {Value_Row(QStringLiteral("V"), 1.0)}, true),
+         Section(QStringLiteral("Block"), QStringLiteral("SN1"),
+                 {Value_Row(QStringLiteral("Flatness"), 0.003),
+                  Value_Row(QStringLiteral("Parallelism"), 0.004)}),
+         Section(QStringLiteral("Probe"), QString(), {Value_Row(QStringLiteral("Form"), 0.0)})},
+        100.0);
+
+    // tree: Link chooser, V, Block chooser, Flatness, Parallelism, Probe chooser, Form
+    QCOMPARE(Tree()->columnCount(), 7);
+    QCOMPARE(Tree()->topLevelItem(1)->toolTip(6), QString());
+    QCOMPARE(Tree()->topLevelItem(3)->toolTip(6), QStringLiteral("Share of Uc²: 36.0 %"));
+    QCOMPARE(Tree()->topLevelItem(4)->toolTip(6), QStringLiteral("Share of Uc²: 64.0 %"));
+    QCOMPARE(Tree()->topLevelItem(6)->toolTip(6), QStringLiteral("Share of Uc²: 0.0 %"));
+    QCOMPARE(Tree()->topLevelItem(4)->toolTip(5), QString());
+
+    const TContributionData& data = page->Contribution_Data();
+    QCOMPARE(data.length, 100.0);
+    QCOMPARE(data.contributions.size(), std::size_t(3));
+    QCOMPARE(Contribution_Label(data.contributions.front()), QStringLiteral("Block - Parallelism"));
+    double sum = 0.0;
+    for (const TContribution& contribution : data.contributions)
+        sum += contribution.share;
+    QVERIFY(qAbs(sum - 1.0) < 1e-12);
+
+    page->Clear_Report();
+    QVERIFY(page->Contribution_Data().contributions.empty());
+    QVERIFY(page->Contribution_Data().empty_reason.isEmpty());
+}
+
+void TestReportWidget::sharesNotShown_data()
+{
+    QTest::addColumn<std::vector<TReportSection>>("sections");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("ERR") << std::vector<TReportSection>{Section(
+                                QStringLiteral("Block"), QString(),
+                                {Value_Row(QStringLiteral("Flatness"), 0.003),
+                                 Row(QStringLiteral("Broken"), QStringLiteral("ERR"), 0.0)})}
+                         << QStringLiteral(
+                                "No shares: an item of the report cannot be evaluated (ERR).");
+    QTest::newRow("Uc zero") << std::vector<TReportSection>{Section(
+                                    QStringLiteral("Block"), QString(),
+                                    {Value_Row(QStringLiteral("Flatness"), 0.0)})}
+                             << QStringLiteral("No shares: Uc is zero at this length.");
+}
+
+void TestReportWidget::sharesNotShown()
+{
+    QFETCH(std::vector<TReportSection>, sections);
+    QFETCH(QString, reason);
+    Fill_Report(sections, 0.0);
+    QVERIFY(page->Contribution_Data().contributions.empty());
+    QCOMPARE(page->Contribution_Data().empty_reason, reason);
+    QCOMPARE(Tree()->topLevelItem(1)->toolTip(6), QString());
+}
+
+void TestReportWidget::overdueWarning_data()
+{
+    QTest::addColumn<QString>("due");
+    QTest::addColumn<QString>("tooltip");
+
+    const QDate today = QDate::currentDate();
+    QTest::newRow("past")
+        << Date_Text(today.addDays(-1))
+        << QStringLiteral("Calibration due since %1").arg(Date_Text(today.addDays(-1)));
+    QTest::newRow("long past") << QStringLiteral("Jan 8 2016")
+                               << QStringLiteral("Calibration due since Jan 8 2016");
+    QTest::newRow("today") << Date_Text(today) << QString();
+    QTest::newRow("future") << Date_Text(today.addYears(1)) << QString();
+    QTest::newRow("unparsable") << QStringLiteral("<b>soon</b>") << QString();
+    QTest::newRow("none") << QString() << QString();
+}
+
+void TestReportWidget::overdueWarning()
+{
+    QFETCH(QString, due);
+    QFETCH(QString, tooltip);
+
+    TReportLookup lookup;
+    QStringList asked;
+    lookup.calibration_due_date = [&](const QString& component, const QString& identifier)
+    {
+        asked.append(component + QLatin1Char('/') + identifier);
+        return identifier == QLatin1String("SN2") ? due : QString();
+    };
+    page->Set_Report_Lookup(lookup);
+    Fill_Report({Section(QStringLiteral("Block"), QStringLiteral("SN2"),
+                         {Value_Row(QStringLiteral("Flatness"), 0.003)}),
+                 Section(QStringLiteral("Plate"), QStringLiteral("SN1"),
+                         {Value_Row(QStringLiteral("Form"), 0.001)})},
+                0.0);
+
+    QCOMPARE(asked, (QStringList{QStringLiteral("Block/SN2"), QStringLiteral("Plate/SN1")}));
+    QTreeWidgetItem* chooser = Tree()->topLevelItem(0);
+    QCOMPARE(chooser->toolTip(0), tooltip);
+    QCOMPARE(chooser->toolTip(1), tooltip);
+    QCOMPARE(chooser->icon(0).isNull(), tooltip.isEmpty());
+    // the item rows and the other component carry no warning
+    QVERIFY(Tree()->topLevelItem(1)->icon(0).isNull());
+    QVERIFY(Tree()->topLevelItem(2)->icon(0).isNull());
+    QCOMPARE(Tree()->topLevelItem(2)->toolTip(0), QString());
+    QCOMPARE(Tree()->topLevelItem(0)->text(0), QStringLiteral("Block"));
+}
+
+void TestReportWidget::chartFollowsReports()
+{
+    const TChartBudget chart_budget;
+    QVERIFY(page->Chart_Data().Is_Empty());
+
+    Fill_Report({Section(QStringLiteral("Block"), QString(),
+                         {Value_Row(QStringLiteral("Flatness"), 0.0025)})},
+                500.0);
+    page->Start_Chart(chart_budget.Job());
+    QVERIFY(page->Chart_Pending());
+    // the table is shown first; the chart fills in while the event loop runs
+    QCOMPARE(page->Chart_Data().lengths.size(), std::size_t(51));
+    QVERIFY(!page->Chart_Data().complete);
+    QTRY_VERIFY(!page->Chart_Pending());
+    QVERIFY(page->Chart_Data().complete);
+    QCOMPARE(page->Chart_Data().points.size(), std::size_t(51));
+    QVERIFY(page->Chart_Data().fitted);
+
+    // a newer report drops the chart of the older one before it is done
+    Fill_Report({Section(QStringLiteral("Block"), QString(),
+                         {Value_Row(QStringLiteral("Flatness"), 0.0025)})},
+                500.0);
+    QVERIFY(page->Chart_Data().Is_Empty());
+    page->Start_Chart(chart_budget.Job(200.0));
+    page->Start_Chart(chart_budget.Job(300.0));
+    page->Complete_Chart();
+    QCOMPARE(page->Chart_Data().points.size(), std::size_t(31));
+
+    page->Start_Chart(chart_budget.Job());
+    page->Clear_Report();
+    QVERIFY(!page->Chart_Pending());
+    QVERIFY(page->Chart_Data().Is_Empty());
+
+    // "<no selection>" clears the report and with it the chart
+    Choose_Group(QStringLiteral("Gauges"));
+    Fill_Report({Section(QStringLiteral("Block"), QString(),
+                         {Value_Row(QStringLiteral("Flatness"), 0.0025)})},
+                500.0);
+    page->Start_Chart(chart_budget.Job());
+    page->Complete_Chart();
+    QVERIFY(!page->Chart_Data().Is_Empty());
+    Choose_Entry(Chooser(), 0);
+    QVERIFY(page->Chart_Data().Is_Empty());
+}
+
+void TestReportWidget::chartNotDrawnForErr()
+{
+    const TChartBudget chart_budget;
+    Fill_Report({Section(QStringLiteral("Block"), QString(),
+                         {Row(QStringLiteral("Flatness"), QStringLiteral("ERR"), 0.0)})},
+                500.0);
+    page->Start_Chart(chart_budget.Job());
+    QVERIFY(!page->Chart_Pending());
+    QCOMPARE(page->Chart_Data().message,
+             QStringLiteral("No chart: an item of the report cannot be evaluated (ERR)."));
+    QVERIFY(page->Chart_Data().points.empty());
 }
 
 QTEST_MAIN(TestReportWidget)
