@@ -24,6 +24,7 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -254,12 +255,20 @@ void TStrovelEditor::Log_Message(const QString& c1, const QString& c2, const QSt
                                  const QString& c4, const QString& c5, const QString& c6,
                                  const QString& c7, const QString& c8)
 {
-    log_page->appendPlainText(Format_Log_Line({c1, c2, c3, c4, c5, c6, c7, c8}));
+    Append_Log(Format_Log_Line({c1, c2, c3, c4, c5, c6, c7, c8}));
 }
 
 void TStrovelEditor::Log_Columns(const QStringList& columns)
 {
-    log_page->appendPlainText(Format_Log_Line(columns));
+    Append_Log(Format_Log_Line(columns));
+}
+
+void TStrovelEditor::Append_Log(const QString& paragraph)
+{
+    log_page->appendPlainText(paragraph);
+    // Appending follows the cursor to the end of a long line; the columns are
+    // read from the left.
+    log_page->horizontalScrollBar()->setValue(0);
 }
 
 void TStrovelEditor::Set_Modified()

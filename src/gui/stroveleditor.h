@@ -97,6 +97,7 @@ private:
     void Create_Menus();
     void Show_Page(int index);
     void Check_View_Action(int index);
+    void Append_Log(const QString& paragraph); // one paragraph on the Log page
 
     // page assembly (stroveleditor_pages.cpp)
     void Create_Pages();

@@ -85,7 +85,7 @@ void TStrovelEditor::Reset_Report_Pages()
 
 void TStrovelEditor::Log_Failure(const QString& text)
 {
-    log_page->appendPlainText(text);
+    Append_Log(text);
     tab_widget->setCurrentIndex(PAGE_LOG);
 }
 
