@@ -5,6 +5,7 @@
 #include "pdfwriter.h"
 #include "reservedvariables.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -506,17 +507,13 @@ int TReportCommand::Export(const TReportOptions& options, const TCalculationInpu
             error = QStringLiteral("ERR:  Cannot write %1").arg(pdf_target);
         if (!error.isEmpty())
         {
-            log_lines.append(error);
-            Error(QStringLiteral("ERR:  Cannot write the PDF file '%1'.").arg(options.pdf_file));
-            Error(error);
+            Export_Not_Written(options.pdf_file, error);
             return finish(REPORT_EXIT_FAILED);
         }
     }
     if (!options.csv_file.isEmpty() && !data.Write_CSV(options.csv_file, input.group_name))
     {
-        log_lines.append(data.Export_Error());
-        Error(QStringLiteral("ERR:  Cannot write the CSV file '%1'.").arg(options.csv_file));
-        Error(data.Export_Error());
+        Export_Not_Written(options.csv_file, data.Export_Error());
         return finish(REPORT_EXIT_FAILED);
     }
     if (pdf_part && std::rename(QFile::encodeName(pdf_part->fileName()).constData(),
@@ -524,12 +521,23 @@ int TReportCommand::Export(const TReportOptions& options, const TCalculationInpu
     {
         const QString error =
             QStringLiteral("ERR:  %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
-        log_lines.append(error);
-        Error(QStringLiteral("ERR:  Cannot write the PDF file '%1'.").arg(options.pdf_file));
-        Error(error);
+        Export_Not_Written(options.pdf_file, error);
         return finish(REPORT_EXIT_FAILED);
     }
     return finish(REPORT_EXIT_SUCCESS);
+}
+
+void TReportCommand::Export_Not_Written(const QString& file_name, const QString& reason)
+{
+    // worded as the editor logs a writer's failure
+    static const QString prefix = QStringLiteral("ERR:  ");
+    QString message =
+        QStringLiteral("ERR:  Export not written to %1").arg(QDir::toNativeSeparators(file_name));
+    const QString reason_text = reason.startsWith(prefix) ? reason.mid(prefix.size()) : reason;
+    if (!reason_text.isEmpty())
+        message += QStringLiteral(":  ") + reason_text;
+    log_lines.append(Format_Log_Line({message}));
+    Error(message);
 }
 
 bool TReportCommand::Write_Log(const QString& file_name)

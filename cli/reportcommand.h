@@ -60,6 +60,7 @@ private:
     bool Resolve_Identifiers(const QStringList& choices, QMap<QString, QString>* identifiers);
     QStringList Unevaluable_Items(const TCalculationInput& input,
                                   const std::vector<double>& lengths);
+    void Export_Not_Written(const QString& file_name, const QString& reason);
     bool Write_Log(const QString& file_name);
     void Error(const QString& text);
     void Log_Columns(const QStringList& columns);

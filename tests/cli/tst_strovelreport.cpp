@@ -582,14 +582,14 @@ void TestStrovelReport::errors_data()
                        "500.000 mm"};
     QTest::newRow("csv folder missing")
         << QStringList{budget_file, "--group", "Gauges", "--csv", "@missing/out.csv"} << 1
-        << QStringList{"ERR:  Cannot write the CSV file"};
+        << QStringList{"ERR:  Export not written to "};
     QTest::newRow("pdf folder missing")
         << QStringList{budget_file, "--group", "Gauges", "--pdf", "@missing/out.pdf"} << 1
-        << QStringList{"ERR:  Cannot write the PDF file"};
+        << QStringList{"ERR:  Export not written to "};
     QTest::newRow("csv fails, so no pdf either")
         << QStringList{budget_file,  "--group", "Gauges",          "--pdf",
                        csv + ".pdf", "--csv",   "@missing/out.csv"}
-        << 1 << QStringList{"ERR:  Cannot write the CSV file"};
+        << 1 << QStringList{"ERR:  Export not written to "};
     QTest::newRow("save into missing folder")
         << QStringList{budget_file, "--save-as", "@missing/out.strovel"} << 2
         << QStringList{"ERR:  Cannot save the budget as"};
