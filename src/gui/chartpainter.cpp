@@ -88,7 +88,113 @@ void Draw_Marker(QPainter& painter, const QPointF& centre, bool square)
         painter.drawEllipse(centre, marker_radius, marker_radius);
 }
 
+struct TUcLayout
+{
+    std::vector<QPointF> uc_points;  // (mm, chart unit), finite ones only
+    std::vector<QPointF> fit_points; // the fitted Uc sampled over the x range
+    TAxisRange x_range;
+    TAxisRange y_range;
+    std::vector<double> y_ticks;
+    qreal y_label_width = 0.0;
+    QRectF plot;
+    bool drawable = false;
+};
+
+QFont Small_Font(const QFont& font)
+{
+    QFont small_font = font;
+    if (small_font.pointSizeF() > 0)
+        small_font.setPointSizeF(small_font.pointSizeF() * 0.9);
+    return small_font;
+}
+
+TUcLayout Layout_Uc_Chart(const QRectF& rect, const TUcChartData& data, const QFont& font,
+                          QPaintDevice* device)
+{
+    TUcLayout layout;
+    const double scale = Chart_Scale(data);
+
+    std::vector<QPointF>& uc_points = layout.uc_points;
+    for (const TVector2& point : data.points)
+    {
+        if (std::isfinite(point.x) && std::isfinite(point.y))
+            uc_points.emplace_back(point.x, point.y * scale);
+    }
+
+    // x: the whole range and the reporting length, also before the points are in
+    double x_minimum = std::min(data.range.start, data.lengths.front());
+    double x_maximum = std::max(data.range.end, data.lengths.back());
+    x_minimum = std::min(x_minimum, data.range.report_length);
+    x_maximum = std::max(x_maximum, data.range.report_length);
+    TAxisRange& x_range = layout.x_range;
+    x_range = Drawable_Range(x_minimum, x_maximum, 1.0);
+    // the end markers and the reporting length must not sit on the frame
+    const double x_padding = (x_range.maximum - x_range.minimum) * 0.02;
+    x_range.minimum -= x_padding;
+    x_range.maximum += x_padding;
+
+    const int curve_samples = 120;
+    std::vector<QPointF>& fit_points = layout.fit_points;
+    if (data.complete && data.fitted)
+    {
+        for (int i = 0; i <= curve_samples; ++i)
+        {
+            const double x =
+                x_range.minimum + (x_range.maximum - x_range.minimum) * i / curve_samples;
+            const double y = Fit_Value(data, x) * scale;
+            if (std::isfinite(y))
+                fit_points.emplace_back(x, y);
+        }
+    }
+
+    double y_minimum = 0.0;
+    double y_maximum = 0.0;
+    for (const QPointF& point : uc_points)
+    {
+        y_minimum = std::min(y_minimum, 2.0 * point.y());
+        y_maximum = std::max(y_maximum, 2.0 * point.y());
+    }
+    for (const QPointF& point : fit_points)
+    {
+        y_minimum = std::min({y_minimum, point.y(), 2.0 * point.y()});
+        y_maximum = std::max({y_maximum, point.y(), 2.0 * point.y()});
+    }
+    y_maximum += (y_maximum - y_minimum) * 0.08;
+    layout.y_range = Drawable_Range(y_minimum, y_maximum, data.temperature ? 0.01 : 0.001);
+
+    const QFontMetricsF base_metrics(font, device);
+    const QFontMetricsF small_metrics(Small_Font(font), device);
+    const qreal line_height = base_metrics.height();
+
+    layout.y_ticks = Axis_Ticks(layout.y_range.minimum, layout.y_range.maximum, 6);
+    const double y_step = Tick_Step(layout.y_ticks);
+    qreal& y_label_width = layout.y_label_width;
+    for (const double tick : layout.y_ticks)
+        y_label_width =
+            std::max(y_label_width, small_metrics.horizontalAdvance(Tick_Text(tick, y_step)));
+
+    // title and legend above, axis titles and tick labels around the plot
+    const qreal margin = 8.0;
+    const qreal top = rect.top() + margin + 2.0 * line_height + 6.0;
+    const qreal left = rect.left() + margin + line_height + 4.0 + y_label_width + 6.0;
+    const qreal right =
+        rect.right() - margin - small_metrics.horizontalAdvance(QStringLiteral("0000")) * 0.5;
+    const qreal bottom = rect.bottom() - margin - line_height - small_metrics.height() - 8.0;
+    layout.plot = QRectF(QPointF(left, top), QPointF(right, bottom));
+    layout.drawable = layout.plot.width() >= 20.0 && layout.plot.height() >= 20.0;
+    return layout;
+}
+
 } // namespace
+
+QRectF Uc_Chart_Plot_Area(const QRectF& rect, const TUcChartData& data, const QFont& font,
+                          QPaintDevice* device)
+{
+    if (!data.message.isEmpty() || data.lengths.empty())
+        return QRectF();
+    const TUcLayout layout = Layout_Uc_Chart(rect, data, font, device);
+    return layout.drawable ? layout.plot : QRectF();
+}
 
 std::vector<double> Axis_Ticks(double minimum, double maximum, int count)
 {
@@ -134,87 +240,30 @@ void Paint_Uc_Chart(QPainter& painter, const QRectF& rect, const TUcChartData& d
         return;
     }
 
-    const double scale = Chart_Scale(data);
+    const TUcLayout layout = Layout_Uc_Chart(rect, data, painter.font(), painter.device());
+    if (!layout.drawable)
+    {
+        painter.restore();
+        return;
+    }
     const QString unit = Chart_Unit(data);
+    const std::vector<QPointF>& uc_points = layout.uc_points;
+    const std::vector<QPointF>& fit_points = layout.fit_points;
+    const TAxisRange& x_range = layout.x_range;
+    const TAxisRange& y_range = layout.y_range;
+    const std::vector<double>& y_ticks = layout.y_ticks;
+    const double y_step = Tick_Step(y_ticks);
+    const qreal y_label_width = layout.y_label_width;
+    const QRectF& plot = layout.plot;
 
-    std::vector<QPointF> uc_points;
-    for (const TVector2& point : data.points)
-    {
-        if (std::isfinite(point.x) && std::isfinite(point.y))
-            uc_points.emplace_back(point.x, point.y * scale);
-    }
-
-    // x: the whole range and the reporting length, also before the points are in
-    double x_minimum = std::min(data.range.start, data.lengths.front());
-    double x_maximum = std::max(data.range.end, data.lengths.back());
-    x_minimum = std::min(x_minimum, data.range.report_length);
-    x_maximum = std::max(x_maximum, data.range.report_length);
-    TAxisRange x_range = Drawable_Range(x_minimum, x_maximum, 1.0);
-    // the end markers and the reporting length must not sit on the frame
-    const double x_padding = (x_range.maximum - x_range.minimum) * 0.02;
-    x_range.minimum -= x_padding;
-    x_range.maximum += x_padding;
-
-    const int curve_samples = 120;
-    std::vector<QPointF> fit_points;
-    if (data.complete && data.fitted)
-    {
-        for (int i = 0; i <= curve_samples; ++i)
-        {
-            const double x =
-                x_range.minimum + (x_range.maximum - x_range.minimum) * i / curve_samples;
-            const double y = Fit_Value(data, x) * scale;
-            if (std::isfinite(y))
-                fit_points.emplace_back(x, y);
-        }
-    }
-
-    double y_minimum = 0.0;
-    double y_maximum = 0.0;
-    for (const QPointF& point : uc_points)
-    {
-        y_minimum = std::min(y_minimum, 2.0 * point.y());
-        y_maximum = std::max(y_maximum, 2.0 * point.y());
-    }
-    for (const QPointF& point : fit_points)
-    {
-        y_minimum = std::min({y_minimum, point.y(), 2.0 * point.y()});
-        y_maximum = std::max({y_maximum, point.y(), 2.0 * point.y()});
-    }
-    y_maximum += (y_maximum - y_minimum) * 0.08;
-    const TAxisRange y_range =
-        Drawable_Range(y_minimum, y_maximum, data.temperature ? 0.01 : 0.001);
-
-    QFont base_font = painter.font();
-    QFont small_font = base_font;
-    if (small_font.pointSizeF() > 0)
-        small_font.setPointSizeF(small_font.pointSizeF() * 0.9);
+    const QFont base_font = painter.font();
+    const QFont small_font = Small_Font(base_font);
     QFont bold_font = base_font;
     bold_font.setBold(true);
     const QFontMetricsF base_metrics(base_font, painter.device());
     const QFontMetricsF small_metrics(small_font, painter.device());
     const qreal line_height = base_metrics.height();
-
-    const std::vector<double> y_ticks = Axis_Ticks(y_range.minimum, y_range.maximum, 6);
-    const double y_step = Tick_Step(y_ticks);
-    qreal y_label_width = 0.0;
-    for (const double tick : y_ticks)
-        y_label_width =
-            std::max(y_label_width, small_metrics.horizontalAdvance(Tick_Text(tick, y_step)));
-
-    // title and legend above, axis titles and tick labels around the plot
     const qreal margin = 8.0;
-    const qreal top = rect.top() + margin + 2.0 * line_height + 6.0;
-    const qreal left = rect.left() + margin + line_height + 4.0 + y_label_width + 6.0;
-    const qreal right =
-        rect.right() - margin - small_metrics.horizontalAdvance(QStringLiteral("0000")) * 0.5;
-    const qreal bottom = rect.bottom() - margin - line_height - small_metrics.height() - 8.0;
-    const QRectF plot(QPointF(left, top), QPointF(right, bottom));
-    if (plot.width() < 20.0 || plot.height() < 20.0)
-    {
-        painter.restore();
-        return;
-    }
 
     const auto to_screen = [&](double x, double y)
     {

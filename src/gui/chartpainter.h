@@ -13,6 +13,8 @@
 
 #include <vector>
 
+class QFont;
+class QPaintDevice;
 class QPainter;
 
 // Uc (k = 1) and U (k = 2) against length: the computed points as markers, the
@@ -20,6 +22,11 @@ class QPainter;
 // and units, and a legend. Data with a message shows the message instead;
 // empty data draws the background only.
 void Paint_Uc_Chart(QPainter& painter, const QRectF& rect, const TUcChartData& data);
+
+// The rectangle inside the axes where Paint_Uc_Chart draws the points and
+// curves for this font and device; empty when it draws none.
+QRectF Uc_Chart_Plot_Area(const QRectF& rect, const TUcChartData& data, const QFont& font,
+                          QPaintDevice* device);
 
 // Horizontal bars of the shares of Uc^2, largest first, each labelled with its
 // component and item and its share; the bars that do not fit are summed up in
