@@ -1,5 +1,6 @@
 #include "expression.h"
 
+#include "fixednumber.h"
 #include "precondition.h"
 
 #include <QHash>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <list>
 
 // What an evaluation means: the prepared text (simplified, upper case, blanks
@@ -36,7 +38,13 @@ namespace
 constexpr int max_programs_per_table = 2048;
 constexpr int max_cached_characters = 65536; // per table, summed over the cached texts
 constexpr int max_cached_length = 4096;
-constexpr int max_name_tables = 8;
+// A report sets its user variables one after another and an export does so
+// again at every length, so a group with many user variables goes through as
+// many lists of names per length: all of them must stay cached, or every
+// expression is compiled again at every length. What they hold is bounded as
+// a whole.
+constexpr int max_name_tables = 1024;
+constexpr int max_total_cached_characters = 1 << 20;
 
 bool Is_Word_Char(QChar c)
 {
@@ -189,7 +197,9 @@ bool Only_Number_Chars(const QString& text, int begin, int end)
 
 void Write_Value(TWrittenValue* written, double value)
 {
-    const QString number = QStringLiteral("%1").arg(value, 0, 'f', 16);
+    // what "%1" with 'f' and 16 decimals writes, without its cost for every
+    // change of a local variable
+    const QString number = Fixed_Number(value, 16);
     written->text = value < 0.0 ? QString(QLatin1Char('(') % number % QLatin1Char(')')) : number;
     written->fresh = true;
     const QString& text = written->text;
@@ -610,9 +620,20 @@ double Calculate(const TContext& context, int begin, int end, int depth, bool* v
 struct TExpression::TState
 {
     std::vector<TSlot> slots; // parallel to d_variables
+    // name -> position in d_variables: a calculation sets the local variables
+    // of every group item, and a scan of a list holding every user variable
+    // made large budgets quadratic
+    QHash<QString, size_t> positions;
     bool names_changed = true;
     // most recently used first; the front one belongs to the current names
     std::list<TNameTable> tables;
+    int total_cached_characters = 0; // over all tables
+
+    void Drop_Table(std::list<TNameTable>::iterator table)
+    {
+        total_cached_characters -= table->cached_characters;
+        tables.erase(table);
+    }
 
     TNameTable& Names()
     {
@@ -633,7 +654,7 @@ struct TExpression::TState
             }
         }
         if (tables.size() >= static_cast<size_t>(max_name_tables))
-            tables.pop_back();
+            Drop_Table(std::prev(tables.end()));
         tables.emplace_front();
         TNameTable& table = tables.front();
         for (size_t i = 0; i < slots.size(); ++i)
@@ -733,10 +754,16 @@ double TExpression::Evaluate(const QString& expression, bool* valid) const
         if (table.programs.size() >= max_programs_per_table ||
             table.cached_characters + expression.size() > max_cached_characters)
         {
+            s.total_cached_characters -= table.cached_characters;
             table.programs.clear();
             table.cached_characters = 0;
         }
+        // the least recently used lists of names go first; never the current one
+        while (s.tables.size() > 1 &&
+               s.total_cached_characters + expression.size() > max_total_cached_characters)
+            s.Drop_Table(std::prev(s.tables.end()));
         table.cached_characters += expression.size();
+        s.total_cached_characters += expression.size();
         program = &table.programs.insert(expression, TState::Compile(expression, table)).value();
     }
     else
@@ -777,17 +804,16 @@ bool TExpression::Set_Variable(const QString& name, double value)
 {
     if (name.isEmpty())
         return false;
-    for (size_t i = 0; i < d_variables.size(); ++i)
+    const auto existing = state->positions.constFind(name);
+    if (existing != state->positions.constEnd())
     {
-        if (d_variables[i].name == name)
+        const size_t i = *existing;
+        if (!Same_Bits(d_variables[i].value, value))
         {
-            if (!Same_Bits(d_variables[i].value, value))
-            {
-                d_variables[i].value = value;
-                state->slots[i].written.fresh = false;
-            }
-            return true;
+            d_variables[i].value = value;
+            state->slots[i].written.fresh = false;
         }
+        return true;
     }
     size_t position = 0;
     while (position < d_variables.size() && d_variables[position].name.size() >= name.size())
@@ -799,6 +825,8 @@ bool TExpression::Set_Variable(const QString& name, double value)
     d_variables.insert(d_variables.begin() + static_cast<std::ptrdiff_t>(position),
                        TExpressionVariable{name, value});
     state->slots.insert(state->slots.begin() + static_cast<std::ptrdiff_t>(position), slot);
+    for (size_t i = position; i < d_variables.size(); ++i)
+        state->positions.insert(d_variables[i].name, i);
     state->names_changed = true;
     return true;
 }
@@ -812,6 +840,7 @@ void TExpression::Clear_Variables()
 {
     d_variables.clear();
     state->slots.clear();
+    state->positions.clear();
     state->names_changed = true;
 }
 
@@ -836,14 +865,10 @@ double TExpression::Find_Variable(const QString& name, bool* found) const
 {
     if (found)
         *found = false;
-    for (const TExpressionVariable& variable : d_variables)
-    {
-        if (variable.name == name)
-        {
-            if (found)
-                *found = true;
-            return variable.value;
-        }
-    }
-    return 0.0;
+    const auto existing = state->positions.constFind(name);
+    if (existing == state->positions.constEnd())
+        return 0.0;
+    if (found)
+        *found = true;
+    return d_variables[*existing].value;
 }

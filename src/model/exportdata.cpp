@@ -1,6 +1,7 @@
 #include "exportdata.h"
 
 #include "interpolation.h"
+#include "fixednumber.h"
 #include "precondition.h"
 
 #include <QIODevice>
@@ -14,7 +15,7 @@ namespace
 
 QString Fixed(double value, int decimals)
 {
-    return QString::number(value, 'f', decimals);
+    return Fixed_Number(value, decimals);
 }
 
 // Variables span many magnitudes; the display keeps about six significant

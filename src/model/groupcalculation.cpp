@@ -1,12 +1,14 @@
 #include "groupcalculation.h"
 
 #include "exportdata.h"
+#include "fixednumber.h"
 #include "precondition.h"
 
 #include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -35,7 +37,34 @@ const QString& Mix_Message()
 
 QString Number(double value, int decimals)
 {
-    return QString::number(value, 'f', decimals);
+    return Fixed_Number(value, decimals);
+}
+
+// The same text for values that repeat over a whole report or export (the
+// sensitivities, the divisors, the length of every row at one length):
+// formatting them anew for each of thousands of rows was a large share of
+// the cost of a big group. Keyed by the value's bits, so the text is exact.
+QString Repeated_Number(double value, int decimals)
+{
+    struct TEntry
+    {
+        quint64 bits = 0;
+        int decimals = -1;
+        QString text;
+    };
+    thread_local std::array<TEntry, 64> cache;
+
+    quint64 bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    TEntry& entry =
+        cache[(bits ^ (bits >> 32) ^ (bits >> 52) ^ static_cast<quint64>(decimals)) % cache.size()];
+    if (entry.decimals != decimals || entry.bits != bits)
+    {
+        entry.bits = bits;
+        entry.decimals = decimals;
+        entry.text = Number(value, decimals);
+    }
+    return entry.text;
 }
 
 QString Identifier_Text(const QString& identifier)
@@ -646,7 +675,7 @@ TReportRow TGroupCalculation::Build_Row(const TComponent& component, const TComp
                                    : QStringLiteral("Constant");
     row.expression = Item_Expression(item, identifier);
     row.uncertainty_type_text = TBudget::Uncertainty_Type_Name(item.uncertainty_type);
-    row.sensitivity_text = Number(item.sensitivity, 6);
+    row.sensitivity_text = Repeated_Number(item.sensitivity, 6);
     row.distribution_text = TBudget::Distribution_Name(item.distribution);
     row.divisor = TBudget::Divisor(item.distribution);
 
@@ -662,12 +691,12 @@ TReportRow TGroupCalculation::Build_Row(const TComponent& component, const TComp
                                        ? QStringLiteral("Temperature")
                                        : QStringLiteral("Linear");
         Log({QString(), unit_class, row.expression_type_text, row.value_text, row.sensitivity_text,
-             row.distribution_text, Number(row.divisor, 6), item.name});
+             row.distribution_text, Repeated_Number(row.divisor, 6), item.name});
     }
     else
     {
-        Log({QStringLiteral("%1 mm").arg(Number(length, 3)), Number(row.value, 6), component.name,
-             item.name});
+        Log({Repeated_Number(length, 3) + QStringLiteral(" mm"), Number(row.value, 6),
+             component.name, item.name});
     }
     return row;
 }

@@ -1,20 +1,33 @@
 #include "logline.h"
 
+#include <algorithm>
+
 namespace
 {
 const int column_width = 20;
 
-int Overflow(const QString& piece)
+void Append_Blanks(QString* line, int count)
 {
-    return piece.length() > column_width ? piece.length() - column_width : 0;
+    if (count <= 0)
+        return;
+    const int start = line->size();
+    line->resize(start + count);
+    std::fill(line->begin() + start, line->end(), QLatin1Char(' '));
 }
 } // namespace
 
+// Built in one string: a report or an export writes a line per item and
+// length, and padded copies of every column were a good part of their cost.
 QString Format_Log_Line(const QStringList& columns)
 {
+    QString line;
+    line.reserve(column_width * 8);
+
     // The first column is always written, so that even an empty line keeps the grid.
-    QString line = (columns.isEmpty() ? QString() : columns.first()).leftJustified(column_width);
-    int overflow = Overflow(line);
+    if (!columns.isEmpty())
+        line.append(columns.first());
+    Append_Blanks(&line, column_width - line.length());
+    int overflow = line.length() - column_width;
 
     for (int column = 1; column < columns.size(); ++column)
     {
@@ -24,15 +37,24 @@ QString Format_Log_Line(const QStringList& columns)
         // A text that ran over its column takes that room from the next one; after a
         // very long text the next one is right-aligned so it still ends on the grid.
         const int width = column_width - overflow;
-        QString piece;
+        int piece_length = text.length();
         if (width > 0)
-            piece = text.leftJustified(width);
+        {
+            line.append(text);
+            Append_Blanks(&line, width - piece_length);
+            piece_length = qMax(piece_length, width);
+        }
         else if (width < 0)
-            piece = text.rightJustified(-width);
+        {
+            Append_Blanks(&line, -width - piece_length);
+            line.append(text);
+            piece_length = qMax(piece_length, -width);
+        }
         else
-            piece = text;
-        line += piece;
-        overflow = Overflow(piece);
+        {
+            line.append(text);
+        }
+        overflow = qMax(0, piece_length - column_width);
     }
     return line;
 }

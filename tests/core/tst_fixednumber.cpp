@@ -1,0 +1,120 @@
+// The fast fixed-point writer against QString::number: the same text for
+// every value and number of decimals, on values of every magnitude, on values
+// exactly half-way between two results and on the values Qt alone handles.
+
+#include "fixednumber.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace
+{
+
+class TRandom
+{
+public:
+    explicit TRandom(std::uint64_t seed) : state(seed) {}
+    std::uint64_t Next()
+    {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    }
+    double Unit() { return static_cast<double>(Next() >> 11) / 9007199254740992.0; }
+
+private:
+    std::uint64_t state;
+};
+
+} // namespace
+
+class TestFixedNumber : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void special_values_data();
+    void special_values();
+    void generated_values();
+};
+
+void TestFixedNumber::special_values_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("decimals");
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    QTest::newRow("zero") << 0.0 << 6;
+    QTest::newRow("negative zero") << -0.0 << 6;
+    QTest::newRow("small negative rounds to zero") << -1e-12 << 9;
+    QTest::newRow("negative") << -2.5 << 3;
+    QTest::newRow("nan") << nan << 6;
+    QTest::newRow("infinity") << infinity << 6;
+    QTest::newRow("negative infinity") << -infinity << 6;
+    QTest::newRow("half-way at 2 decimals") << 0.125 << 2;
+    QTest::newRow("half-way at 0 decimals") << 2.5 << 0;
+    QTest::newRow("half-way at 9 decimals") << 1.0 / 1024.0 << 9;
+    QTest::newRow("half-way at 5 decimals") << 3.0 / 64.0 << 5;
+    QTest::newRow("just below a half") << std::nextafter(0.125, 0.0) << 2;
+    QTest::newRow("just above a half") << std::nextafter(0.125, 1.0) << 2;
+    QTest::newRow("smallest subnormal") << std::numeric_limits<double>::denorm_min() << 17;
+    QTest::newRow("largest fast value") << std::nextafter(1e15, 0.0) << 3;
+    QTest::newRow("first slow value") << 1e15 << 3;
+    QTest::newRow("huge") << 1e300 << 2;
+    QTest::newRow("17 decimals") << 0.1 << 17;
+    QTest::newRow("18 decimals") << 0.1 << 18;
+    QTest::newRow("rounds up to the next power of ten") << 9.9999999996 << 9;
+}
+
+void TestFixedNumber::special_values()
+{
+    QFETCH(double, value);
+    QFETCH(int, decimals);
+    QCOMPARE(Fixed_Number(value, decimals), QString::number(value, 'f', decimals));
+}
+
+void TestFixedNumber::generated_values()
+{
+    TRandom random(0x600dcafeu);
+    const int decimal_choices[] = {0, 1, 2, 3, 5, 6, 9, 12, 16, 17};
+    for (int n = 0; n < 200000; ++n)
+    {
+        double value = 0.0;
+        switch (n % 4)
+        {
+        case 0: // any magnitude from 1e-12 to 1e16
+            value = std::pow(10.0, -12.0 + 28.0 * random.Unit());
+            break;
+        case 1: // uncertainties and lengths as a budget has them
+            value = random.Unit() * (n % 8 == 1 ? 0.01 : 1200.0);
+            break;
+        case 2: // odd multiples of a power of two, many of them half-way
+            value = std::ldexp(static_cast<double>(random.Next() % 100000 * 2 + 1),
+                               -static_cast<int>(random.Next() % 24));
+            break;
+        default: // any bit pattern
+        {
+            const std::uint64_t bits = random.Next();
+            std::memcpy(&value, &bits, sizeof value);
+            break;
+        }
+        }
+        const int decimals = decimal_choices[random.Next() % 10];
+        const QString expected = QString::number(value, 'f', decimals);
+        const QString actual = Fixed_Number(value, decimals);
+        if (actual != expected)
+            QFAIL(qPrintable(QStringLiteral("%1 with %2 decimals: %3 instead of %4")
+                                 .arg(QString::number(value, 'g', 17))
+                                 .arg(decimals)
+                                 .arg(actual, expected)));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestFixedNumber)
+#include "tst_fixednumber.moc"
