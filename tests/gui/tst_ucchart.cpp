@@ -74,6 +74,22 @@ TPixels Find(const QImage& image, const QColor& colour, const QRect& within = QR
     return found;
 }
 
+// The longest horizontal run of exactly the colour: a filled bar, not text.
+int Longest_Run(const QImage& image, const QColor& colour)
+{
+    int longest = 0;
+    for (int y = 0; y < image.height(); ++y)
+    {
+        int run = 0;
+        for (int x = 0; x < image.width(); ++x)
+        {
+            run = image.pixel(x, y) == colour.rgb() ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+    }
+    return longest;
+}
+
 int Non_White(const QImage& image)
 {
     int count = 0;
@@ -394,8 +410,7 @@ void TestUcChart::contributionBars()
     QVERIFY(widths[1] > widths[2]);
     // shares 9/14, 4/14, 1/14 of Uc^2
     QVERIFY(std::abs(widths[1] * 9 - widths[0] * 4) <= 9 * 2);
-    // bars are filled solid; grey text edges must not count as the others' bar
-    QCOMPARE(Find(image, others_colour, QRect(), 0).count, 0);
+    QVERIFY(Longest_Run(image, others_colour) < 5);
 }
 
 void TestUcChart::contributionBarsThatDoNotFit()
@@ -405,7 +420,7 @@ void TestUcChart::contributionBarsThatDoNotFit()
     widget.Set_Data(Calculate_Contributions({Section(QStringLiteral("Block"), 200)}, 50.0));
     const QImage image = widget.Render();
     // the rest is one grey bar, so that the bars still add up to 100 %
-    QVERIFY(Find(image, others_colour, QRect(), 0).count > 100);
+    QVERIFY(Longest_Run(image, others_colour) > 20);
     QVERIFY(Find(image, uc_colour).count > 0);
 }
 
