@@ -61,6 +61,9 @@ public:
     TBudgetData(const TBudgetData&) = default;
     TBudgetData& operator=(const TBudgetData&) = default;
 
+    // The components as stored, for calculations that read all of them
+    // without copying; valid until the store is next changed.
+    const std::vector<TComponent>& Components() const { return d_components; }
     int Component_Count() const;
     int Component_Index(const QString& name) const;
     QString Component_Name(int index) const;

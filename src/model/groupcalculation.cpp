@@ -362,7 +362,8 @@ bool Export_Lengths(double start, double end, double increment, std::vector<doub
 const TComponent* TGroupCalculation::TStoreIndex::Find(const QString& component_name) const
 {
     const auto found = component_index.constFind(component_name);
-    return found == component_index.constEnd() ? nullptr : &components[*found];
+    return found == component_index.constEnd() ? nullptr
+                                               : &(*components)[static_cast<size_t>(*found)];
 }
 
 const TComponent& TGroupCalculation::TStoreIndex::Component(const QString& component_name) const
@@ -392,8 +393,7 @@ void TGroupCalculation::Log(const QStringList& columns) const
 void TGroupCalculation::Build_Index(TStoreIndex* index) const
 {
     const int count = budget.Component_Count();
-    index->components.clear();
-    index->components.reserve(static_cast<size_t>(count));
+    index->components = &budget.Components();
     index->component_index.clear();
     index->component_index.reserve(count);
     index->group_items.clear();
@@ -403,8 +403,7 @@ void TGroupCalculation::Build_Index(TStoreIndex* index) const
     // every other mode Sum), first match in store order.
     for (int c = 0; c < count; ++c)
     {
-        index->components.push_back(budget.Component(c));
-        const TComponent& component = index->components.back();
+        const TComponent& component = (*index->components)[static_cast<size_t>(c)];
         if (!index->component_index.contains(component.name))
             index->component_index.insert(component.name, c);
 
@@ -423,6 +422,22 @@ void TGroupCalculation::Build_Index(TStoreIndex* index) const
             index->group_items.insert(component.name, qMakePair(c, -1));
         }
     }
+}
+
+double TGroupCalculation::Evaluate_Group_Item(const TStoreIndex& index, const QString& group_item,
+                                              const QString& identifier, double length,
+                                              bool* valid) const
+{
+    // the index identifies group items by the budget's own rule, first match
+    // in store order
+    *valid = false;
+    const auto found = index.group_items.constFind(group_item);
+    if (found == index.group_items.constEnd())
+        return 0.0;
+    const TComponent& component = (*index.components)[static_cast<size_t>(found->first)];
+    const TComponentItem* item =
+        found->second >= 0 ? &component.items[static_cast<size_t>(found->second)] : nullptr;
+    return budget.Evaluate_Located_Group_Item(component, item, identifier, length, valid);
 }
 
 QStringList TGroupCalculation::Names_In_Expression(const QString& expression)
@@ -554,7 +569,7 @@ void TGroupCalculation::Calculate_Group(const TCalculationInput& input)
             Log({Unidentified_Message()});
             return;
         }
-        const TComponent& component = index.components[static_cast<size_t>(found->first)];
+        const TComponent& component = (*index.components)[static_cast<size_t>(found->first)];
 
         TGroupItemResult result;
         result.component_name = component.name;
@@ -622,7 +637,7 @@ void TGroupCalculation::Calculate_Group(const TCalculationInput& input)
             Log({Unidentified_Message()});
             return;
         }
-        const TComponent& component = index.components[static_cast<size_t>(found->first)];
+        const TComponent& component = (*index.components)[static_cast<size_t>(found->first)];
 
         TGroupItemResult result;
         result.component_name = component.name;
@@ -724,7 +739,7 @@ bool TGroupCalculation::Generate_Report_Data(double length, std::vector<TReportS
         {
             bool valid = false;
             const double value =
-                budget.Evaluate_Group_Item(variable.description, result.identifier, length, &valid);
+                Evaluate_Group_Item(index, variable.description, result.identifier, length, &valid);
             if (valid)
             {
                 budget.Set_Variable(variable.name, value);
@@ -838,7 +853,7 @@ bool TGroupCalculation::Export_At(const TStoreIndex& index, double length, TExpo
         {
             bool valid = false;
             const double value =
-                budget.Evaluate_Group_Item(variable.description, result.identifier, length, &valid);
+                Evaluate_Group_Item(index, variable.description, result.identifier, length, &valid);
             if (valid)
             {
                 export_once(result.component_name, variable.name, value);

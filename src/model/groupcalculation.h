@@ -123,11 +123,12 @@ public:
     std::vector<TGroupItemResult> variable_results;
 
 private:
-    // A snapshot of the components with a name index, taken once per
-    // operation so that per-item and per-length lookups do not scan the store.
+    // The components with a name index, built once per operation so that
+    // per-item and per-length lookups do not scan the store. The budget's
+    // components do not change while an operation runs.
     struct TStoreIndex
     {
-        std::vector<TComponent> components;
+        const std::vector<TComponent>* components = nullptr; // the budget's own
         QHash<QString, int> component_index;
         // group item name -> (component index, item index or -1 for Sum)
         QHash<QString, QPair<int, int>> group_items;
@@ -143,6 +144,9 @@ private:
     };
 
     void Build_Index(TStoreIndex* index) const;
+    // Evaluate_Group_Item of the budget, identified through the index.
+    double Evaluate_Group_Item(const TStoreIndex& index, const QString& group_item,
+                               const QString& identifier, double length, bool* valid) const;
     QStringList Needed_Names(const TStoreIndex& index) const;
     QStringList Result_Names(const TStoreIndex& index, const TGroupItemResult& result) const;
     TReportSection Start_Section(const TComponent& component, const TGroupItemResult& result,

@@ -454,15 +454,24 @@ double TBudget::Evaluate_Group_Item(const QString& group_item, const QString& id
     const TComponentItem* item = nullptr;
     if (!Locate_Group_Item(group_item, &component, &item))
         return 0.0;
-    if (item)
-        return Contribution(*component, *item, identifier_name, length, valid);
+    return Evaluate_Located_Group_Item(*component, item, identifier_name, length, valid);
+}
 
-    if (component->items.empty())
+double TBudget::Evaluate_Located_Group_Item(const TComponent& component, const TComponentItem* item,
+                                            const QString& identifier_name, double length,
+                                            bool* valid) const
+{
+    STROVEL_REQUIRE(valid);
+    *valid = false;
+    if (item)
+        return Contribution(component, *item, identifier_name, length, valid);
+
+    if (component.items.empty())
         return 0.0;
-    const double effective_length = Effective_Length(*component, identifier_name, length);
+    const double effective_length = Effective_Length(component, identifier_name, length);
     double constant_sum = 0.0;
     double length_sum = 0.0;
-    for (const TComponentItem& component_item : component->items)
+    for (const TComponentItem& component_item : component.items)
     {
         double value = 0.0;
         // An unreadable item is left out of the sum rather than voiding it.

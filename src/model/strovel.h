@@ -123,6 +123,11 @@ public:
                          const QString& identifier_name, double length, bool* valid) const;
     double Evaluate_Group_Item(const QString& group_item, const QString& identifier_name,
                                double length, bool* valid) const;
+    // The same for a group item already identified (`item` null for a Sum
+    // component), for calculations that identify many group items at once.
+    double Evaluate_Located_Group_Item(const TComponent& component, const TComponentItem* item,
+                                       const QString& identifier_name, double length,
+                                       bool* valid) const;
 
     // files
     bool Save_Budget(const QString& file_name, const std::vector<TVariable>& variables,
