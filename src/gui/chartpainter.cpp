@@ -319,13 +319,14 @@ void Paint_Uc_Chart(QPainter& painter, const QRectF& rect, const TUcChartData& d
         legend_entry(QStringLiteral("U (k = 2)"), expanded_colour, 1);
         if (data.complete && !data.fitted)
         {
+            const QString note =
+                data.points.size() < 3
+                    ? QStringLiteral("(no quadratic fit: fewer than three lengths)")
+                    : QStringLiteral("(no quadratic fit)");
             painter.setPen(message_colour);
             painter.drawText(QRectF(x, y - line_height * 0.5, rect.right() - x, line_height),
-                             Qt::AlignLeft | Qt::AlignVCenter,
-                             QStringLiteral("(no quadratic fit: fewer than three lengths)"));
-            x += base_metrics.horizontalAdvance(
-                     QStringLiteral("(no quadratic fit: fewer than three lengths)")) +
-                 16.0;
+                             Qt::AlignLeft | Qt::AlignVCenter, note);
+            x += base_metrics.horizontalAdvance(note) + 16.0;
         }
         legend_entry(QStringLiteral("Reporting length"), report_colour, 2);
     }
@@ -477,7 +478,7 @@ void Paint_Contribution_Chart(QPainter& painter, const QRectF& rect, const TCont
         largest = std::max(largest, bar.share);
         label_width = std::max(label_width, metrics.horizontalAdvance(bar.label));
     }
-    label_width = std::min(label_width, area.width() * 0.45);
+    label_width = std::min(label_width, area.width() * 0.55);
     const qreal value_width = metrics.horizontalAdvance(QStringLiteral("100.0 %")) + 8.0;
     const qreal bar_left = area.left() + label_width + 8.0;
     const qreal bar_space = std::max<qreal>(0.0, area.right() - value_width - bar_left);
