@@ -7,6 +7,7 @@
 #include "precondition.h"
 #include "ucchartwidget.h"
 
+#include <QAbstractItemModel>
 #include <QBrush>
 #include <QColor>
 #include <QComboBox>
@@ -339,6 +340,10 @@ void TReportWidget::Show_Extras(double length)
     expanded_label->setText(Expanded_Uncertainty_Text(d_sections, length, Report_Is_Temperature()));
 
     const TContributionData shares = Calculate_Contributions(d_sections, length);
+    // Tooltips are read from the model when asked for, so the view need not
+    // hear of each one: on a large report that costs more than the report.
+    QAbstractItemModel* model = report_tree->model();
+    const bool model_blocked = model->blockSignals(true);
     for (const TContribution& contribution : shares.contributions)
     {
         const TReportSection& section =
@@ -350,6 +355,7 @@ void TReportWidget::Show_Extras(double length)
                 value_column,
                 QStringLiteral("Share of Uc²: %1").arg(Share_Text(contribution.share)));
     }
+    model->blockSignals(model_blocked);
     contribution_chart->Set_Data(shares);
 }
 

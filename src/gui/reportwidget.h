@@ -100,6 +100,8 @@ public:
     bool Write_PDF(const QString& file_name);
 
     const TExportData& Export_Data() const { return export_data; }
+    // the export data that the export generation fills, length by length
+    TExportData& Export_Data() { return export_data; }
     QString Last_Write_Error() const { return last_write_error; }
 
 signals:

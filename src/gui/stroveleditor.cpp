@@ -265,10 +265,43 @@ void TStrovelEditor::Log_Columns(const QStringList& columns)
 
 void TStrovelEditor::Append_Log(const QString& paragraph)
 {
+    if (log_batch_depth > 0)
+    {
+        pending_log.append(paragraph);
+        return;
+    }
     log_page->appendPlainText(paragraph);
     // Appending follows the cursor to the end of a long line; the columns are
     // read from the left.
     log_page->horizontalScrollBar()->setValue(0);
+}
+
+void TStrovelEditor::Clear_Log()
+{
+    pending_log.clear();
+    log_page->clear();
+}
+
+void TStrovelEditor::Flush_Log()
+{
+    if (pending_log.isEmpty())
+        return;
+    // one paragraph per line, exactly as appended one by one
+    const QString lines = pending_log.join(QLatin1Char('\n'));
+    pending_log.clear();
+    log_page->appendPlainText(lines);
+    log_page->horizontalScrollBar()->setValue(0);
+}
+
+TStrovelEditor::TLog_Batch::TLog_Batch(TStrovelEditor* owner) : editor(owner)
+{
+    ++editor->log_batch_depth;
+}
+
+TStrovelEditor::TLog_Batch::~TLog_Batch()
+{
+    if (--editor->log_batch_depth == 0)
+        editor->Flush_Log();
 }
 
 void TStrovelEditor::Set_Modified()

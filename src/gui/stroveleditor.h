@@ -98,6 +98,23 @@ private:
     void Show_Page(int index);
     void Check_View_Action(int index);
     void Append_Log(const QString& paragraph); // one paragraph on the Log page
+    void Clear_Log();
+
+    // Collects the Log page's lines while it lives and appends them in one go:
+    // a report of a large budget writes thousands of lines, and laying each out
+    // on its own costs more than the calculation.
+    class TLog_Batch
+    {
+    public:
+        explicit TLog_Batch(TStrovelEditor* editor);
+        ~TLog_Batch();
+        TLog_Batch(const TLog_Batch&) = delete;
+        TLog_Batch& operator=(const TLog_Batch&) = delete;
+
+    private:
+        TStrovelEditor* editor;
+    };
+    void Flush_Log();
 
     // page assembly (stroveleditor_pages.cpp)
     void Create_Pages();
@@ -159,6 +176,8 @@ private:
     bool modified = false;
     QString file_name;
     QString file_directory;
+    QStringList pending_log; // lines of an open log batch
+    int log_batch_depth = 0;
 
     TBudget budget;
     // the group calculation of the last report or export, logging to the Log page

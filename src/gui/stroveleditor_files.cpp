@@ -95,7 +95,7 @@ void TStrovelEditor::Open_Budget_File(const QString& path)
         return;
     if (!Ask_Unsaved_Data())
         return;
-    log_page->clear();
+    Clear_Log();
 
     std::vector<TVariable> variables;
     std::vector<TReportGroup> groups;
@@ -135,7 +135,7 @@ void TStrovelEditor::New()
     if (!Ask_Unsaved_Data())
         return;
     budget.Clear_Components();
-    log_page->clear();
+    Clear_Log();
     Reset_Report_Pages();
     Rebuild_Budget_Tree();
     Update_Group_Items();

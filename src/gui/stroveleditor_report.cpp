@@ -13,48 +13,12 @@
 #include <QDir>
 #include <QPlainTextEdit>
 
-#include <algorithm>
 #include <memory>
 #include <vector>
 
 namespace
 {
 const int export_kind_pdf = 0;
-
-// Hands the export values of one length, as the calculation collected them,
-// on to the report page, which owns the export data of the whole range. Each
-// value goes over as a one-row section of its series, in series order, which
-// leaves the page's series and variables exactly as if the calculation had
-// filled them itself.
-void Hand_Over_Export(const TExportData& length_data, TReportWidget* page)
-{
-    for (const TExportSeries& series : length_data.Series())
-    {
-        TReportSection section;
-        section.component_name = series.component_name;
-        section.identifier = series.identifier;
-        section.is_variable = series.is_variable;
-
-        TReportRow row;
-        row.name = series.name;
-        row.expression_type_text = series.expression_type_text;
-        row.expression = series.expression;
-        row.sensitivity_text = series.sensitivity_text;
-        row.distribution_text = series.distribution_text;
-        row.uncertainty_type_text = series.uncertainty_type_text;
-        row.divisor = series.divisor;
-
-        const std::size_t count = std::min(series.values.size(), series.lengths.size());
-        for (std::size_t i = 0; i < count; ++i)
-        {
-            row.value = series.values[i];
-            section.rows = {row};
-            page->Add_Export_Section(section, series.lengths[i]);
-        }
-    }
-    for (const TExportVariable& variable : length_data.Variables())
-        page->Add_Export_Variable(variable);
-}
 
 // The chart of the report just shown, over the reporting range, from a
 // snapshot of the budget and of the calculation: it logs nothing and leaves
@@ -145,15 +109,13 @@ bool TStrovelEditor::Generate_Report_Data(double length)
 
 bool TStrovelEditor::Generate_Export_Data(double length)
 {
-    TExportData length_data;
-    const bool generated = calculation.Generate_Export_Data(length, length_data);
-    Hand_Over_Export(length_data, report_page);
-    return generated;
+    return calculation.Generate_Export_Data(length, report_page->Export_Data());
 }
 
 void TStrovelEditor::Update_Report_View(QString group_name)
 {
-    log_page->clear();
+    const TLog_Batch batch(this);
+    Clear_Log();
     const double length = variables_page->Report_End();
     Calculate_Group(group_name);
     // only now: the calculation took the identifiers from the report still shown
@@ -171,7 +133,7 @@ void TStrovelEditor::Update_Report_View(QString group_name)
 
 void TStrovelEditor::Generate_Export_Report(QString group_name)
 {
-    log_page->clear();
+    Clear_Log();
     const double start = variables_page->Report_Start();
     const double end = variables_page->Report_End();
     const double increment = variables_page->Report_Increment();
@@ -195,6 +157,7 @@ void TStrovelEditor::Generate_Export_Report(QString group_name)
     if (export_file.isEmpty())
         return;
 
+    const TLog_Batch batch(this);
     Calculate_Group(group_name);
     report_page->Clear_Export();
     for (const double length : lengths)
