@@ -116,19 +116,6 @@ QStringList Needed_From(const std::vector<QStringList>& result_names,
     return names;
 }
 
-const TComponentIdentifier* Find_Identifier(const TComponent& component,
-                                            const QString& identifier_name)
-{
-    if (identifier_name.isEmpty())
-        return nullptr;
-    for (const TComponentIdentifier& identifier : component.instances)
-    {
-        if (identifier.name == identifier_name)
-            return &identifier;
-    }
-    return nullptr;
-}
-
 bool Is_Ascii(const QString& text)
 {
     for (const QChar c : text)
@@ -253,64 +240,6 @@ QStringList Export_Header()
 }
 
 } // namespace
-
-QString Item_Expression(const TComponentItem& item, const QString& identifier_name)
-{
-    // No identifier stands for the component's own values, whatever the list holds.
-    if (identifier_name.isEmpty())
-        return item.expression;
-    for (const TReplacementItem& replacement : item.replacement_items)
-    {
-        if (replacement.identifier == identifier_name)
-            return replacement.use_default ? item.expression : replacement.expression;
-    }
-    return item.expression;
-}
-
-double Identifier_Length(const TComponent& component, const QString& identifier_name)
-{
-    const TComponentIdentifier* identifier = Find_Identifier(component, identifier_name);
-    return identifier ? identifier->length : component.length;
-}
-
-double Identifier_Expansion_Coefficient(const TComponent& component, const QString& identifier_name)
-{
-    const TComponentIdentifier* identifier = Find_Identifier(component, identifier_name);
-    return identifier ? identifier->expansion_coefficient : component.expansion_coefficient;
-}
-
-double Evaluate_Component_Item(const TExpression& evaluator, const TComponent& component,
-                               const TComponentItem& item, const QString& identifier_name,
-                               double length, bool* valid)
-{
-    STROVEL_REQUIRE(valid);
-    *valid = false;
-
-    bool expression_valid = false;
-    const double expression_value =
-        evaluator.Evaluate(Item_Expression(item, identifier_name), &expression_valid);
-    if (!expression_valid)
-        return 0.0;
-
-    double value = expression_value * item.sensitivity;
-    if (item.distribution >= DISTRIBUTION_RECTANGULAR && item.distribution <= DISTRIBUTION_STEP)
-        value = value / TBudget::Divisor(item.distribution);
-
-    if (TBudget::Is_Length_Dependent(item.expression_type))
-    {
-        double effective_length = length;
-        if (component.limit_uncertainty_length)
-        {
-            const double component_length = Identifier_Length(component, identifier_name);
-            if (length > component_length)
-                effective_length = component_length;
-        }
-        value = value * effective_length / 1000.0;
-    }
-
-    *valid = true;
-    return value;
-}
 
 bool Export_Lengths(double start, double end, double increment, std::vector<double>* lengths,
                     QString* error)
@@ -483,11 +412,11 @@ QStringList TGroupCalculation::Result_Names(const TStoreIndex& index,
         if (result.component_item_name.isEmpty())
         {
             Append_Unique(&names, &seen,
-                          Names_In_Expression(Item_Expression(item, result.identifier)));
+                          Names_In_Expression(TBudget::Item_Expression(item, result.identifier)));
         }
         else if (item.name == result.component_item_name)
         {
-            return Names_In_Expression(Item_Expression(item, result.identifier));
+            return Names_In_Expression(TBudget::Item_Expression(item, result.identifier));
         }
     }
     return names;
@@ -577,12 +506,12 @@ void TGroupCalculation::Calculate_Group(const TCalculationInput& input)
             result.component_item_name = component.items[static_cast<size_t>(found->second)].name;
         result.identifier = Selected_Identifier(input, component.name);
         Log({QStringLiteral("Identifier"), Identifier_Text(result.identifier)});
-        result.length = Identifier_Length(component, result.identifier);
+        result.length = TBudget::Identifier_Length(component, result.identifier);
 
         const QStringList names = Result_Names(index, result);
         result_names.push_back(names);
         const double expansion_coefficient =
-            Identifier_Expansion_Coefficient(component, result.identifier);
+            TBudget::Identifier_Expansion_Coefficient(component, result.identifier);
         if (names.contains(QStringLiteral("CTEd")))
         {
             TVariable local;
@@ -688,15 +617,14 @@ TReportRow TGroupCalculation::Build_Row(const TComponent& component, const TComp
     row.expression_type_text = TBudget::Is_Length_Dependent(item.expression_type)
                                    ? QStringLiteral("Length Dependent")
                                    : QStringLiteral("Constant");
-    row.expression = Item_Expression(item, identifier);
+    row.expression = TBudget::Item_Expression(item, identifier);
     row.uncertainty_type_text = TBudget::Uncertainty_Type_Name(item.uncertainty_type);
     row.sensitivity_text = Repeated_Number(item.sensitivity, 6);
     row.distribution_text = TBudget::Distribution_Name(item.distribution);
     row.divisor = TBudget::Divisor(item.distribution);
 
     bool valid = false;
-    const double value =
-        Evaluate_Component_Item(budget.evaluator, component, item, identifier, length, &valid);
+    const double value = budget.Evaluate_Item(component, item, identifier, length, &valid);
     row.value = valid ? value : 0.0;
 
     if (form == ROW_VIEW)

@@ -53,23 +53,6 @@ struct TCalculationInput
     std::function<QString(const QString& component_name)> selected_identifier;
 };
 
-// The expression that applies to an item for an identifier: its replacement
-// for that identifier unless the replacement says to use the default.
-QString Item_Expression(const TComponentItem& item, const QString& identifier_name);
-
-// The identifier's length (mm) and expansion coefficient; the component's own
-// values when the identifier name is empty or not among its identifiers.
-double Identifier_Length(const TComponent& component, const QString& identifier_name);
-double Identifier_Expansion_Coefficient(const TComponent& component,
-                                        const QString& identifier_name);
-
-// The standard-uncertainty contribution of one item at length L (mm), worked
-// out on the records themselves so that a report over many components does
-// not look each one up by name. `valid` is required.
-double Evaluate_Component_Item(const TExpression& evaluator, const TComponent& component,
-                               const TComponentItem& item, const QString& identifier_name,
-                               double length, bool* valid);
-
 // The lengths of an export range. False, with the "ERR:  " message to log in
 // `error`, when the range is refused; both out-parameters are required.
 bool Export_Lengths(double start, double end, double increment, std::vector<double>* lengths,

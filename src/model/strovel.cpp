@@ -327,9 +327,7 @@ double TBudget::Length(const QString& component_name, const QString& identifier_
 {
     const int component_id = Component_Index(component_name);
     STROVEL_REQUIRE(static_cast<unsigned int>(component_id) < d_components.size());
-    const TComponent& component = d_components[component_id];
-    const TComponentIdentifier* identifier = Find_Identifier(component, identifier_name);
-    return identifier ? identifier->length : component.length;
+    return Identifier_Length(d_components[component_id], identifier_name);
 }
 
 double TBudget::Expansion_Coefficient(const QString& component_name,
@@ -337,7 +335,23 @@ double TBudget::Expansion_Coefficient(const QString& component_name,
 {
     const int component_id = Component_Index(component_name);
     STROVEL_REQUIRE(static_cast<unsigned int>(component_id) < d_components.size());
-    const TComponent& component = d_components[component_id];
+    return Identifier_Expansion_Coefficient(d_components[component_id], identifier_name);
+}
+
+const QString& TBudget::Item_Expression(const TComponentItem& item, const QString& identifier_name)
+{
+    return Applicable_Expression(item, identifier_name);
+}
+
+double TBudget::Identifier_Length(const TComponent& component, const QString& identifier_name)
+{
+    const TComponentIdentifier* identifier = Find_Identifier(component, identifier_name);
+    return identifier ? identifier->length : component.length;
+}
+
+double TBudget::Identifier_Expansion_Coefficient(const TComponent& component,
+                                                 const QString& identifier_name)
+{
     const TComponentIdentifier* identifier = Find_Identifier(component, identifier_name);
     return identifier ? identifier->expansion_coefficient : component.expansion_coefficient;
 }
@@ -415,14 +429,14 @@ double TBudget::Effective_Length(const TComponent& component, const QString& ide
 {
     if (!component.limit_uncertainty_length)
         return length;
-    const TComponentIdentifier* identifier = Find_Identifier(component, identifier_name);
-    const double component_length = identifier ? identifier->length : component.length;
+    const double component_length = Identifier_Length(component, identifier_name);
     return length > component_length ? component_length : length;
 }
 
-double TBudget::Contribution(const TComponent& component, const TComponentItem& item,
-                             const QString& identifier_name, double length, bool* valid) const
+double TBudget::Evaluate_Item(const TComponent& component, const TComponentItem& item,
+                              const QString& identifier_name, double length, bool* valid) const
 {
+    STROVEL_REQUIRE(valid);
     *valid = false;
     double value = 0.0;
     if (!Item_Value(item, identifier_name, &value))
@@ -442,7 +456,7 @@ double TBudget::Evaluate_Item(const QString& component_name, const QString& item
     const TComponentItem* item = component ? Find_Component_Item(*component, item_name) : nullptr;
     if (!item)
         return 0.0;
-    return Contribution(*component, *item, identifier_name, length, valid);
+    return Evaluate_Item(*component, *item, identifier_name, length, valid);
 }
 
 double TBudget::Evaluate_Group_Item(const QString& group_item, const QString& identifier_name,
@@ -464,7 +478,7 @@ double TBudget::Evaluate_Located_Group_Item(const TComponent& component, const T
     STROVEL_REQUIRE(valid);
     *valid = false;
     if (item)
-        return Contribution(component, *item, identifier_name, length, valid);
+        return Evaluate_Item(component, *item, identifier_name, length, valid);
 
     if (component.items.empty())
         return 0.0;

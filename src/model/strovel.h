@@ -123,6 +123,16 @@ public:
                          const QString& identifier_name, double length, bool* valid) const;
     double Evaluate_Group_Item(const QString& group_item, const QString& identifier_name,
                                double length, bool* valid) const;
+
+    // The same rules on records already at hand, so that a report over many
+    // components need not look each one up by name again.
+    static const QString& Item_Expression(const TComponentItem& item,
+                                          const QString& identifier_name);
+    static double Identifier_Length(const TComponent& component, const QString& identifier_name);
+    static double Identifier_Expansion_Coefficient(const TComponent& component,
+                                                   const QString& identifier_name);
+    double Evaluate_Item(const TComponent& component, const TComponentItem& item,
+                         const QString& identifier_name, double length, bool* valid) const;
     // The same for a group item already identified (`item` null for a Sum
     // component), for calculations that identify many group items at once.
     double Evaluate_Located_Group_Item(const TComponent& component, const TComponentItem* item,
@@ -148,8 +158,6 @@ private:
     // most the identifier's (component's) length when the component limits it.
     static double Effective_Length(const TComponent& component, const QString& identifier_name,
                                    double length);
-    double Contribution(const TComponent& component, const TComponentItem& item,
-                        const QString& identifier_name, double length, bool* valid) const;
     bool Locate_Group_Item(const QString& group_item, const TComponent** component,
                            const TComponentItem** item) const;
 };

@@ -430,20 +430,20 @@ void TestGroupCalculation::Record_Lookups_Match_Budget()
             for (const QString& identifier :
                  {QString(), QStringLiteral("G1"), QStringLiteral("unknown")})
             {
-                QCOMPARE(Identifier_Length(component, identifier),
+                QCOMPARE(TBudget::Identifier_Length(component, identifier),
                          budget.Length(component_name, identifier));
-                QCOMPARE(Identifier_Expansion_Coefficient(component, identifier),
+                QCOMPARE(TBudget::Identifier_Expansion_Coefficient(component, identifier),
                          budget.Expansion_Coefficient(component_name, identifier));
                 for (const TComponentItem& item : component.items)
                 {
-                    QCOMPARE(Item_Expression(item, identifier),
+                    QCOMPARE(TBudget::Item_Expression(item, identifier),
                              budget.Expression(component_name, item.name, identifier));
                     for (const double length : {0.0, 250.0, 800.0})
                     {
                         bool mine_valid = false;
                         bool budget_valid = false;
-                        const double mine = Evaluate_Component_Item(
-                            budget.evaluator, component, item, identifier, length, &mine_valid);
+                        const double mine =
+                            budget.Evaluate_Item(component, item, identifier, length, &mine_valid);
                         const double theirs = budget.Evaluate_Item(
                             component_name, item.name, identifier, length, &budget_valid);
                         QCOMPARE(mine_valid, budget_valid);
