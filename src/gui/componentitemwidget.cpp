@@ -127,6 +127,15 @@ TComponentItemWidget::TComponentItemWidget(QWidget* parent, Qt::WindowFlags flag
     Set_Identifier(QStringLiteral("[Default]"));
 }
 
+TComponentItemWidget::~TComponentItemWidget()
+{
+    // A field being edited finishes its edit when the base class hides the
+    // page and moves the focus out of it; by then this page cannot report it.
+    const QList<QObject*> children = findChildren<QObject*>();
+    for (QObject* child : children)
+        disconnect(child, nullptr, this, nullptr);
+}
+
 void TComponentItemWidget::Set_Distribution_List(const QStringList& names)
 {
     filling = true;

@@ -22,6 +22,7 @@ class TComponentItemWidget : public QWidget
 public:
     explicit TComponentItemWidget(QWidget* parent = nullptr,
                                   Qt::WindowFlags flags = Qt::WindowFlags());
+    ~TComponentItemWidget() override;
 
     void Set_Distribution_List(const QStringList& names);
     void Set_Uncertainty_Type_List(const QStringList& names);

@@ -183,6 +183,11 @@ TComponentWidget::~TComponentWidget()
     // An editor still open on an entry commits while the base class tears the
     // children down; by then this page can no longer take the rename.
     disconnect(identifier_list->itemDelegate(), nullptr, this, nullptr);
+    // Likewise a field being edited finishes its edit when the base class
+    // hides the page and moves the focus out of it.
+    const QList<QObject*> children = findChildren<QObject*>();
+    for (QObject* child : children)
+        disconnect(child, nullptr, this, nullptr);
 }
 
 QListWidgetItem* TComponentWidget::New_Entry(const QString& name)

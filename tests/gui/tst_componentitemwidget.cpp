@@ -18,6 +18,7 @@ class TestComponentItemWidget : public QObject
 private slots:
     void init();
     void cleanup();
+    void Destroyed_While_Editing_A_Field();
 
     void Construction_State();
     void Set_Expression_Type_data();
@@ -334,6 +335,20 @@ void TestComponentItemWidget::Identifier_Heading()
     page->Set_Identifier(QStringLiteral("[Default]"));
     QCOMPARE(Child<QLabel>("heading_label")->text(), QStringLiteral("Identifier: [Default]"));
     QCOMPARE(changed->count(), 0);
+}
+
+void TestComponentItemWidget::Destroyed_While_Editing_A_Field()
+{
+    // The focus leaves the edited field while the base class takes the page
+    // down; the page, half gone, must not report that edit to anyone.
+    QLineEdit* field = page->findChild<QLineEdit*>(QStringLiteral("sensitivity_field"));
+    QVERIFY(field);
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("2"));
+    int reports = 0;
+    connect(page.get(), &TComponentItemWidget::Component_Item_Changed, [&reports]() { ++reports; });
+    page.reset();
+    QCOMPARE(reports, 0);
 }
 
 QTEST_MAIN(TestComponentItemWidget)

@@ -35,6 +35,7 @@ private slots:
     void Dates();
     void Dates_Ignore_User_Locale();
     void Destroyed_While_Editing();
+    void Destroyed_While_Editing_A_Field();
     void User_Changes_Date();
     void Options_Report_Changes();
     void Add_Identifier_data();
@@ -349,6 +350,19 @@ void TestComponentWidget::Destroyed_While_Editing()
     QTest::keyClicks(editor, QStringLiteral("B"));
     // closing the page with the editor open commits on the way down
     page.reset();
+}
+
+void TestComponentWidget::Destroyed_While_Editing_A_Field()
+{
+    // The focus leaves the edited field while the base class takes the page
+    // down; the page, half gone, must not report that edit to anyone.
+    QLineEdit* field = Child<QLineEdit>("length_field");
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("12"));
+    int reports = 0;
+    connect(page.get(), &TComponentWidget::Component_Changed, [&reports]() { ++reports; });
+    page.reset();
+    QCOMPARE(reports, 0);
 }
 
 void TestComponentWidget::User_Changes_Date()
