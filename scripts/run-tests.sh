@@ -1,13 +1,44 @@
 #!/bin/sh
-# Installs what is missing, builds everything and runs every test.
-# CTest's summary is the last thing printed; the exit status is CTest's.
-set -eu
+# Installs what is missing, builds everything and runs every test, in three
+# stages: the normal build and its tests; the fuzz targets for a short bounded
+# time (scripts/run-fuzz.sh, when present); the same tests built again in
+# build-asan with AddressSanitizer and UndefinedBehaviorSanitizer, where any
+# finding fails the test that made it.
+# Every stage runs even when an earlier one failed. The last thing printed is
+# the sanitizer stage's CTest summary; the exit status is non-zero when any
+# stage failed.
+set -u
 cd "$(dirname "$0")/.."
-./scripts/install-deps.sh
+./scripts/install-deps.sh || exit 1
 jobs="$(nproc)"
+status=0
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTROVEL_BUILD_TESTS=ON
-cmake --build build -j "$jobs"
+echo "run-tests: normal build"
+if ! { cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTROVEL_BUILD_TESTS=ON &&
+       cmake --build build -j "$jobs"; }; then
+    status=1
+fi
+(cd build && ctest --output-on-failure -j "$jobs") || status=1
 
-cd build
-exec ctest --output-on-failure -j "$jobs"
+if [ -x scripts/run-fuzz.sh ]; then
+    echo "run-tests: fuzz targets"
+    ./scripts/run-fuzz.sh || status=1
+fi
+
+echo "run-tests: AddressSanitizer and UndefinedBehaviorSanitizer build"
+# A finding stops the test with a non-zero status. The suppressions cover only
+# allocations that Qt keeps until exit (scripts/lsan.supp).
+ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1"
+UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+LSAN_OPTIONS="suppressions=$(pwd)/scripts/lsan.supp:print_suppressions=0"
+export ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
+if ! { cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTROVEL_BUILD_TESTS=ON \
+           -DSTROVEL_SANITIZE=ON &&
+       cmake --build build-asan -j "$jobs"; }; then
+    status=1
+fi
+# Tests whose program could not be built fail here, so the summary still
+# comes last and counts them.
+(cd build-asan && ctest --output-on-failure -j "$jobs") || status=1
+
+exit $status
