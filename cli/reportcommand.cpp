@@ -4,6 +4,7 @@
 #include "logline.h"
 #include "pdfwriter.h"
 #include "reservedvariables.h"
+#include "ucchartdata.h"
 
 #include <QDir>
 #include <QFile>
@@ -123,26 +124,7 @@ QStringList Report_Lines(const std::vector<TReportSection>& sections)
 
 QString Report_Uc_Line(const std::vector<TReportSection>& sections, double length)
 {
-    // Summed as the report page sums them, so that the last digit agrees.
-    const QString length_text = Number(length, 3);
-    double constant_sum = 0.0;
-    double length_dependent_sum = 0.0;
-    for (const TReportSection& section : sections)
-    {
-        if (section.is_variable)
-            continue;
-        for (const TReportRow& row : section.rows)
-        {
-            if (row.value_text == QLatin1String("ERR"))
-                return QStringLiteral("Uc at length %1 mm: ERR").arg(length_text);
-            if (row.expression_type_text == QLatin1String("Constant"))
-                constant_sum += row.value * row.value;
-            else
-                length_dependent_sum += row.value * row.value;
-        }
-    }
-    const double uc = std::sqrt(constant_sum + length_dependent_sum);
-    return QStringLiteral("Uc at length %1 mm: %2 mm").arg(length_text, Number(uc, 4));
+    return Uc_Line_Text(sections, length);
 }
 
 TReportCommand::TReportCommand(QTextStream& out_, QTextStream& err_) : out(out_), err(err_) {}

@@ -282,29 +282,7 @@ void TReportWidget::Add_Section(const TReportSection& section)
 void TReportWidget::Show_Uc(double length)
 {
     Show_Extras(length);
-    const QString length_text = QString::number(length, 'f', 3);
-    double constant_sum = 0.0;
-    double length_dependent_sum = 0.0;
-    for (const TReportSection& section : d_sections)
-    {
-        if (section.is_variable)
-            continue;
-        for (const TReportRow& row : section.rows)
-        {
-            if (row.value_text == Error_Value())
-            {
-                uc_label->setText(QStringLiteral("Uc at length %1 mm: ERR").arg(length_text));
-                return;
-            }
-            if (row.expression_type_text == QLatin1String("Constant"))
-                constant_sum += row.value * row.value;
-            else
-                length_dependent_sum += row.value * row.value;
-        }
-    }
-    const double uc = std::sqrt(constant_sum + length_dependent_sum);
-    uc_label->setText(
-        QStringLiteral("Uc at length %1 mm: %2 mm").arg(length_text, QString::number(uc, 'f', 4)));
+    uc_label->setText(Uc_Line_Text(d_sections, length));
 }
 
 QString TReportWidget::Uc_Text() const

@@ -53,6 +53,16 @@ bool Combined_Uncertainty(const std::vector<TReportSection>& sections, double* u
     return true;
 }
 
+QString Uc_Line_Text(const std::vector<TReportSection>& sections, double length)
+{
+    const QString length_text = QString::number(length, 'f', 3);
+    double uc = 0.0;
+    if (!Combined_Uncertainty(sections, &uc))
+        return QStringLiteral("Uc at length %1 mm: ERR").arg(length_text);
+    return QStringLiteral("Uc at length %1 mm: %2 mm")
+        .arg(length_text, QString::number(uc, 'f', 4));
+}
+
 QString Expanded_Value_Text(double value)
 {
     // An uncertainty is stated to two significant digits; the unit already

@@ -22,6 +22,10 @@
 // then.
 bool Combined_Uncertainty(const std::vector<TReportSection>& sections, double* uc);
 
+// The report's Uc line: "Uc at length %1 mm: %2 mm" (3 and 4 decimals), or
+// "Uc at length %1 mm: ERR" when a group row shows "ERR".
+QString Uc_Line_Text(const std::vector<TReportSection>& sections, double length);
+
 // The expanded uncertainty line: "U (k = 2) at length 50.000 mm: 0.064 µm",
 // in degrees C for a temperature group; ERR whenever Combined_Uncertainty fails.
 QString Expanded_Uncertainty_Text(const std::vector<TReportSection>& sections, double length,
