@@ -1,5 +1,7 @@
 #include "componentitemwidget.h"
 
+#include "pagewidgets.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,17 +15,6 @@
 
 namespace
 {
-QLabel* Section_Label(const QString& text, QWidget* parent)
-{
-    QFont font = QApplication::font();
-    font.setPointSize(18);
-    font.setUnderline(true);
-    QLabel* label = new QLabel(text, parent);
-    label->setFont(font);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return label;
-}
-
 // Each radio pair lives in its own container so that it is exclusive by itself.
 QWidget* Radio_Pair(QRadioButton* first, QRadioButton* second, QWidget* parent)
 {

@@ -1,5 +1,7 @@
 #include "componentwidget.h"
 
+#include "pagewidgets.h"
+
 #include "dialogseam.h"
 #include "messagebox.h"
 #include "namedialog.h"
@@ -31,22 +33,6 @@ const int Stored_Name_Role = Qt::UserRole + 1;
 
 const QString Date_Format = QStringLiteral("MMM d yyyy");
 const QString Date_Display_Format = QStringLiteral("ddd MMM d yyyy");
-
-QFont Section_Font()
-{
-    QFont font = QApplication::font();
-    font.setPointSize(18);
-    font.setUnderline(true);
-    return font;
-}
-
-QLabel* Section_Label(const QString& text, QWidget* parent)
-{
-    QLabel* label = new QLabel(text, parent);
-    label->setFont(Section_Font());
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return label;
-}
 
 // Dates are stored in the budget file, so they must read back on any machine:
 // month names are always the English ones, never the user's locale.

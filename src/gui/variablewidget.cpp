@@ -1,5 +1,7 @@
 #include "variablewidget.h"
 
+#include "pagewidgets.h"
+
 #include "dialogseam.h"
 #include "namedialog.h"
 #include "optioneditor.h"
@@ -40,28 +42,6 @@ QString Variable_Name(const QString& typed)
     return name;
 }
 
-QLabel* Section_Label(const QString& text, QWidget* parent)
-{
-    QFont font = QApplication::font();
-    font.setPointSize(18);
-    font.setUnderline(true);
-    QLabel* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return label;
-}
-
-QToolButton* Small_Button(const QString& icon, const QString& object_name, const QString& tip,
-                          QWidget* parent)
-{
-    QToolButton* button = new QToolButton(parent);
-    button->setObjectName(object_name);
-    button->setIcon(QIcon(icon));
-    button->setToolTip(tip);
-    button->setFixedSize(16, 16);
-    return button;
-}
 } // namespace
 
 TVariableWidget::TVariableWidget(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags)
