@@ -106,12 +106,12 @@ void BM_Report(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rows));
 }
 
-void BM_Export(benchmark::State& state)
+void Export(benchmark::State& state, bool logged)
 {
     TBenchBudget& bench = Bench_Budget(static_cast<int>(state.range(0)));
     const std::vector<double> lengths = Export_Range_Lengths();
     QStringList log;
-    TGroupCalculation calculation(bench.budget, Log_Into(&log));
+    TGroupCalculation calculation(bench.budget, logged ? Log_Into(&log) : TLogSink());
     TExportData data;
 
     calculation.Calculate_Group(bench.input);
@@ -136,6 +136,18 @@ void BM_Export(benchmark::State& state)
     state.counters["lengths"] = static_cast<double>(lengths.size());
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(data.Series().size()) *
                             static_cast<int64_t>(lengths.size()));
+}
+
+void BM_Export(benchmark::State& state)
+{
+    Export(state, true);
+}
+
+// The same without a log: the export logs a line per item and length, and a
+// large group's lines are a good part of its cost.
+void BM_Export_Without_Log(benchmark::State& state)
+{
+    Export(state, false);
 }
 
 // The file the CSV writer makes of a built export: its bytes only, no disk.
@@ -163,6 +175,7 @@ void BM_Export_CSV_Bytes(benchmark::State& state)
 
 BENCHMARK(BM_Report)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Export)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Export_Without_Log)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Export_CSV_Bytes)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

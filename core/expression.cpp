@@ -7,10 +7,12 @@
 #include <QStringRef>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <iterator>
 #include <list>
+#include <unordered_map>
 
 // What an evaluation means: the prepared text (simplified, upper case, blanks
 // removed) with every variable substituted in list order as a whole word (Qt's
@@ -183,6 +185,21 @@ struct TWrittenValue
     double plus = 0.0;  // the text after a leading '+'
     double minus = 0.0; // the text after a leading '-'
     QString text;
+
+    // The last few values written, with what they gave: the derived
+    // variables of a group go back and forth between a handful of values
+    // from one item and one length to the next.
+    struct TRecent
+    {
+        quint64 bits = 0;
+        bool used = false;
+        TValueKind kind = TValueKind::Other;
+        bool plain_ok = false;
+        double plain = 0.0;
+        QString text;
+    };
+    std::array<TRecent, 4> recent;
+    unsigned int next_recent = 0;
 };
 
 bool Only_Number_Chars(const QString& text, int begin, int end)
@@ -197,6 +214,22 @@ bool Only_Number_Chars(const QString& text, int begin, int end)
 
 void Write_Value(TWrittenValue* written, double value)
 {
+    quint64 bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    for (const TWrittenValue::TRecent& recent : written->recent)
+    {
+        if (recent.used && recent.bits == bits)
+        {
+            written->fresh = true;
+            written->kind = recent.kind;
+            written->plain_ok = recent.plain_ok;
+            written->plain = recent.plain;
+            written->text = recent.text;
+            written->signed_fresh = false;
+            return;
+        }
+    }
+
     // what "%1" with 'f' and 16 decimals writes, without its cost for every
     // change of a local variable
     const QString number = Fixed_Number(value, 16);
@@ -221,6 +254,16 @@ void Write_Value(TWrittenValue* written, double value)
     {
         written->kind = TValueKind::Other;
     }
+    written->signed_fresh = false;
+
+    TWrittenValue::TRecent& recent =
+        written->recent[written->next_recent++ % written->recent.size()];
+    recent.bits = bits;
+    recent.used = true;
+    recent.kind = written->kind;
+    recent.plain_ok = written->plain_ok;
+    recent.plain = written->plain;
+    recent.text = written->text;
 }
 
 struct TSlot
@@ -628,9 +671,44 @@ struct TExpression::TState
     // most recently used first; the front one belongs to the current names
     std::list<TNameTable> tables;
     int total_cached_characters = 0; // over all tables
+    // The tables by their number of names. With a table per user variable a
+    // search through all of them at every change of the names touched far
+    // more memory than the evaluation itself.
+    using TTableIterator = std::list<TNameTable>::iterator;
+    std::unordered_map<size_t, std::vector<TTableIterator>> tables_by_size;
 
-    void Drop_Table(std::list<TNameTable>::iterator table)
+    TState() = default;
+    TState(const TState& other)
+        : slots(other.slots), positions(other.positions), names_changed(other.names_changed),
+          tables(other.tables), total_cached_characters(other.total_cached_characters)
     {
+        Index_Tables();
+    }
+    TState& operator=(const TState& other)
+    {
+        if (this != &other)
+        {
+            slots = other.slots;
+            positions = other.positions;
+            names_changed = other.names_changed;
+            tables = other.tables;
+            total_cached_characters = other.total_cached_characters;
+            Index_Tables();
+        }
+        return *this;
+    }
+
+    void Index_Tables()
+    {
+        tables_by_size.clear();
+        for (auto table = tables.begin(); table != tables.end(); ++table)
+            tables_by_size[table->names.size()].push_back(table);
+    }
+
+    void Drop_Table(TTableIterator table)
+    {
+        std::vector<TTableIterator>& same_size = tables_by_size[table->names.size()];
+        same_size.erase(std::find(same_size.begin(), same_size.end(), table));
         total_cached_characters -= table->cached_characters;
         tables.erase(table);
     }
@@ -640,15 +718,14 @@ struct TExpression::TState
         if (!names_changed)
             return tables.front();
         names_changed = false;
-        for (auto table = tables.begin(); table != tables.end(); ++table)
+        for (const TTableIterator& table : tables_by_size[slots.size()])
         {
-            if (table->names.size() != slots.size())
-                continue;
             bool same = true;
             for (size_t i = 0; same && i < slots.size(); ++i)
                 same = table->names[i] == slots[i].upper;
             if (same)
             {
+                // a splice keeps every iterator valid
                 tables.splice(tables.begin(), tables, table);
                 return tables.front();
             }
@@ -656,6 +733,7 @@ struct TExpression::TState
         if (tables.size() >= static_cast<size_t>(max_name_tables))
             Drop_Table(std::prev(tables.end()));
         tables.emplace_front();
+        tables_by_size[slots.size()].push_back(tables.begin());
         TNameTable& table = tables.front();
         for (size_t i = 0; i < slots.size(); ++i)
         {

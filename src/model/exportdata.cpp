@@ -1,12 +1,13 @@
 #include "exportdata.h"
 
-#include "interpolation.h"
 #include "fixednumber.h"
+#include "interpolation.h"
 #include "precondition.h"
 
 #include <QIODevice>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -30,6 +31,16 @@ int Variable_Display_Decimals(double value)
     if (magnitude < 1000.0)
         return 3;
     return 2;
+}
+
+// Room for a line's cells up front: a large export writes hundreds of
+// thousands of them, and growing every line cell by cell was a good part of
+// building its text.
+void Reserve_Cells(QString* full, QString* display, std::size_t cells)
+{
+    const int count = static_cast<int>(std::min<std::size_t>(cells, 100000));
+    full->reserve(full->size() + count * 14);
+    display->reserve(display->size() + count * 10);
 }
 
 QString Section_Title(const TExportSeries& series)
@@ -246,6 +257,7 @@ void TExportData::Build_Data_Lines()
                     continue;
                 QString full = label + QLatin1Char(',') + variable.name;
                 QString display = full;
+                Reserve_Cells(&full, &display, variable.values.size());
                 for (double value : variable.values)
                 {
                     full += QLatin1Char(',') + Fixed(value, 9);
@@ -260,6 +272,7 @@ void TExportData::Build_Data_Lines()
 
         QString full = label + QLatin1Char(',') + series.name;
         QString display = full;
+        Reserve_Cells(&full, &display, series.values.size());
         for (double value : series.values)
         {
             full += QLatin1Char(',') + Fixed(value, 9);
@@ -276,6 +289,7 @@ void TExportData::Build_Data_Lines()
     data_display_lines.append(QStringLiteral("Uncertainty"));
     QString full = QStringLiteral(",,Combined");
     QString display = full;
+    Reserve_Cells(&full, &display, d_points.size());
     for (const TVector2& point : d_points)
     {
         full += QLatin1Char(',') + Fixed(point.y, 9);
