@@ -1,43 +1,75 @@
 #include "fixednumber.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 
 namespace
 {
 
-// Qt rounds a value exactly half-way between two results up; the standard
-// conversion rounds it to even. Such a value is an odd multiple of
-// 2^-(decimals + 1): written m * 2^e with m odd, e is -(decimals + 1).
-bool Is_Half_Way(double value, int decimals)
+using TWide = unsigned __int128;
+
+// Qt writes the exact binary value rounded to the decimals, a value exactly
+// half-way rounded up. For value = m * 2^e (m an integer of 53 bits) that is
+// m * 10^decimals * 2^e rounded half up, which 128-bit integers hold exactly
+// for up to 17 decimals. False when the result does not fit in 64 bits.
+bool Scaled_Digits(double value, int decimals, std::uint64_t* scaled)
 {
-    if (value == 0.0)
-        return false;
     int exponent = 0;
-    // value = mantissa * 2^exponent with an integer mantissa of 53 bits
-    auto mantissa = static_cast<std::uint64_t>(std::ldexp(std::frexp(value, &exponent), 53));
+    const auto mantissa = static_cast<std::uint64_t>(std::ldexp(std::frexp(value, &exponent), 53));
     exponent -= 53;
-    while ((mantissa & 1u) == 0)
+
+    TWide wide = mantissa;
+    for (int i = 0; i < decimals; ++i)
+        wide *= 10u;
+    if (exponent >= 0)
     {
-        mantissa >>= 1;
-        ++exponent;
+        if (exponent >= 64 || (wide >> (64 - exponent)) != 0)
+            return false;
+        wide <<= exponent;
     }
-    return exponent == -(decimals + 1);
+    else
+    {
+        const int shift = -exponent;
+        if (shift >= 128)
+        {
+            wide = 0; // below 2^-17 of the last decimal: nothing rounds up
+        }
+        else
+        {
+            const bool half = ((wide >> (shift - 1)) & 1u) != 0;
+            wide >>= shift;
+            if (half)
+                ++wide;
+        }
+    }
+    if ((wide >> 64) != 0)
+        return false;
+    *scaled = static_cast<std::uint64_t>(wide);
+    return true;
 }
 
 } // namespace
 
 QString Fixed_Number(double value, int decimals)
 {
+    std::uint64_t scaled = 0;
     if (!(value >= 0.0 && value < 1e15) || std::signbit(value) || decimals < 0 || decimals > 17 ||
-        Is_Half_Way(value, decimals))
+        !Scaled_Digits(value, decimals, &scaled))
         return QString::number(value, 'f', decimals);
 
-    char digits[40];
-    const std::to_chars_result written =
-        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
-    if (written.ec != std::errc())
-        return QString::number(value, 'f', decimals);
-    return QString::fromLatin1(digits, static_cast<int>(written.ptr - digits));
+    // the digits from the right, with the point after `decimals` of them and
+    // at least one digit before it
+    char text[48];
+    char* end = text + sizeof text;
+    char* p = end;
+    int written = 0;
+    while (scaled != 0 || written <= decimals)
+    {
+        if (written == decimals && decimals > 0)
+            *--p = '.';
+        *--p = static_cast<char>('0' + scaled % 10);
+        scaled /= 10;
+        ++written;
+    }
+    return QString::fromLatin1(p, static_cast<int>(end - p));
 }
