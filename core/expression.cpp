@@ -47,6 +47,13 @@ constexpr int max_cached_length = 4096;
 // a whole.
 constexpr int max_name_tables = 1024;
 constexpr int max_total_cached_characters = 1 << 20;
+constexpr int max_upper_names = 4096;
+
+// Exact equality, told at once for shared copies of one text.
+bool Same_Text(const QString& a, const QString& b)
+{
+    return (a.size() == b.size() && a.constData() == b.constData()) || a == b;
+}
 
 bool Is_Word_Char(QChar c)
 {
@@ -680,7 +687,8 @@ struct TExpression::TState
     TState() = default;
     TState(const TState& other)
         : slots(other.slots), positions(other.positions), names_changed(other.names_changed),
-          tables(other.tables), total_cached_characters(other.total_cached_characters)
+          tables(other.tables), total_cached_characters(other.total_cached_characters),
+          upper_names(other.upper_names)
     {
         Index_Tables();
     }
@@ -693,9 +701,27 @@ struct TExpression::TState
             names_changed = other.names_changed;
             tables = other.tables;
             total_cached_characters = other.total_cached_characters;
+            upper_names = other.upper_names;
             Index_Tables();
         }
         return *this;
+    }
+
+    // The upper-case names handed out before, so that the names of a list
+    // set again after Clear_Variables share their text with the tables made
+    // for them, and comparing a list with a table is mostly comparing pointers.
+    QHash<QString, QString> upper_names;
+
+    QString Upper_Name(const QString& name)
+    {
+        const auto known = upper_names.constFind(name);
+        if (known != upper_names.constEnd())
+            return *known;
+        if (upper_names.size() >= max_upper_names)
+            upper_names.clear();
+        const QString upper = name.toUpper();
+        upper_names.insert(name, upper);
+        return upper;
     }
 
     void Index_Tables()
@@ -722,7 +748,7 @@ struct TExpression::TState
         {
             bool same = true;
             for (size_t i = 0; same && i < slots.size(); ++i)
-                same = table->names[i] == slots[i].upper;
+                same = Same_Text(table->names[i], slots[i].upper);
             if (same)
             {
                 // a splice keeps every iterator valid
@@ -897,7 +923,7 @@ bool TExpression::Set_Variable(const QString& name, double value)
     while (position < d_variables.size() && d_variables[position].name.size() >= name.size())
         ++position;
     TSlot slot;
-    slot.upper = name.toUpper();
+    slot.upper = state->Upper_Name(name);
     slot.never_matches =
         std::any_of(slot.upper.begin(), slot.upper.end(), [](QChar c) { return c.isSpace(); });
     d_variables.insert(d_variables.begin() + static_cast<std::ptrdiff_t>(position),

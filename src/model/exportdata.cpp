@@ -43,6 +43,13 @@ void Reserve_Cells(QString* full, QString* display, std::size_t cells)
     display->reserve(display->size() + count * 10);
 }
 
+// Exact equality; the texts of one component are mostly shared copies, which
+// the data pointer tells at once.
+bool Same_Text(const QString& a, const QString& b)
+{
+    return (a.size() == b.size() && a.constData() == b.constData()) || a == b;
+}
+
 QString Section_Title(const TExportSeries& series)
 {
     if (series.is_variable)
@@ -92,6 +99,8 @@ void TExportData::Clear_Export()
     series_index[0].clear();
     series_index[1].clear();
     variable_index.clear();
+    next_series = 0;
+    next_variable = 0;
     // A cleared export must not be written with the text of the previous one.
     d_points.clear();
     definition_lines.clear();
@@ -107,13 +116,27 @@ void TExportData::Add_Export_Section(const TReportSection& section, double lengt
     QHash<TExportKey, std::size_t>& index = series_index[section.is_variable ? 1 : 0];
     for (const TReportRow& row : section.rows)
     {
-        const TExportKey key(section.component_name, row.name);
-        const auto existing = index.constFind(key);
-        if (existing != index.constEnd())
+        std::size_t position = d_series.size();
+        if (next_series < d_series.size())
         {
-            TExportSeries& series = d_series[*existing];
+            const TExportSeries& expected = d_series[next_series];
+            if (expected.is_variable == section.is_variable &&
+                Same_Text(expected.component_name, section.component_name) &&
+                Same_Text(expected.name, row.name))
+                position = next_series;
+        }
+        if (position == d_series.size())
+        {
+            const auto existing = index.constFind(TExportKey(section.component_name, row.name));
+            if (existing != index.constEnd())
+                position = *existing;
+        }
+        if (position < d_series.size())
+        {
+            TExportSeries& series = d_series[position];
             series.values.push_back(row.value);
             series.lengths.push_back(length);
+            next_series = position + 1;
             continue;
         }
 
@@ -130,23 +153,39 @@ void TExportData::Add_Export_Section(const TReportSection& section, double lengt
         series.is_variable = section.is_variable;
         series.values.push_back(row.value);
         series.lengths.push_back(length);
-        index.insert(key, d_series.size());
+        index.insert(TExportKey(section.component_name, row.name), d_series.size());
         d_series.push_back(std::move(series));
+        next_series = d_series.size();
     }
 }
 
 void TExportData::Add_Export_Variable(const TExportVariable& variable)
 {
-    const TExportKey key(variable.component_name, variable.name);
-    const auto existing = variable_index.constFind(key);
-    if (existing != variable_index.constEnd())
+    std::size_t position = d_variables.size();
+    if (next_variable < d_variables.size())
     {
-        std::vector<double>& values = d_variables[*existing].values;
+        const TExportVariable& expected = d_variables[next_variable];
+        if (Same_Text(expected.name, variable.name) &&
+            Same_Text(expected.component_name, variable.component_name))
+            position = next_variable;
+    }
+    if (position == d_variables.size())
+    {
+        const auto existing =
+            variable_index.constFind(TExportKey(variable.component_name, variable.name));
+        if (existing != variable_index.constEnd())
+            position = *existing;
+    }
+    if (position < d_variables.size())
+    {
+        std::vector<double>& values = d_variables[position].values;
         values.insert(values.end(), variable.values.begin(), variable.values.end());
+        next_variable = position + 1;
         return;
     }
-    variable_index.insert(key, d_variables.size());
+    variable_index.insert(TExportKey(variable.component_name, variable.name), d_variables.size());
     d_variables.push_back(variable);
+    next_variable = d_variables.size();
 }
 
 void TExportData::Calculate_Export_Uc()

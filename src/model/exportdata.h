@@ -97,6 +97,11 @@ private:
     // budgets take quadratic time.
     QHash<TExportKey, std::size_t> series_index[2];
     QHash<TExportKey, std::size_t> variable_index;
+    // Every length hands over the same rows and variables in the same order,
+    // so the one after the last found is nearly always the next one asked
+    // for; checking it first spares the hash lookups.
+    std::size_t next_series = 0;
+    std::size_t next_variable = 0;
     std::vector<TVector2> d_points;
     QStringList definition_lines;
     QStringList variable_lines;
