@@ -18,9 +18,25 @@ bool Scaled_Digits(double value, int decimals, std::uint64_t* scaled)
     const auto mantissa = static_cast<std::uint64_t>(std::ldexp(std::frexp(value, &exponent), 53));
     exponent -= 53;
 
-    TWide wide = mantissa;
-    for (int i = 0; i < decimals; ++i)
-        wide *= 10u;
+    static const std::uint64_t powers_of_ten[18] = {1ull,
+                                                    10ull,
+                                                    100ull,
+                                                    1000ull,
+                                                    10000ull,
+                                                    100000ull,
+                                                    1000000ull,
+                                                    10000000ull,
+                                                    100000000ull,
+                                                    1000000000ull,
+                                                    10000000000ull,
+                                                    100000000000ull,
+                                                    1000000000000ull,
+                                                    10000000000000ull,
+                                                    100000000000000ull,
+                                                    1000000000000000ull,
+                                                    10000000000000000ull,
+                                                    100000000000000000ull};
+    TWide wide = static_cast<TWide>(mantissa) * powers_of_ten[decimals];
     if (exponent >= 0)
     {
         if (exponent >= 64 || (wide >> (64 - exponent)) != 0)
@@ -50,17 +66,20 @@ bool Scaled_Digits(double value, int decimals, std::uint64_t* scaled)
 
 } // namespace
 
-QString Fixed_Number(double value, int decimals)
+void Append_Fixed_Number(QString* text, double value, int decimals)
 {
     std::uint64_t scaled = 0;
     if (!(value >= 0.0 && value < 1e15) || std::signbit(value) || decimals < 0 || decimals > 17 ||
         !Scaled_Digits(value, decimals, &scaled))
-        return QString::number(value, 'f', decimals);
+    {
+        text->append(QString::number(value, 'f', decimals));
+        return;
+    }
 
     // the digits from the right, with the point after `decimals` of them and
     // at least one digit before it
-    char text[48];
-    char* end = text + sizeof text;
+    char digits[48];
+    char* end = digits + sizeof digits;
     char* p = end;
     int written = 0;
     while (scaled != 0 || written <= decimals)
@@ -71,5 +90,20 @@ QString Fixed_Number(double value, int decimals)
         scaled /= 10;
         ++written;
     }
-    return QString::fromLatin1(p, static_cast<int>(end - p));
+
+    // Written in place: a large export appends over a million numbers, and a
+    // string for each of them was a good part of its cost.
+    const int start = text->size();
+    const int length = static_cast<int>(end - p);
+    text->resize(start + length);
+    QChar* out = text->data() + start;
+    for (int i = 0; i < length; ++i)
+        out[i] = QLatin1Char(p[i]);
+}
+
+QString Fixed_Number(double value, int decimals)
+{
+    QString text;
+    Append_Fixed_Number(&text, value, decimals);
+    return text;
 }

@@ -9,4 +9,7 @@
 // are written from exact integer arithmetic; every other value goes through Qt.
 QString Fixed_Number(double value, int decimals);
 
+// The same text appended to `text`, without a string of its own.
+void Append_Fixed_Number(QString* text, double value, int decimals);
+
 #endif

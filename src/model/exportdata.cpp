@@ -269,8 +269,10 @@ void TExportData::Build_Data_Lines()
         QString display = full;
         for (double length : d_series.front().lengths)
         {
-            full += QLatin1Char(',') + Fixed(length, 3);
-            display += QLatin1Char(',') + Fixed(length, 1);
+            full += QLatin1Char(',');
+            Append_Fixed_Number(&full, length, 3);
+            display += QLatin1Char(',');
+            Append_Fixed_Number(&display, length, 1);
         }
         data_lines.append(full);
         data_display_lines.append(display);
@@ -299,8 +301,10 @@ void TExportData::Build_Data_Lines()
                 Reserve_Cells(&full, &display, variable.values.size());
                 for (double value : variable.values)
                 {
-                    full += QLatin1Char(',') + Fixed(value, 9);
-                    display += QLatin1Char(',') + Fixed(value, Variable_Display_Decimals(value));
+                    full += QLatin1Char(',');
+                    Append_Fixed_Number(&full, value, 9);
+                    display += QLatin1Char(',');
+                    Append_Fixed_Number(&display, value, Variable_Display_Decimals(value));
                 }
                 data_lines.append(full);
                 data_display_lines.append(display);
@@ -314,8 +318,10 @@ void TExportData::Build_Data_Lines()
         Reserve_Cells(&full, &display, series.values.size());
         for (double value : series.values)
         {
-            full += QLatin1Char(',') + Fixed(value, 9);
-            display += QLatin1Char(',') + Fixed(value, 5);
+            full += QLatin1Char(',');
+            Append_Fixed_Number(&full, value, 9);
+            display += QLatin1Char(',');
+            Append_Fixed_Number(&display, value, 5);
         }
         data_lines.append(full);
         data_display_lines.append(display);
@@ -331,8 +337,10 @@ void TExportData::Build_Data_Lines()
     Reserve_Cells(&full, &display, d_points.size());
     for (const TVector2& point : d_points)
     {
-        full += QLatin1Char(',') + Fixed(point.y, 9);
-        display += QLatin1Char(',') + Fixed(point.y, 5);
+        full += QLatin1Char(',');
+        Append_Fixed_Number(&full, point.y, 9);
+        display += QLatin1Char(',');
+        Append_Fixed_Number(&display, point.y, 5);
     }
     data_lines.append(full);
     data_display_lines.append(display);

@@ -481,8 +481,8 @@ TReportSection TGroupCalculation::Start_Section(const TComponent& component,
 }
 
 TReportRow TGroupCalculation::Build_Row(const TComponent& component, const TComponentItem& item,
-                                        const QString& identifier, double length,
-                                        TRowForm form) const
+                                        const QString& identifier, double length, TRowForm form,
+                                        const QString& length_text) const
 {
     TReportRow row;
     row.name = item.name;
@@ -508,10 +508,19 @@ TReportRow TGroupCalculation::Build_Row(const TComponent& component, const TComp
         Log({QString(), unit_class, row.expression_type_text, row.value_text, row.sensitivity_text,
              row.distribution_text, Repeated_Number(row.divisor, 6), item.name});
     }
-    else
+    else if (log_sink)
     {
-        Log({Repeated_Number(length, 3) + QStringLiteral(" mm"), Number(row.value, 6),
-             component.name, item.name});
+        if (export_columns.size() != 4)
+            export_columns = QStringList{QString(), QString(), QString(), QString()};
+        export_columns[0] = length_text.isNull()
+                                ? QString(Repeated_Number(length, 3) % QLatin1String(" mm"))
+                                : length_text;
+        QString& value_text = export_columns[1];
+        value_text.resize(0); // keeps its room when the sink kept no copy
+        Append_Fixed_Number(&value_text, row.value, 6);
+        export_columns[2] = component.name;
+        export_columns[3] = item.name;
+        log_sink(export_columns);
     }
     return row;
 }
@@ -630,6 +639,7 @@ bool TGroupCalculation::Export_At(const TStoreIndex& index, double length, TExpo
 
     Log({});
     Log(Export_Header());
+    const QString length_text = Number(length, 3) % QLatin1String(" mm");
 
     // Two items of one Individual component are two group entries with the
     // same local variables; handing them over twice would give that variable
@@ -670,7 +680,7 @@ bool TGroupCalculation::Export_At(const TStoreIndex& index, double length, TExpo
         {
             if (result.component_item_name.isEmpty() || item.name == result.component_item_name)
                 section.rows.push_back(
-                    Build_Row(component, item, result.identifier, length, ROW_EXPORT));
+                    Build_Row(component, item, result.identifier, length, ROW_EXPORT, length_text));
         }
         data.Add_Export_Section(section, length);
     }
@@ -705,7 +715,7 @@ bool TGroupCalculation::Export_At(const TStoreIndex& index, double length, TExpo
                 return false;
             }
             section.rows.push_back(
-                Build_Row(component, item, result.identifier, length, ROW_EXPORT));
+                Build_Row(component, item, result.identifier, length, ROW_EXPORT, length_text));
         }
         data.Add_Export_Section(section, length);
     }

@@ -134,13 +134,19 @@ private:
     QStringList Result_Names(const TStoreIndex& index, const TGroupItemResult& result) const;
     TReportSection Start_Section(const TComponent& component, const TGroupItemResult& result,
                                  bool is_variable) const;
+    // `length_text` is the length column of the export form's log line, the
+    // same for every row of one length.
     TReportRow Build_Row(const TComponent& component, const TComponentItem& item,
-                         const QString& identifier, double length, TRowForm form) const;
+                         const QString& identifier, double length, TRowForm form,
+                         const QString& length_text = QString()) const;
     bool Export_At(const TStoreIndex& index, double length, TExportData& data);
     void Log(const QStringList& columns) const;
 
     TBudget& budget;
     TLogSink log_sink;
+    // The columns of the export form's log line, kept between rows so that a
+    // line per item and length does not allocate a list of its own.
+    mutable QStringList export_columns;
 };
 
 #endif
