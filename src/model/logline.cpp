@@ -20,8 +20,13 @@ void Append_Blanks(QString* line, int count)
 // length, and padded copies of every column were a good part of their cost.
 QString Format_Log_Line(const QStringList& columns)
 {
+    // Room for the usual line: its texts and a column of padding each. Large
+    // exports keep hundreds of thousands of these, so no more is taken.
+    int expected = 0;
+    for (const QString& text : columns)
+        expected += text.length() + column_width;
     QString line;
-    line.reserve(column_width * 8);
+    line.reserve(qMax(expected, column_width));
 
     // The first column is always written, so that even an empty line keeps the grid.
     if (!columns.isEmpty())
