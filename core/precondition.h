@@ -23,11 +23,11 @@ TPreconditionHandler Set_Precondition_Handler(TPreconditionHandler handler);
 
 } // namespace strovel
 
-#define STROVEL_REQUIRE(condition)                                                               \
-    do                                                                                           \
-    {                                                                                            \
-        if (!(condition))                                                                        \
-            ::strovel::Precondition_Failed(#condition, __FILE__);                                \
+#define STROVEL_REQUIRE(condition)                                                                 \
+    do                                                                                             \
+    {                                                                                              \
+        if (!(condition))                                                                          \
+            ::strovel::Precondition_Failed(#condition, __FILE__);                                  \
     } while (false)
 
 #endif

@@ -31,7 +31,8 @@ struct TFuzzVariables
 
 std::vector<TFuzzVariables>& Sets()
 {
-    static std::vector<TFuzzVariables> sets = [] {
+    static std::vector<TFuzzVariables> sets = []
+    {
         std::vector<TFuzzVariables> made(3);
         // budget-style names, one inside another, a negative and a tiny value
         made[0].Set("L", 500.0);

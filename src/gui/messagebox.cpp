@@ -14,16 +14,16 @@ int TMessageBox::exec()
 
 void TMessageBox::Set_Heading(const QString& text)
 {
-    setText(QStringLiteral(
-                "<span style=\"font-size:10pt; font-weight:600; color:#000000;\" >%1</span>")
-                .arg(text));
+    setText(
+        QStringLiteral("<span style=\"font-size:10pt; font-weight:600; color:#000000;\" >%1</span>")
+            .arg(text));
 }
 
 void TMessageBox::Set_Message(const QString& text)
 {
-    setInformativeText(QStringLiteral(
-                           "<span style=\"font-size:10pt; font-weight:400; color:#000000;\" >%1</span>")
-                           .arg(text));
+    setInformativeText(
+        QStringLiteral("<span style=\"font-size:10pt; font-weight:400; color:#000000;\" >%1</span>")
+            .arg(text));
 }
 
 void TMessageBox::Prepare_Question(const QString& heading, const QString& message)

@@ -17,14 +17,16 @@ namespace SeamAnswers
 // The dialog's window title is stored in *title when given.
 inline void Name(const QString& name, QString* title = nullptr)
 {
-    TDialogSeam::Queue_Answer([name, title](QDialog& dialog) {
-        if (title)
-            *title = dialog.windowTitle();
-        QLineEdit* edit = dialog.findChild<QLineEdit*>(QStringLiteral("name_field"));
-        if (edit)
-            edit->setText(name);
-        return static_cast<int>(QDialog::Accepted);
-    });
+    TDialogSeam::Queue_Answer(
+        [name, title](QDialog& dialog)
+        {
+            if (title)
+                *title = dialog.windowTitle();
+            QLineEdit* edit = dialog.findChild<QLineEdit*>(QStringLiteral("name_field"));
+            if (edit)
+                edit->setText(name);
+            return static_cast<int>(QDialog::Accepted);
+        });
 }
 
 // Cancels the next name dialog (result 0).
@@ -37,18 +39,26 @@ inline void Cancel()
 // question) is stored in *message when given.
 inline void Button(QMessageBox::StandardButton button, QString* message = nullptr)
 {
-    TDialogSeam::Queue_Answer([button, message](QDialog& dialog) {
-        if (message)
+    TDialogSeam::Queue_Answer(
+        [button, message](QDialog& dialog)
         {
-            if (QMessageBox* box = qobject_cast<QMessageBox*>(&dialog))
-                *message = box->informativeText();
-        }
-        return static_cast<int>(button);
-    });
+            if (message)
+            {
+                if (QMessageBox* box = qobject_cast<QMessageBox*>(&dialog))
+                    *message = box->informativeText();
+            }
+            return static_cast<int>(button);
+        });
 }
 
-inline void Yes(QString* message = nullptr) { Button(QMessageBox::Yes, message); }
-inline void No(QString* message = nullptr) { Button(QMessageBox::No, message); }
+inline void Yes(QString* message = nullptr)
+{
+    Button(QMessageBox::Yes, message);
+}
+inline void No(QString* message = nullptr)
+{
+    Button(QMessageBox::No, message);
+}
 
 } // namespace SeamAnswers
 
