@@ -331,6 +331,29 @@ QStringList TGroupCalculation::Needed_Variable_Names() const
     return Needed_Names(index);
 }
 
+// What a group item denotes, with the identifier chosen for its component; the
+// "Identifier" line is logged. Null, with the error logged, when the group
+// item identifies nothing.
+const TComponent* TGroupCalculation::Identify_Result(const TStoreIndex& index,
+                                                     const TCalculationInput& input,
+                                                     const QString& group_item,
+                                                     TGroupItemResult* result) const
+{
+    const auto found = index.group_items.constFind(group_item);
+    if (found == index.group_items.constEnd())
+    {
+        Log({Unidentified_Message()});
+        return nullptr;
+    }
+    const TComponent& component = (*index.components)[static_cast<size_t>(found->first)];
+    result->component_name = component.name;
+    if (found->second >= 0)
+        result->component_item_name = component.items[static_cast<size_t>(found->second)].name;
+    result->identifier = Selected_Identifier(input, component.name);
+    Log({QStringLiteral("Identifier"), Identifier_Text(result->identifier)});
+    return &component;
+}
+
 void TGroupCalculation::Calculate_Group(const TCalculationInput& input)
 {
     Log({QStringLiteral("Calculating data for group: %1").arg(input.group_name)});
@@ -364,20 +387,11 @@ void TGroupCalculation::Calculate_Group(const TCalculationInput& input)
     {
         Log({QStringLiteral("Processing"), group_item});
 
-        const auto found = index.group_items.constFind(group_item);
-        if (found == index.group_items.constEnd())
-        {
-            Log({Unidentified_Message()});
-            return;
-        }
-        const TComponent& component = (*index.components)[static_cast<size_t>(found->first)];
-
         TGroupItemResult result;
-        result.component_name = component.name;
-        if (found->second >= 0)
-            result.component_item_name = component.items[static_cast<size_t>(found->second)].name;
-        result.identifier = Selected_Identifier(input, component.name);
-        Log({QStringLiteral("Identifier"), Identifier_Text(result.identifier)});
+        const TComponent* found = Identify_Result(index, input, group_item, &result);
+        if (!found)
+            return;
+        const TComponent& component = *found;
         result.length = TBudget::Identifier_Length(component, result.identifier);
 
         const QStringList names = Result_Names(index, result);
@@ -432,20 +446,9 @@ void TGroupCalculation::Calculate_Group(const TCalculationInput& input)
         const QString description = descriptions.value(name);
         Log({QStringLiteral("Processing"), QStringLiteral("%1 (%2)").arg(description, name)});
 
-        const auto found = index.group_items.constFind(description);
-        if (found == index.group_items.constEnd())
-        {
-            Log({Unidentified_Message()});
-            return;
-        }
-        const TComponent& component = (*index.components)[static_cast<size_t>(found->first)];
-
         TGroupItemResult result;
-        result.component_name = component.name;
-        if (found->second >= 0)
-            result.component_item_name = component.items[static_cast<size_t>(found->second)].name;
-        result.identifier = Selected_Identifier(input, component.name);
-        Log({QStringLiteral("Identifier"), Identifier_Text(result.identifier)});
+        if (!Identify_Result(index, input, description, &result))
+            return;
 
         TVariable variable;
         variable.name = name;

@@ -127,6 +127,8 @@ private:
     };
 
     void Build_Index(TStoreIndex* index) const;
+    const TComponent* Identify_Result(const TStoreIndex& index, const TCalculationInput& input,
+                                      const QString& group_item, TGroupItemResult* result) const;
     // Evaluate_Group_Item of the budget, identified through the index.
     double Evaluate_Group_Item(const TStoreIndex& index, const QString& group_item,
                                const QString& identifier, double length, bool* valid) const;
