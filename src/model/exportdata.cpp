@@ -43,6 +43,30 @@ void Reserve_Cells(QString* full, QString* display, std::size_t cells)
     display->reserve(display->size() + count * 10);
 }
 
+int Value_Display_Decimals(double)
+{
+    return 5;
+}
+
+// One data line in both precisions: the head cells, then every value with 9
+// decimals in the full line and as the display shows it in the other.
+void Append_Value_Lines(QStringList* full_lines, QStringList* display_lines, const QString& head,
+                        const std::vector<double>& values, int (*display_decimals)(double))
+{
+    QString full = head;
+    QString display = head;
+    Reserve_Cells(&full, &display, values.size());
+    for (const double value : values)
+    {
+        full += QLatin1Char(',');
+        Append_Fixed_Number(&full, value, 9);
+        display += QLatin1Char(',');
+        Append_Fixed_Number(&display, value, display_decimals(value));
+    }
+    full_lines->append(full);
+    display_lines->append(display);
+}
+
 // Exact equality; the texts of one component are mostly shared copies, which
 // the data pointer tells at once.
 bool Same_Text(const QString& a, const QString& b)
@@ -296,35 +320,16 @@ void TExportData::Build_Data_Lines()
             {
                 if (variable.component_name != series.component_name)
                     continue;
-                QString full = label + QLatin1Char(',') + variable.name;
-                QString display = full;
-                Reserve_Cells(&full, &display, variable.values.size());
-                for (double value : variable.values)
-                {
-                    full += QLatin1Char(',');
-                    Append_Fixed_Number(&full, value, 9);
-                    display += QLatin1Char(',');
-                    Append_Fixed_Number(&display, value, Variable_Display_Decimals(value));
-                }
-                data_lines.append(full);
-                data_display_lines.append(display);
+                Append_Value_Lines(&data_lines, &data_display_lines,
+                                   label + QLatin1Char(',') + variable.name, variable.values,
+                                   Variable_Display_Decimals);
                 label = QStringLiteral(",");
             }
             label = QStringLiteral(",Source");
         }
 
-        QString full = label + QLatin1Char(',') + series.name;
-        QString display = full;
-        Reserve_Cells(&full, &display, series.values.size());
-        for (double value : series.values)
-        {
-            full += QLatin1Char(',');
-            Append_Fixed_Number(&full, value, 9);
-            display += QLatin1Char(',');
-            Append_Fixed_Number(&display, value, 5);
-        }
-        data_lines.append(full);
-        data_display_lines.append(display);
+        Append_Value_Lines(&data_lines, &data_display_lines, label + QLatin1Char(',') + series.name,
+                           series.values, Value_Display_Decimals);
         label = QStringLiteral(",");
     }
 
@@ -332,18 +337,12 @@ void TExportData::Build_Data_Lines()
     data_display_lines.append(QString());
     data_lines.append(QStringLiteral("Uncertainty"));
     data_display_lines.append(QStringLiteral("Uncertainty"));
-    QString full = QStringLiteral(",,Combined");
-    QString display = full;
-    Reserve_Cells(&full, &display, d_points.size());
+    std::vector<double> combined;
+    combined.reserve(d_points.size());
     for (const TVector2& point : d_points)
-    {
-        full += QLatin1Char(',');
-        Append_Fixed_Number(&full, point.y, 9);
-        display += QLatin1Char(',');
-        Append_Fixed_Number(&display, point.y, 5);
-    }
-    data_lines.append(full);
-    data_display_lines.append(display);
+        combined.push_back(point.y);
+    Append_Value_Lines(&data_lines, &data_display_lines, QStringLiteral(",,Combined"), combined,
+                       Value_Display_Decimals);
 }
 
 void TExportData::Build_Fit_Lines()

@@ -35,6 +35,27 @@ const QString& Mix_Message()
     return text;
 }
 
+// Linear and temperature items cannot combine into one Uc: the first row of
+// the group fixes its class, and a row of the other class is refused.
+class TUnitClass
+{
+public:
+    bool Accepts(int expression_type)
+    {
+        const bool is_temperature = TBudget::Is_Temperature(expression_type);
+        if (!fixed)
+        {
+            fixed = true;
+            temperature = is_temperature;
+        }
+        return is_temperature == temperature;
+    }
+
+private:
+    bool fixed = false;
+    bool temperature = false;
+};
+
 QString Number(double value, int decimals)
 {
     return Fixed_Number(value, decimals);
@@ -572,8 +593,7 @@ bool TGroupCalculation::Generate_Report_Data(double length, std::vector<TReportS
         sections->push_back(std::move(section));
     }
 
-    bool class_fixed = false;
-    bool temperature_class = false;
+    TUnitClass unit_class;
     for (const TGroupItemResult& result : group_results)
     {
         const TComponent& component = index.Component(result.component_name);
@@ -592,13 +612,7 @@ bool TGroupCalculation::Generate_Report_Data(double length, std::vector<TReportS
         {
             if (!result.component_item_name.isEmpty() && item.name != result.component_item_name)
                 continue;
-            const bool is_temperature = TBudget::Is_Temperature(item.expression_type);
-            if (!class_fixed)
-            {
-                class_fixed = true;
-                temperature_class = is_temperature;
-            }
-            else if (is_temperature != temperature_class)
+            if (!unit_class.Accepts(item.expression_type))
             {
                 Log({Mix_Message()});
                 sections->clear();
@@ -688,8 +702,7 @@ bool TGroupCalculation::Export_At(const TStoreIndex& index, double length, TExpo
         data.Add_Export_Section(section, length);
     }
 
-    bool class_fixed = false;
-    bool temperature_class = false;
+    TUnitClass unit_class;
     for (const TGroupItemResult& result : group_results)
     {
         const TComponent& component = index.Component(result.component_name);
@@ -706,13 +719,7 @@ bool TGroupCalculation::Export_At(const TStoreIndex& index, double length, TExpo
         {
             if (!result.component_item_name.isEmpty() && item.name != result.component_item_name)
                 continue;
-            const bool is_temperature = TBudget::Is_Temperature(item.expression_type);
-            if (!class_fixed)
-            {
-                class_fixed = true;
-                temperature_class = is_temperature;
-            }
-            else if (is_temperature != temperature_class)
+            if (!unit_class.Accepts(item.expression_type))
             {
                 Log({Mix_Message()});
                 return false;

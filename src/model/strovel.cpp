@@ -24,14 +24,6 @@ const TReplacementItem* Find_Replacement(const TComponentItem& item, const QStri
     return nullptr;
 }
 
-const QString& Applicable_Expression(const TComponentItem& item, const QString& identifier_name)
-{
-    const TReplacementItem* replacement = Find_Replacement(item, identifier_name);
-    if (replacement && !replacement->use_default)
-        return replacement->expression;
-    return item.expression;
-}
-
 // True when text is exactly "<component> - <item>", checked without building it:
 // this runs for every group item at every reported length.
 bool Is_Group_Item_Of(const QString& text, const QString& component, const QString& item)
@@ -283,7 +275,7 @@ QString TBudget::Expression(const QString& component_name, const QString& item_n
         return QString();
     if (valid)
         *valid = true;
-    return Applicable_Expression(*item, identifier_name);
+    return Item_Expression(*item, identifier_name);
 }
 
 bool TBudget::Set_Expression(const QString& component_name, const QString& item_name,
@@ -340,7 +332,10 @@ double TBudget::Expansion_Coefficient(const QString& component_name,
 
 const QString& TBudget::Item_Expression(const TComponentItem& item, const QString& identifier_name)
 {
-    return Applicable_Expression(item, identifier_name);
+    const TReplacementItem* replacement = Find_Replacement(item, identifier_name);
+    if (replacement && !replacement->use_default)
+        return replacement->expression;
+    return item.expression;
 }
 
 double TBudget::Identifier_Length(const TComponent& component, const QString& identifier_name)
@@ -416,8 +411,7 @@ bool TBudget::Item_Value(const TComponentItem& item, const QString& identifier_n
                          double* value) const
 {
     bool valid = false;
-    const double evaluated =
-        evaluator.Evaluate(Applicable_Expression(item, identifier_name), &valid);
+    const double evaluated = evaluator.Evaluate(Item_Expression(item, identifier_name), &valid);
     if (!valid)
         return false;
     *value = evaluated * item.sensitivity / Divisor(item.distribution);
