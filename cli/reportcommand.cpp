@@ -3,6 +3,7 @@
 #include "exportdata.h"
 #include "logline.h"
 #include "pdfwriter.h"
+#include "reportworkflow.h"
 #include "reservedvariables.h"
 #include "ucchartdata.h"
 
@@ -22,12 +23,6 @@
 
 namespace
 {
-const QString& Default_Identifier()
-{
-    static const QString text = QStringLiteral("[Default]");
-    return text;
-}
-
 QString Number(double value, int decimals)
 {
     return QString::number(value, 'f', decimals);
@@ -84,6 +79,12 @@ QStringList Report_Lines(const std::vector<TReportSection>& sections)
     table.push_back(Report_Headings());
     for (const TReportSection& section : sections)
     {
+        if (!section.identified)
+        {
+            table.push_back({section.group_item, QString(), QStringLiteral("Not in the budget"),
+                             QString(), QString(), QString(), QStringLiteral("ERR")});
+            continue;
+        }
         // the page shows nothing for a section without rows
         if (section.rows.empty())
             continue;
@@ -137,23 +138,14 @@ void TReportCommand::Error(const QString& text)
 void TReportCommand::Log_Columns(const QStringList& columns)
 {
     log_lines.append(Format_Log_Line(columns));
-    if (columns.isEmpty())
-        return;
-    if (columns.first() == QLatin1String("Processing") && columns.size() > 1)
-        last_processed = columns.at(1);
-    if (!columns.first().startsWith(QLatin1String("ERR:  ")))
-        return;
+}
 
-    // The Log page puts the line in its context; on its own it needs the
-    // group item that was being processed, or the variable's name.
-    QString message = columns.first();
-    if (columns.size() > 1)
-        message += QLatin1Char(' ') + columns.mid(1).join(QLatin1Char(' '));
-    else if (message == QLatin1String("ERR:  Group item cannot be identified.") &&
-             !last_processed.isEmpty())
-        message += QStringLiteral("  Group item: '%1'").arg(last_processed);
-    if (!calculation_errors.contains(message))
-        calculation_errors.append(message);
+TLogSink TReportCommand::Log_Sink(const TReportOptions& options)
+{
+    // Lines that no log file will hold are not worth building.
+    if (options.log_file.isEmpty())
+        return TLogSink();
+    return [this](const QStringList& columns) { Log_Columns(columns); };
 }
 
 int TReportCommand::Run(const TReportOptions& options)
@@ -270,7 +262,7 @@ bool TReportCommand::Resolve_Identifiers(const QStringList& choices,
         const QString component = choice.left(split);
         const QString identifier = choice.mid(split + 1);
         const QStringList known =
-            QStringList{Default_Identifier()} + budget.Identifier_Names(component);
+            QStringList{Default_Identifier_Text()} + budget.Identifier_Names(component);
         if (!known.contains(identifier))
         {
             Error(QStringLiteral("ERR:  Component '%1' has no identifier '%2'.  Identifiers: %3")
@@ -314,111 +306,50 @@ int TReportCommand::Group(const TReportOptions& options)
     // The pages hold the file's values as their fields show them; the
     // standard deviation is not in the file.
     const TUserInput shown = Field_Rounded_User_Input(user_input);
-    const double sdev = options.has_sdev ? options.sdev : 0.0;
 
-    TCalculationInput input;
-    input.group_name = group->name;
-    input.group_items = group->items;
-    input.variables = Calculation_Variables(variables, shown, sdev);
-    input.machine_expansion_coefficient = Machine_Expansion_Coefficient(shown);
-    input.selected_identifier = [identifiers](const QString& component_name)
-    { return identifiers.value(component_name); };
+    TReportRequest request;
+    request.group_name = group->name;
+    request.group_items = group->items;
+    request.user_variables = variables;
+    request.user_input = shown;
+    request.standard_deviation = options.has_sdev ? options.sdev : 0.0;
+    request.start = options.has_start ? options.start : 0.0;
+    request.end = options.has_end ? options.end : shown.report_end;
+    request.increment = options.has_increment ? options.increment : shown.report_increment;
+    for (auto choice = identifiers.constBegin(); choice != identifiers.constEnd(); ++choice)
+        request.identifiers.insert(choice.key(), choice.value());
 
     if (options.Has_Export())
-        return Export(options, input, shown);
-    return Report(options, input, options.has_end ? options.end : shown.report_end);
+        return Export(options, request);
+    return Report(options, request);
 }
 
-int TReportCommand::Report(const TReportOptions& options, const TCalculationInput& input,
-                           double length)
+int TReportCommand::Report(const TReportOptions& options, const TReportRequest& request)
 {
-    TGroupCalculation calculation(budget,
-                                  [this](const QStringList& columns) { Log_Columns(columns); });
-    calculation.Calculate_Group(input);
+    TReportWorkflow workflow(budget, Log_Sink(options));
+    const TReportResult result = workflow.Report(request);
 
-    std::vector<TReportSection> sections;
     int status = REPORT_EXIT_SUCCESS;
-    if (!calculation.Generate_Report_Data(length, &sections))
+    if (result.generated)
     {
-        Log_Columns({QStringLiteral("ERR:  Cannot generate report data.")});
-        for (const QString& message : calculation_errors)
-            Error(message);
-        status = REPORT_EXIT_FAILED;
-    }
-    else
-    {
-        const QStringList lines = Report_Lines(sections);
+        const QStringList lines = Report_Lines(result.sections);
         for (const QString& line : lines)
             out << line << '\n';
-        const QString uc_line = Report_Uc_Line(sections, length);
-        out << uc_line << '\n';
-
-        for (const QString& message : calculation_errors)
-            Error(message);
-        for (const TReportSection& section : sections)
-        {
-            for (const TReportRow& row : section.rows)
-            {
-                if (row.value_text != QLatin1String("ERR"))
-                    continue;
-                // as on the page, a row without a value stands in the way of any export
-                status = REPORT_EXIT_FAILED;
-                Error(
-                    QStringLiteral("ERR:  Item '%1' of component '%2' cannot be evaluated "
-                                   "at %3 mm: %4")
-                        .arg(row.name, section.component_name, Number(length, 3), row.expression));
-            }
-        }
-        if (!calculation_errors.isEmpty())
-            status = REPORT_EXIT_FAILED;
+        out << Report_Uc_Line(result.sections, result.length) << '\n';
     }
+    // a report that cannot be exported is no result to issue a certificate from
+    for (const QString& message : result.errors)
+        Error(message);
+    if (!result.Exportable())
+        status = REPORT_EXIT_FAILED;
 
     if (!options.log_file.isEmpty() && !Write_Log(options.log_file))
         status = REPORT_EXIT_FAILED;
     return status;
 }
 
-QStringList TReportCommand::Unevaluable_Items(const TCalculationInput& input,
-                                              const std::vector<double>& lengths)
+int TReportCommand::Export(const TReportOptions& options, const TReportRequest& request)
 {
-    // The report page refuses to export a report that shows ERR; the export
-    // itself would count such an item as 0. Every length is checked, not only
-    // the one the page shows.
-    TGroupCalculation check(budget);
-    check.Calculate_Group(input);
-
-    QStringList messages;
-    QSet<QString> seen;
-    for (const double length : lengths)
-    {
-        std::vector<TReportSection> sections;
-        if (!check.Generate_Report_Data(length, &sections))
-            continue;
-        for (const TReportSection& section : sections)
-        {
-            for (const TReportRow& row : section.rows)
-            {
-                const QString key = section.component_name + QLatin1Char('\n') + row.name;
-                if (row.value_text != QLatin1String("ERR") || seen.contains(key))
-                    continue;
-                seen.insert(key);
-                messages.append(
-                    QStringLiteral("ERR:  Item '%1' of component '%2' cannot be "
-                                   "evaluated at %3 mm: %4")
-                        .arg(row.name, section.component_name, Number(length, 3), row.expression));
-            }
-        }
-    }
-    return messages;
-}
-
-int TReportCommand::Export(const TReportOptions& options, const TCalculationInput& input,
-                           const TUserInput& shown)
-{
-    const double start = options.has_start ? options.start : 0.0;
-    const double end = options.has_end ? options.end : shown.report_end;
-    const double increment = options.has_increment ? options.increment : shown.report_increment;
-
     const auto finish = [this, &options](int status)
     {
         if (!options.log_file.isEmpty() && !Write_Log(options.log_file))
@@ -426,44 +357,15 @@ int TReportCommand::Export(const TReportOptions& options, const TCalculationInpu
         return status;
     };
 
-    std::vector<double> lengths;
-    QString range_error;
-    if (!Export_Lengths(start, end, increment, &lengths, &range_error))
-    {
-        Log_Columns({range_error});
-        Error(range_error);
-        return finish(REPORT_EXIT_FAILED);
-    }
-
-    TGroupCalculation calculation(budget,
-                                  [this](const QStringList& columns) { Log_Columns(columns); });
-    calculation.Calculate_Group(input);
+    TReportWorkflow workflow(budget, Log_Sink(options));
     TExportData data;
-    if (!calculation.Generate_Export(lengths, data))
+    const TExportResult result = workflow.Export(request, &data);
+    if (!result.generated)
     {
-        Log_Columns({QStringLiteral("ERR:  Cannot generate export data.")});
-        for (const QString& message : calculation_errors)
+        for (const QString& message : result.errors)
             Error(message);
         return finish(REPORT_EXIT_FAILED);
     }
-    if (!calculation_errors.isEmpty())
-    {
-        for (const QString& message : calculation_errors)
-            Error(message);
-        Error(QStringLiteral("ERR:  No export is written while the calculation reports errors."));
-        return finish(REPORT_EXIT_FAILED);
-    }
-    const QStringList unevaluable = Unevaluable_Items(input, lengths);
-    if (!unevaluable.isEmpty())
-    {
-        for (const QString& message : unevaluable)
-            Error(message);
-        Error(QStringLiteral("ERR:  No export is written while an item cannot be evaluated."));
-        return finish(REPORT_EXIT_FAILED);
-    }
-
-    data.Calculate_Export_Uc();
-    data.Build_Export_Text();
 
     // With both exports the PDF is drawn under a temporary name beside its
     // target and takes its name only once the CSV is written too, so that a
@@ -484,7 +386,7 @@ int TReportCommand::Export(const TReportOptions& options, const TCalculationInpu
                 error = QStringLiteral("ERR:  %1").arg(pdf_part->errorString());
             pdf_target = pdf_part->fileName();
         }
-        if (error.isEmpty() && !Write_PDF(data, input.group_name, pdf_target, &error) &&
+        if (error.isEmpty() && !Write_PDF(data, request.group_name, pdf_target, &error) &&
             error.isEmpty())
             error = QStringLiteral("ERR:  Cannot write %1").arg(pdf_target);
         if (!error.isEmpty())
@@ -493,7 +395,7 @@ int TReportCommand::Export(const TReportOptions& options, const TCalculationInpu
             return finish(REPORT_EXIT_FAILED);
         }
     }
-    if (!options.csv_file.isEmpty() && !data.Write_CSV(options.csv_file, input.group_name))
+    if (!options.csv_file.isEmpty() && !data.Write_CSV(options.csv_file, request.group_name))
     {
         Export_Not_Written(options.csv_file, data.Export_Error());
         return finish(REPORT_EXIT_FAILED);

@@ -1,9 +1,10 @@
 #ifndef STROVEL_REPORTCOMMAND_H
 #define STROVEL_REPORTCOMMAND_H
 
-#include "groupcalculation.h"
+#include "logline.h"
 #include "reportoptions.h"
 #include "reportrecords.h"
+#include "reportworkflow.h"
 #include "strovel.h"
 
 #include <QMap>
@@ -54,16 +55,15 @@ private:
     int Group(const TReportOptions& options);
     int Save_As(const QString& file_name);
 
-    int Report(const TReportOptions& options, const TCalculationInput& input, double length);
-    int Export(const TReportOptions& options, const TCalculationInput& input,
-               const TUserInput& user_input);
+    int Report(const TReportOptions& options, const TReportRequest& request);
+    int Export(const TReportOptions& options, const TReportRequest& request);
     bool Resolve_Identifiers(const QStringList& choices, QMap<QString, QString>* identifiers);
-    QStringList Unevaluable_Items(const TCalculationInput& input,
-                                  const std::vector<double>& lengths);
     void Export_Not_Written(const QString& file_name, const QString& reason);
     bool Write_Log(const QString& file_name);
     void Error(const QString& text);
     void Log_Columns(const QStringList& columns);
+    // where the workflow logs: the lines of --log, or nowhere without it
+    TLogSink Log_Sink(const TReportOptions& options);
 
     QTextStream& out;
     QTextStream& err;
@@ -72,10 +72,8 @@ private:
     std::vector<TReportGroup> groups;
     TUserInput user_input;
 
-    // the lines the Log page would hold, and the calculation errors among them
+    // the lines the Log page would hold
     QStringList log_lines;
-    QStringList calculation_errors;
-    QString last_processed;
 };
 
 #endif

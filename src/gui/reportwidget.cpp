@@ -44,6 +44,17 @@ QString Error_Value()
     return QStringLiteral("ERR");
 }
 
+QString Unidentified_Tooltip(const TReportSection& section)
+{
+    if (section.is_variable)
+        return QStringLiteral("The user variable has no group item of the budget to stand for: "
+                              "it has none chosen, or the one chosen was renamed or removed. "
+                              "Choose one on the Variables page.");
+    return QStringLiteral("No component or component item of the budget has this name: it was "
+                          "renamed or removed. Remove it from the group on the Report Groups "
+                          "page.");
+}
+
 QLabel* Plain_Label(const QString& text, QWidget* parent)
 {
     QLabel* label = new QLabel(text, parent);
@@ -192,10 +203,21 @@ QString TReportWidget::Selected_Identifier(const QString& component_name) const
 {
     for (const TReportSection& section : d_sections)
     {
-        if (section.component_name == component_name)
+        if (section.identified && section.component_name == component_name)
             return section.identifier;
     }
     return QString();
+}
+
+QHash<QString, QString> TReportWidget::Identifier_Choices() const
+{
+    QHash<QString, QString> choices;
+    for (const TReportSection& section : d_sections)
+    {
+        if (section.identified && !choices.contains(section.component_name))
+            choices.insert(section.component_name, section.identifier);
+    }
+    return choices;
 }
 
 // --- report content ----------------------------------------------------------
@@ -217,6 +239,9 @@ void TReportWidget::Clear_Report()
 {
     d_sections.clear();
     report_tree->clear();
+    // no line may outlive the report it was worked out for
+    uc_label->clear();
+    expanded_label->clear();
     Set_Exports_Enabled(false);
     Stop_Chart();
     uc_chart->Clear();
@@ -233,6 +258,29 @@ void TReportWidget::Add_Section(const TReportSection& section)
     const QBrush red_brush(QColor(255, 0, 0), Qt::SolidPattern);
 
     TReportSection shown = section;
+    if (!section.identified)
+    {
+        // A group item that names nothing is shown, never left out: the
+        // budget without it would pass for the whole.
+        QTreeWidgetItem* item = new QTreeWidgetItem();
+        item->setText(0, section.group_item);
+        item->setText(2, QStringLiteral("Not in the budget"));
+        item->setText(6, Error_Value());
+        item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        const QString tip = Plain_Tooltip(Unidentified_Tooltip(section));
+        for (int column = 0; column < report_column_count; ++column)
+        {
+            item->setForeground(column, red_brush);
+            item->setToolTip(column, tip);
+        }
+        item->setFont(0, bold_font);
+        report_tree->addTopLevelItem(item);
+        Set_Exports_Enabled(false);
+    }
+    else if (!section.variable_valid)
+    {
+        Set_Exports_Enabled(false);
+    }
     if (!section.rows.empty())
     {
         shown.list_row = report_tree->AddSelectionListOption(
@@ -268,7 +316,7 @@ void TReportWidget::Add_Section(const TReportSection& section)
             item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
             report_tree->addTopLevelItem(item);
 
-            if (row.value_text == Error_Value())
+            if (!row.valid)
             {
                 Set_Exports_Enabled(false);
                 for (int column = 0; column < report_column_count; ++column)
@@ -283,6 +331,16 @@ void TReportWidget::Show_Uc(double length)
 {
     Show_Extras(length);
     uc_label->setText(Uc_Line_Text(d_sections, length));
+}
+
+void TReportWidget::Show_Report(const TReportResult& result)
+{
+    Clear_Report();
+    Begin_Update();
+    for (const TReportSection& section : result.sections)
+        Add_Section(section);
+    End_Update();
+    Show_Uc(result.length);
 }
 
 QString TReportWidget::Uc_Text() const
@@ -300,22 +358,10 @@ void TReportWidget::Set_Report_Lookup(const TReportLookup& lookup)
     report_lookup = lookup;
 }
 
-bool TReportWidget::Report_Is_Temperature() const
-{
-    if (!report_lookup.is_temperature)
-        return false;
-    // a group holds linear or temperature items, never both
-    for (const TReportSection& section : d_sections)
-    {
-        if (!section.is_variable && !section.rows.empty())
-            return report_lookup.is_temperature(section.component_name, section.rows.front().name);
-    }
-    return false;
-}
-
 void TReportWidget::Show_Extras(double length)
 {
-    expanded_label->setText(Expanded_Uncertainty_Text(d_sections, length, Report_Is_Temperature()));
+    expanded_label->setText(
+        Expanded_Uncertainty_Text(d_sections, length, Sections_Are_Temperature(d_sections)));
 
     const TContributionData shares = Calculate_Contributions(d_sections, length);
     // Tooltips are read from the model when asked for, so the view need not
@@ -489,14 +535,26 @@ void TReportWidget::Request_Export(int kind)
 
 void TReportWidget::Identifier_Selection_Changed(int row, QString text)
 {
-    // The receivers of Create_Report clear and refill the sections, so no
+    // The choice is the component's: every section of it takes it. The
+    // receivers of Create_Report clear and refill the sections, so no
     // reference into them may be held across the emit below.
-    for (TReportSection& section : d_sections)
+    QString component_name;
+    bool found = false;
+    for (const TReportSection& section : d_sections)
     {
         if (section.list_row == row)
         {
-            section.identifier = text;
+            component_name = section.component_name;
+            found = true;
             break;
+        }
+    }
+    if (found)
+    {
+        for (TReportSection& section : d_sections)
+        {
+            if (section.identified && section.component_name == component_name)
+                section.identifier = text;
         }
     }
     Generate_Report();

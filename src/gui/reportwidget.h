@@ -3,8 +3,10 @@
 
 #include "exportdata.h"
 #include "reportrecords.h"
+#include "reportworkflow.h"
 #include "ucchartdata.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -28,8 +30,6 @@ struct TReportLookup
     // the due-date text ("MMM d yyyy") of a component's identifier; empty for none
     std::function<QString(const QString& component_name, const QString& identifier)>
         calibration_due_date;
-    // true when the component's item is a temperature contributor
-    std::function<bool(const QString& component_name, const QString& item_name)> is_temperature;
 };
 
 // The "Report" page: the user picks a report group, the main window calculates
@@ -61,6 +61,8 @@ public:
 
     // The identifier shown for the component; empty when no section has it.
     QString Selected_Identifier(const QString& component_name) const;
+    // The identifier shown for each component of the report.
+    QHash<QString, QString> Identifier_Choices() const;
 
     void Begin_Update();
     void End_Update();
@@ -69,6 +71,9 @@ public:
     // Writes the combined standard uncertainty of the shown group sections,
     // the expanded uncertainty under it and the shares of Uc^2.
     void Show_Uc(double length);
+    // Replaces the report shown by a generated one: Clear_Report,
+    // Begin_Update, Add_Section for each section, End_Update and Show_Uc.
+    void Show_Report(const TReportResult& result);
 
     void Set_Report_Lookup(const TReportLookup& lookup);
 
@@ -119,7 +124,6 @@ private slots:
     void Chart_Step();
 
 private:
-    bool Report_Is_Temperature() const;
     // the expanded uncertainty line, the shares of Uc^2 and their tooltips
     void Show_Extras(double length);
     void Stop_Chart();

@@ -309,6 +309,7 @@ void TStrovelEditor::Set_Modified()
     modified = true;
     save_action->setEnabled(true);
     save_as_action->setEnabled(true);
+    Budget_Changed();
 }
 
 void TStrovelEditor::Tab_Selection_Changed(int index)

@@ -1,7 +1,7 @@
 #ifndef STROVEL_STROVELEDITOR_H
 #define STROVEL_STROVELEDITOR_H
 
-#include "groupcalculation.h"
+#include "reportworkflow.h"
 #include "strovel.h"
 
 #include <QMainWindow>
@@ -139,10 +139,11 @@ private:
 
     // report and export (stroveleditor_report.cpp)
     void Connect_Report_Page();
-    TCalculationInput Calculation_Input(const QString& group_name) const;
-    void Calculate_Group(const QString& group_name);
-    bool Generate_Report_Data(double length);
-    bool Generate_Export_Data(double length);
+    // what the pages hold for a report or an export of the group
+    TReportRequest Report_Request(const QString& group_name) const;
+    // The budget, its variables or its groups changed: the report in view is
+    // made anew.
+    void Budget_Changed();
 
     enum TPage
     {
@@ -180,8 +181,9 @@ private:
     int log_batch_depth = 0;
 
     TBudget budget;
-    // the group calculation of the last report or export, logging to the Log page
-    TGroupCalculation calculation{budget};
+    // the last report or export, logging to the Log page
+    TReportWorkflow workflow{budget};
+    bool report_refresh_pending = false;
 
     QTreeWidget* budget_tree = nullptr;
     QToolButton* add_button = nullptr;

@@ -1,5 +1,6 @@
-// The report and export commands: the calculation input gathered from the
-// pages, the report of a group and its export over the reporting range.
+// The report and export commands: the request gathered from the pages, the
+// report of a group and its export over the reporting range, both run by the
+// model's report workflow.
 
 #include "stroveleditor.h"
 
@@ -12,6 +13,8 @@
 
 #include <QDir>
 #include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTimer>
 
 #include <memory>
 #include <vector>
@@ -21,16 +24,15 @@ namespace
 const int export_kind_pdf = 0;
 
 // The chart of the report just shown, over the reporting range, from a
-// snapshot of the budget and of the calculation: it logs nothing and leaves
-// the evaluator as the report left it.
-void Start_Report_Chart(TReportWidget* page, const TVariableWidget* variables,
-                        const TBudget& budget, const TGroupCalculation& calculation,
-                        double report_length)
+// snapshot of the budget and of the report's calculation: it logs nothing and
+// leaves the evaluator as the report left it.
+void Start_Report_Chart(TReportWidget* page, const TReportRequest& request, const TBudget& budget,
+                        const TGroupCalculation& calculation, double report_length)
 {
     TUcChartRange range;
-    range.start = variables->Report_Start();
-    range.end = variables->Report_End();
-    range.increment = variables->Report_Increment();
+    range.start = request.start;
+    range.end = request.end;
+    range.increment = request.increment;
     range.report_length = report_length;
     page->Start_Chart(std::unique_ptr<TUcChartJob>(new TUcChartJob(budget, calculation, range)));
 }
@@ -45,7 +47,7 @@ QString Reason_Text(const QString& error)
 
 void TStrovelEditor::Connect_Report_Page()
 {
-    calculation.Set_Log_Sink([this](const QStringList& columns) { Log_Columns(columns); });
+    workflow.Set_Log_Sink([this](const QStringList& columns) { Log_Columns(columns); });
     connect(report_page, &TReportWidget::Create_Report, this, &TStrovelEditor::Update_Report_View);
 
     TReportLookup lookup;
@@ -53,96 +55,69 @@ void TStrovelEditor::Connect_Report_Page()
     lookup.calibration_due_date =
         [shown_budget](const QString& component, const QString& identifier)
     { return Identifier_Due_Date(*shown_budget, component, identifier); };
-    lookup.is_temperature = [shown_budget](const QString& component, const QString& item)
-    { return Item_Is_Temperature(*shown_budget, component, item); };
     report_page->Set_Report_Lookup(lookup);
     connect(report_page, &TReportWidget::Create_Export_Report, this,
             &TStrovelEditor::Generate_Export_Report);
 }
 
-TCalculationInput TStrovelEditor::Calculation_Input(const QString& group_name) const
+TReportRequest TStrovelEditor::Report_Request(const QString& group_name) const
 {
-    TCalculationInput input;
-    input.group_name = group_name;
-    input.group_items = report_groups_page->Group_Items(group_name);
-
-    const unsigned int count = variables_page->Variable_Count();
-    input.variables.reserve(count);
-    for (unsigned int index = 0; index < count; ++index)
-    {
-        const TVariable variable = variables_page->Variable(index);
-        TCalculationVariable entry;
-        entry.name = variable.name;
-        entry.description = variable.description;
-        entry.value = variables_page->Reserved_Value(index, &entry.valid);
-        input.variables.push_back(entry);
-    }
-    input.machine_expansion_coefficient = variables_page->Machine_Expansion_Coefficient();
-
-    // Read while the calculation runs: the report still shown holds the choices.
-    const TReportWidget* page = report_page;
-    input.selected_identifier = [page](const QString& component_name)
-    { return page->Selected_Identifier(component_name); };
-    return input;
+    TReportRequest request;
+    request.group_name = group_name;
+    request.group_items = report_groups_page->Group_Items(group_name);
+    request.user_variables = variables_page->User_Variables();
+    request.user_input = variables_page->User_Input();
+    request.standard_deviation = variables_page->Standard_Deviation();
+    request.start = variables_page->Report_Start();
+    request.end = variables_page->Report_End();
+    request.increment = variables_page->Report_Increment();
+    // the choices of the report still shown
+    request.identifiers = report_page->Identifier_Choices();
+    return request;
 }
 
-void TStrovelEditor::Calculate_Group(const QString& group_name)
+void TStrovelEditor::Budget_Changed()
 {
-    calculation.Calculate_Group(Calculation_Input(group_name));
-}
-
-bool TStrovelEditor::Generate_Report_Data(double length)
-{
-    report_page->Begin_Update();
-    std::vector<TReportSection> sections;
-    if (!calculation.Generate_Report_Data(length, &sections))
-    {
-        report_page->End_Update();
-        report_page->Clear_Report();
-        return false;
-    }
-    for (const TReportSection& section : sections)
-        report_page->Add_Section(section);
-    report_page->End_Update();
-    return true;
-}
-
-bool TStrovelEditor::Generate_Export_Data(double length)
-{
-    return calculation.Generate_Export_Data(length, report_page->Export_Data());
+    // What the report page shows must always be what an export of this moment
+    // would write. A report not in view is made anew when its page is shown;
+    // one in view is made anew once the edit is complete.
+    if (report_refresh_pending || !tab_widget || tab_widget->currentIndex() != PAGE_REPORT)
+        return;
+    report_refresh_pending = true;
+    QTimer::singleShot(0, this,
+                       [this]()
+                       {
+                           report_refresh_pending = false;
+                           if (tab_widget->currentIndex() == PAGE_REPORT)
+                               report_page->Refresh();
+                       });
 }
 
 void TStrovelEditor::Update_Report_View(QString group_name)
 {
     const TLog_Batch batch(this);
     Clear_Log();
-    const double length = variables_page->Report_End();
-    Calculate_Group(group_name);
-    // only now: the calculation took the identifiers from the report still shown
-    report_page->Clear_Report();
-    if (Generate_Report_Data(length))
+    const TReportRequest request = Report_Request(group_name);
+    const TReportResult result = workflow.Report(request);
+    if (!result.generated)
     {
-        report_page->Show_Uc(length);
-        Start_Report_Chart(report_page, variables_page, budget, calculation, length);
+        report_page->Clear_Report();
+        View_Log();
+        report_page->Reset_Selection();
         return;
     }
-    Log_Message(QStringLiteral("ERR:  Cannot generate report data."));
-    View_Log();
-    report_page->Reset_Selection();
+    report_page->Show_Report(result);
+    Start_Report_Chart(report_page, request, budget, workflow.Calculation(), result.length);
 }
 
 void TStrovelEditor::Generate_Export_Report(QString group_name)
 {
     Clear_Log();
-    const double start = variables_page->Report_Start();
-    const double end = variables_page->Report_End();
-    const double increment = variables_page->Report_Increment();
-
+    const TReportRequest request = Report_Request(group_name);
     std::vector<double> lengths;
     QString range_error;
-    if (!Export_Lengths(start, end, increment, &lengths, &range_error))
+    if (!workflow.Check_Range(request, &lengths, &range_error))
     {
-        Log_Message(range_error);
         View_Log();
         return;
     }
@@ -158,20 +133,13 @@ void TStrovelEditor::Generate_Export_Report(QString group_name)
         return;
 
     const TLog_Batch batch(this);
-    Calculate_Group(group_name);
-    report_page->Clear_Export();
-    for (const double length : lengths)
+    const TExportResult result = workflow.Export(request, &report_page->Export_Data());
+    if (!result.generated)
     {
-        if (!Generate_Export_Data(length))
-        {
-            Log_Message(QStringLiteral("ERR:  Cannot generate export data."));
-            View_Log();
-            return;
-        }
+        View_Log();
+        return;
     }
 
-    report_page->Calculate_Export_Uc();
-    report_page->Build_Export_Text();
     const bool written =
         pdf ? report_page->Write_PDF(export_file) : report_page->Write_CSV(export_file);
     if (!written)

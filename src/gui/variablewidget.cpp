@@ -196,6 +196,11 @@ double TVariableWidget::Machine_Expansion_Coefficient() const
     return ::Machine_Expansion_Coefficient(User_Input());
 }
 
+double TVariableWidget::Standard_Deviation() const
+{
+    return Field_Value(standard_deviation_field);
+}
+
 double TVariableWidget::Report_Start() const
 {
     return Field_Value(start_position_field);
@@ -228,13 +233,14 @@ void TVariableWidget::Set_User_Input(const TUserInput& input)
 {
     // setText emits no editingFinished, so filling reports no edit
     machine_expansion_coefficient_field->setText(
-        QString::number(input.machine_expansion_coefficient, 'f', 2));
-    scale_resolution_field->setText(QString::number(input.machine_scale, 'f', 6));
-    minimum_temperature_field->setText(QString::number(input.temperature_minimum, 'f', 2));
-    maximum_temperature_field->setText(QString::number(input.temperature_maximum, 'f', 2));
-    temperature_gradient_field->setText(QString::number(input.temperature_gradient, 'f', 2));
-    increment_field->setText(QString::number(input.report_increment, 'f', 3));
-    end_position_field->setText(QString::number(input.report_end, 'f', 3));
+        Field_Text(input.machine_expansion_coefficient, DECIMALS_EXPANSION_COEFFICIENT));
+    scale_resolution_field->setText(Field_Text(input.machine_scale, DECIMALS_SCALE_RESOLUTION));
+    minimum_temperature_field->setText(Field_Text(input.temperature_minimum, DECIMALS_TEMPERATURE));
+    maximum_temperature_field->setText(Field_Text(input.temperature_maximum, DECIMALS_TEMPERATURE));
+    temperature_gradient_field->setText(
+        Field_Text(input.temperature_gradient, DECIMALS_TEMPERATURE));
+    increment_field->setText(Field_Text(input.report_increment, DECIMALS_POSITION));
+    end_position_field->setText(Field_Text(input.report_end, DECIMALS_POSITION));
 }
 
 void TVariableWidget::Set_Group_Items(const QStringList& items)

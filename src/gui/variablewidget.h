@@ -32,6 +32,8 @@ public:
     TVariable Variable(unsigned int index) const;
     // the variables after the reserved ones, as the file keeps them
     std::vector<TVariable> User_Variables() const;
+    // the mean standard deviation field (mm), which files do not keep
+    double Standard_Deviation() const;
 
     double Reserved_Value(unsigned int index, bool* valid) const;
     QString Variable_Description(const QString& name) const;

@@ -15,23 +15,9 @@
 namespace
 {
 
-const QString& Default_Identifier_Text()
-{
-    static const QString text = QStringLiteral("[Default]");
-    return text;
-}
-
 const QString& Unidentified_Message()
 {
     static const QString text = QStringLiteral("ERR:  Group item cannot be identified.");
-    return text;
-}
-
-const QString& Mix_Message()
-{
-    static const QString text =
-        QStringLiteral("ERR:  Cannot mix linear and temperature expressions.  Use a variable to "
-                       "combine un-related items");
     return text;
 }
 
@@ -86,6 +72,15 @@ QString Repeated_Number(double value, int decimals)
         entry.text = Number(value, decimals);
     }
     return entry.text;
+}
+
+// A variable section is named as its "Processing" line names it.
+QString Section_Group_Item(const TGroupItemResult& result, bool is_variable)
+{
+    if (!is_variable || result.local_variables.empty())
+        return result.group_item;
+    const TVariable& variable = result.local_variables.front();
+    return QStringLiteral("%1 (%2)").arg(variable.description, variable.name);
 }
 
 QString Identifier_Text(const QString& identifier)
@@ -158,6 +153,20 @@ QStringList Export_Header()
 
 } // namespace
 
+const QString& Default_Identifier_Text()
+{
+    static const QString text = QStringLiteral("[Default]");
+    return text;
+}
+
+const QString& Mix_Message()
+{
+    static const QString text =
+        QStringLiteral("ERR:  Cannot mix linear and temperature expressions.  Use a variable to "
+                       "combine un-related items");
+    return text;
+}
+
 bool Export_Lengths(double start, double end, double increment, std::vector<double>* lengths,
                     QString* error)
 {
@@ -218,6 +227,33 @@ const TComponent& TGroupCalculation::TStoreIndex::Component(const QString& compo
     static const TComponent removed;
     const TComponent* component = Find(component_name);
     return component ? *component : removed;
+}
+
+QString TCalculationProblem::Message() const
+{
+    const QString length_text = Number(length, 3);
+    switch (kind)
+    {
+    case PROBLEM_UNIDENTIFIED:
+        if (variable_name.isEmpty())
+            return QStringLiteral("ERR:  Group item '%1' cannot be identified.").arg(group_item);
+        if (!known_variable)
+            return QStringLiteral("ERR:  '%1' is used in an expression but is not a variable.")
+                .arg(variable_name);
+        if (group_item.isEmpty())
+            return QStringLiteral("ERR:  Variable '%1' has no group item chosen.")
+                .arg(variable_name);
+        return QStringLiteral("ERR:  Variable '%1' stands for group item '%2', which cannot be "
+                              "identified.")
+            .arg(variable_name, group_item);
+    case PROBLEM_VARIABLE:
+        return QStringLiteral("ERR:  Variable '%1' (%2) cannot be evaluated at %3 mm.")
+            .arg(variable_name, group_item, length_text);
+    case PROBLEM_ITEM:
+        break;
+    }
+    return QStringLiteral("ERR:  Item '%1' of component '%2' cannot be evaluated at %3 mm: %4")
+        .arg(item_name, component_name, length_text, expression);
 }
 
 TGroupCalculation::TGroupCalculation(TBudget& budget_, TLogSink log)
@@ -323,8 +359,11 @@ QStringList TGroupCalculation::Expression_Names(const QString& component_name,
         return {};
     TStoreIndex index;
     Build_Index(&index);
-    return Result_Names(index,
-                        TGroupItemResult{component_name, item_name, identifier_name, 0.0, {}});
+    TGroupItemResult result;
+    result.component_name = component_name;
+    result.component_item_name = item_name;
+    result.identifier = identifier_name;
+    return Result_Names(index, result);
 }
 
 QStringList TGroupCalculation::Component_Expression_Names(const QString& component_name,
@@ -332,8 +371,10 @@ QStringList TGroupCalculation::Component_Expression_Names(const QString& compone
 {
     TStoreIndex index;
     Build_Index(&index);
-    return Result_Names(index,
-                        TGroupItemResult{component_name, QString(), identifier_name, 0.0, {}});
+    TGroupItemResult result;
+    result.component_name = component_name;
+    result.identifier = identifier_name;
+    return Result_Names(index, result);
 }
 
 QStringList TGroupCalculation::Needed_Names(const TStoreIndex& index) const
@@ -354,15 +395,17 @@ QStringList TGroupCalculation::Needed_Variable_Names() const
 
 // What a group item denotes, with the identifier chosen for its component; the
 // "Identifier" line is logged. Null, with the error logged, when the group
-// item identifies nothing.
+// item identifies nothing; the result then keeps only its group item.
 const TComponent* TGroupCalculation::Identify_Result(const TStoreIndex& index,
                                                      const TCalculationInput& input,
                                                      const QString& group_item,
                                                      TGroupItemResult* result) const
 {
+    result->group_item = group_item;
     const auto found = index.group_items.constFind(group_item);
     if (found == index.group_items.constEnd())
     {
+        result->identified = false;
         Log({Unidentified_Message()});
         return nullptr;
     }
@@ -375,16 +418,64 @@ const TComponent* TGroupCalculation::Identify_Result(const TStoreIndex& index,
     return &component;
 }
 
+std::vector<TVariable>
+TGroupCalculation::Derived_Variables(const TComponent& component, const QString& identifier,
+                                     const QStringList& names,
+                                     double machine_expansion_coefficient) const
+{
+    // The evaluator reads names without regard to case, so "cted" is CTEd too.
+    const auto uses = [&names](const QString& name)
+    { return names.contains(name, Qt::CaseInsensitive); };
+
+    std::vector<TVariable> derived;
+    const double expansion_coefficient =
+        TBudget::Identifier_Expansion_Coefficient(component, identifier);
+    if (uses(QStringLiteral("CTEd")))
+    {
+        TVariable local;
+        local.name = QStringLiteral("CTEd");
+        local.value = std::fabs(expansion_coefficient - machine_expansion_coefficient);
+        Log({QStringLiteral("Local variable"), local.name, Number(local.value, 6)});
+        derived.push_back(local);
+    }
+    if (uses(QStringLiteral("CTEc")))
+    {
+        TVariable local;
+        local.name = QStringLiteral("CTEc");
+        local.value = expansion_coefficient;
+        Log({QStringLiteral("Local variable"), local.name, Number(local.value, 6)});
+        derived.push_back(local);
+    }
+    // Lc and L are valued per length.
+    if (uses(QStringLiteral("Lc")))
+    {
+        TVariable local;
+        local.name = QStringLiteral("Lc");
+        derived.push_back(local);
+    }
+    if (uses(QStringLiteral("L")))
+    {
+        TVariable local;
+        local.name = QStringLiteral("L");
+        derived.push_back(local);
+    }
+    return derived;
+}
+
 void TGroupCalculation::Calculate_Group(const TCalculationInput& input)
 {
     Log({QStringLiteral("Calculating data for group: %1").arg(input.group_name)});
     Log({QStringLiteral("Global variables")});
 
     global_variables.clear();
+    user_variable_names.clear();
     for (const TCalculationVariable& variable : input.variables)
     {
         if (!variable.valid)
+        {
+            user_variable_names.insert(variable.name);
             continue;
+        }
         TVariable global;
         global.name = variable.name;
         global.description = variable.description;
@@ -396,6 +487,14 @@ void TGroupCalculation::Calculate_Group(const TCalculationInput& input)
 
     group_results.clear();
     variable_results.clear();
+    problems.clear();
+    problem_keys.clear();
+
+    // Loaded before anything else: no evaluation of this calculation may see
+    // the values of the one before.
+    budget.Clear_Variables();
+    for (const TVariable& variable : global_variables)
+        budget.Set_Variable(variable.name, variable.value);
 
     TStoreIndex index;
     Build_Index(&index);
@@ -411,48 +510,19 @@ void TGroupCalculation::Calculate_Group(const TCalculationInput& input)
         TGroupItemResult result;
         const TComponent* found = Identify_Result(index, input, group_item, &result);
         if (!found)
-            return;
+        {
+            group_results.push_back(result);
+            continue;
+        }
         const TComponent& component = *found;
         result.length = TBudget::Identifier_Length(component, result.identifier);
 
         const QStringList names = Result_Names(index, result);
         result_names.push_back(names);
-        const double expansion_coefficient =
-            TBudget::Identifier_Expansion_Coefficient(component, result.identifier);
-        if (names.contains(QStringLiteral("CTEd")))
-        {
-            TVariable local;
-            local.name = QStringLiteral("CTEd");
-            local.value = std::fabs(expansion_coefficient - input.machine_expansion_coefficient);
-            Log({QStringLiteral("Local variable"), local.name, Number(local.value, 6)});
-            result.local_variables.push_back(local);
-        }
-        if (names.contains(QStringLiteral("CTEc")))
-        {
-            TVariable local;
-            local.name = QStringLiteral("CTEc");
-            local.value = expansion_coefficient;
-            Log({QStringLiteral("Local variable"), local.name, Number(local.value, 6)});
-            result.local_variables.push_back(local);
-        }
-        if (names.contains(QStringLiteral("Lc")))
-        {
-            TVariable local;
-            local.name = QStringLiteral("Lc");
-            result.local_variables.push_back(local);
-        }
-        if (names.contains(QStringLiteral("L")))
-        {
-            TVariable local;
-            local.name = QStringLiteral("L");
-            result.local_variables.push_back(local);
-        }
+        result.local_variables = Derived_Variables(component, result.identifier, names,
+                                                   input.machine_expansion_coefficient);
         group_results.push_back(result);
     }
-
-    budget.Clear_Variables();
-    for (const TVariable& variable : global_variables)
-        budget.Set_Variable(variable.name, variable.value);
 
     QHash<QString, QString> descriptions;
     for (const TCalculationVariable& variable : input.variables)
@@ -468,13 +538,19 @@ void TGroupCalculation::Calculate_Group(const TCalculationInput& input)
         Log({QStringLiteral("Processing"), QStringLiteral("%1 (%2)").arg(description, name)});
 
         TGroupItemResult result;
-        if (!Identify_Result(index, input, description, &result))
-            return;
-
         TVariable variable;
         variable.name = name;
         variable.description = description;
         result.local_variables.push_back(variable);
+
+        const TComponent* found = Identify_Result(index, input, description, &result);
+        if (found)
+        {
+            result.length = TBudget::Identifier_Length(*found, result.identifier);
+            result.component_variables =
+                Derived_Variables(*found, result.identifier, Result_Names(index, result),
+                                  input.machine_expansion_coefficient);
+        }
         variable_results.push_back(result);
     }
 }
@@ -501,6 +577,7 @@ TReportSection TGroupCalculation::Start_Section(const TComponent& component,
     for (const TComponentIdentifier& identifier : component.instances)
         section.identifiers.append(identifier.name);
     section.is_variable = is_variable;
+    section.group_item = Section_Group_Item(result, is_variable);
     return section;
 }
 
@@ -518,17 +595,18 @@ TReportRow TGroupCalculation::Build_Row(const TComponent& component, const TComp
     row.sensitivity_text = Repeated_Number(item.sensitivity, 6);
     row.distribution_text = TBudget::Distribution_Name(item.distribution);
     row.divisor = TBudget::Divisor(item.distribution);
+    row.temperature = TBudget::Is_Temperature(item.expression_type);
 
     bool valid = false;
     const double value = budget.Evaluate_Item(component, item, identifier, length, &valid);
+    row.valid = valid;
     row.value = valid ? value : 0.0;
 
     if (form == ROW_VIEW)
     {
         row.value_text = valid ? Number(value, 6) : QStringLiteral("ERR");
-        const QString unit_class = TBudget::Is_Temperature(item.expression_type)
-                                       ? QStringLiteral("Temperature")
-                                       : QStringLiteral("Linear");
+        const QString unit_class =
+            row.temperature ? QStringLiteral("Temperature") : QStringLiteral("Linear");
         Log({QString(), unit_class, row.expression_type_text, row.value_text, row.sensitivity_text,
              row.distribution_text, Repeated_Number(row.divisor, 6), item.name});
     }
@@ -549,10 +627,90 @@ TReportRow TGroupCalculation::Build_Row(const TComponent& component, const TComp
     return row;
 }
 
+void TGroupCalculation::Add_Problem(const TCalculationProblem& problem)
+{
+    // Named once, at the first length: the kind and the names make the key.
+    const QString key = QString::number(problem.kind) % QLatin1Char('\n') % problem.component_name %
+                        QLatin1Char('\n') % problem.item_name % QLatin1Char('\n') %
+                        problem.variable_name % QLatin1Char('\n') % problem.group_item;
+    if (problem_keys.contains(key))
+        return;
+    problem_keys.insert(key);
+    problems.push_back(problem);
+}
+
+void TGroupCalculation::Add_Unidentified(const TGroupItemResult& result, bool is_variable)
+{
+    TCalculationProblem problem;
+    problem.kind = TCalculationProblem::PROBLEM_UNIDENTIFIED;
+    problem.group_item = result.group_item;
+    if (is_variable && !result.local_variables.empty())
+    {
+        problem.variable_name = result.local_variables.front().name;
+        problem.known_variable = user_variable_names.contains(problem.variable_name);
+    }
+    Add_Problem(problem);
+}
+
+void TGroupCalculation::Add_Invalid_Rows(const TReportSection& section, double length)
+{
+    for (const TReportRow& row : section.rows)
+    {
+        if (row.valid)
+            continue;
+        TCalculationProblem problem;
+        problem.kind = TCalculationProblem::PROBLEM_ITEM;
+        problem.component_name = section.component_name;
+        problem.item_name = row.name;
+        problem.expression = row.expression;
+        problem.length = length;
+        Add_Problem(problem);
+    }
+}
+
+bool TGroupCalculation::Set_User_Variable(const TStoreIndex& index, const TGroupItemResult& result,
+                                          double length, double* value)
+{
+    for (const TVariable& derived : result.component_variables)
+        budget.Set_Variable(derived.name, Local_Variable_Value(result, derived, length));
+
+    const TVariable& variable = result.local_variables.front();
+    bool valid = false;
+    *value = Evaluate_Group_Item(index, variable.description, result.identifier, length, &valid);
+    if (!valid)
+    {
+        *value = 0.0;
+        TCalculationProblem problem;
+        problem.kind = TCalculationProblem::PROBLEM_VARIABLE;
+        problem.variable_name = variable.name;
+        problem.group_item = variable.description;
+        problem.length = length;
+        Add_Problem(problem);
+        return false;
+    }
+    budget.Set_Variable(variable.name, *value);
+    return true;
+}
+
+namespace
+{
+// The section of a group item that identifies nothing: no rows, its name.
+TReportSection Unidentified_Section(const TGroupItemResult& result, bool is_variable)
+{
+    TReportSection section;
+    section.is_variable = is_variable;
+    section.identified = false;
+    section.group_item = Section_Group_Item(result, is_variable);
+    return section;
+}
+} // namespace
+
 bool TGroupCalculation::Generate_Report_Data(double length, std::vector<TReportSection>* sections)
 {
     STROVEL_REQUIRE(sections);
     sections->clear();
+    problems.clear();
+    problem_keys.clear();
 
     TStoreIndex index;
     Build_Index(&index);
@@ -563,26 +721,24 @@ bool TGroupCalculation::Generate_Report_Data(double length, std::vector<TReportS
 
     for (const TGroupItemResult& result : variable_results)
     {
+        if (!result.identified)
+        {
+            Add_Unidentified(result, true);
+            sections->push_back(Unidentified_Section(result, true));
+            continue;
+        }
         const TComponent& component = index.Component(result.component_name);
 
         TReportSection section = Start_Section(component, result, true);
         Log({result.component_name});
 
-        for (const TVariable& variable : result.local_variables)
-        {
-            bool valid = false;
-            const double value =
-                Evaluate_Group_Item(index, variable.description, result.identifier, length, &valid);
-            if (valid)
-            {
-                budget.Set_Variable(variable.name, value);
-                Log({QString(), QStringLiteral("%1 = %2").arg(variable.name, Number(value, 6))});
-            }
-            else
-            {
-                Log({QStringLiteral("ERR:  Variable"), variable.name});
-            }
-        }
+        const TVariable& variable = result.local_variables.front();
+        double value = 0.0;
+        section.variable_valid = Set_User_Variable(index, result, length, &value);
+        if (section.variable_valid)
+            Log({QString(), QStringLiteral("%1 = %2").arg(variable.name, Number(value, 6))});
+        else
+            Log({QStringLiteral("ERR:  Variable"), variable.name});
 
         for (const TComponentItem& item : component.items)
         {
@@ -596,6 +752,12 @@ bool TGroupCalculation::Generate_Report_Data(double length, std::vector<TReportS
     TUnitClass unit_class;
     for (const TGroupItemResult& result : group_results)
     {
+        if (!result.identified)
+        {
+            Add_Unidentified(result, false);
+            sections->push_back(Unidentified_Section(result, false));
+            continue;
+        }
         const TComponent& component = index.Component(result.component_name);
 
         TReportSection section = Start_Section(component, result, false);
@@ -616,10 +778,13 @@ bool TGroupCalculation::Generate_Report_Data(double length, std::vector<TReportS
             {
                 Log({Mix_Message()});
                 sections->clear();
+                problems.clear();
+                problem_keys.clear();
                 return false;
             }
             section.rows.push_back(Build_Row(component, item, result.identifier, length, ROW_VIEW));
         }
+        Add_Invalid_Rows(section, length);
         sections->push_back(std::move(section));
     }
     return true;
@@ -635,6 +800,8 @@ bool TGroupCalculation::Generate_Export_Data(double length, TExportData& data)
 bool TGroupCalculation::Generate_Export(const std::vector<double>& lengths, TExportData& data)
 {
     data.Clear_Export();
+    problems.clear();
+    problem_keys.clear();
     TStoreIndex index;
     Build_Index(&index);
     for (const double length : lengths)
@@ -673,24 +840,24 @@ bool TGroupCalculation::Export_At(const TStoreIndex& index, double length, TExpo
 
     for (const TGroupItemResult& result : variable_results)
     {
+        if (!result.identified)
+        {
+            Add_Unidentified(result, true);
+            continue;
+        }
         const TComponent& component = index.Component(result.component_name);
 
         TReportSection section = Start_Section(component, result, true);
-        for (const TVariable& variable : result.local_variables)
+        const TVariable& variable = result.local_variables.front();
+        double value = 0.0;
+        if (Set_User_Variable(index, result, length, &value))
         {
-            bool valid = false;
-            const double value =
-                Evaluate_Group_Item(index, variable.description, result.identifier, length, &valid);
-            if (valid)
-            {
-                export_once(result.component_name, variable.name, value);
-                budget.Set_Variable(variable.name, value);
-            }
-            else
-            {
-                Log({QStringLiteral("ERR:  Variable"), variable.name});
-                budget.Set_Variable(variable.name, 0.0);
-            }
+            export_once(result.component_name, variable.name, value);
+        }
+        else
+        {
+            Log({QStringLiteral("ERR:  Variable"), variable.name});
+            budget.Set_Variable(variable.name, 0.0);
         }
 
         for (const TComponentItem& item : component.items)
@@ -705,6 +872,11 @@ bool TGroupCalculation::Export_At(const TStoreIndex& index, double length, TExpo
     TUnitClass unit_class;
     for (const TGroupItemResult& result : group_results)
     {
+        if (!result.identified)
+        {
+            Add_Unidentified(result, false);
+            continue;
+        }
         const TComponent& component = index.Component(result.component_name);
 
         TReportSection section = Start_Section(component, result, false);
@@ -727,6 +899,7 @@ bool TGroupCalculation::Export_At(const TStoreIndex& index, double length, TExpo
             section.rows.push_back(
                 Build_Row(component, item, result.identifier, length, ROW_EXPORT, length_text));
         }
+        Add_Invalid_Rows(section, length);
         data.Add_Export_Section(section, length);
     }
     return true;

@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +28,45 @@ struct TGroupItemResult
     // group results: CTEd, CTEc, Lc, L as the expressions use them;
     // variable results: exactly the user variable {name, description, 0.0}
     std::vector<TVariable> local_variables;
+    // The group item as the group names it, or the description of the user
+    // variable (what is identified).
+    QString group_item;
+    // false when nothing in the budget has that name; the result then denotes
+    // no component and is reported as an error
+    bool identified = true;
+    // Variable results: the derived variables (CTEd, CTEc, Lc, L) of the
+    // component the variable stands for, valued as a group section of that
+    // component would value them, so that the variable equals the
+    // component's contribution at every length.
+    std::vector<TVariable> component_variables;
+};
+
+// Something that keeps a group from a sound Uc, at the first length where it
+// was found. The calculation carries on past it, so that every one of them
+// can be named; a report shows it and an export refuses to be written.
+struct TCalculationProblem
+{
+    enum TKind
+    {
+        // a group item, or the item a user variable stands for, names nothing
+        PROBLEM_UNIDENTIFIED,
+        // a user variable's group item cannot be evaluated
+        PROBLEM_VARIABLE,
+        // an item's expression cannot be evaluated or gives no finite number
+        PROBLEM_ITEM
+    };
+
+    TKind kind = PROBLEM_ITEM;
+    QString component_name;
+    QString item_name;
+    QString variable_name;      // variable problems, and unidentified variable items
+    QString group_item;         // the group item, or the variable's description
+    QString expression;         // item problems
+    bool known_variable = true; // unidentified variable items: the name is a user variable
+    double length = 0.0;
+
+    // The "ERR:  " line that names the problem.
+    QString Message() const;
 };
 
 // One row of the variables page as the calculation sees it: the variable and
@@ -53,6 +93,12 @@ struct TCalculationInput
     std::function<QString(const QString& component_name)> selected_identifier;
 };
 
+// The chooser's text for a component's own values (no identifier).
+const QString& Default_Identifier_Text();
+
+// The refusal of a group that mixes linear and temperature items.
+const QString& Mix_Message();
+
 // The lengths of an export range. False, with the "ERR:  " message to log in
 // `error`, when the range is refused; both out-parameters are required.
 bool Export_Lengths(double start, double end, double increment, std::vector<double>* lengths,
@@ -69,9 +115,9 @@ public:
 
     void Set_Log_Sink(TLogSink log);
 
-    // Fills the three result lists and loads the evaluator's variables. A
-    // group item that identifies nothing stops the run where it is; the
-    // lists keep what was filled so far.
+    // Loads the evaluator's variables, then fills the three result lists. A
+    // group item that identifies nothing is logged and kept as an
+    // unidentified result, and the calculation goes on with the next.
     void Calculate_Group(const TCalculationInput& input);
 
     QStringList Expression_Names(const QString& component_name, const QString& item_name,
@@ -81,16 +127,19 @@ public:
     QStringList Needed_Variable_Names() const;
 
     // The sections of the report at reporting length L (mm), variable sections
-    // first. False when linear and temperature items are mixed in the group;
+    // first; `problems` holds what the report found in the way of a sound Uc.
+    // False when linear and temperature items are mixed in the group;
     // `sections` is then empty. `sections` is required.
     bool Generate_Report_Data(double length, std::vector<TReportSection>* sections);
 
-    // Hands the export values at length L (mm) to `data`. False when linear
-    // and temperature items are mixed.
+    // Hands the export values at length L (mm) to `data` and adds what it
+    // finds to `problems` (each at most once). False when linear and
+    // temperature items are mixed.
     bool Generate_Export_Data(double length, TExportData& data);
 
-    // Clears `data` and runs Generate_Export_Data for every length in order,
-    // stopping at the first failure (false).
+    // Clears `data` and `problems` and runs Generate_Export_Data for every
+    // length in order, stopping only at a mix of units (false). Problems do
+    // not stop it: each is named with the first length where it was found.
     bool Generate_Export(const std::vector<double>& lengths, TExportData& data);
 
     // Words that begin with a letter in an expression, in order, without
@@ -104,6 +153,7 @@ public:
     std::vector<TVariable> global_variables;
     std::vector<TGroupItemResult> group_results;
     std::vector<TGroupItemResult> variable_results;
+    std::vector<TCalculationProblem> problems;
 
 private:
     // The components with a name index, built once per operation so that
@@ -136,6 +186,19 @@ private:
     QStringList Result_Names(const TStoreIndex& index, const TGroupItemResult& result) const;
     TReportSection Start_Section(const TComponent& component, const TGroupItemResult& result,
                                  bool is_variable) const;
+    // The derived variables that `names` use, for the component and
+    // identifier; CTEd and CTEc are logged.
+    std::vector<TVariable> Derived_Variables(const TComponent& component, const QString& identifier,
+                                             const QStringList& names,
+                                             double machine_expansion_coefficient) const;
+    // Sets the variable result's user variable at `length`, after the derived
+    // variables of its component. False when the group item cannot be
+    // evaluated; the variable is then left unset.
+    bool Set_User_Variable(const TStoreIndex& index, const TGroupItemResult& result, double length,
+                           double* value);
+    void Add_Problem(const TCalculationProblem& problem);
+    void Add_Unidentified(const TGroupItemResult& result, bool is_variable);
+    void Add_Invalid_Rows(const TReportSection& section, double length);
     // `length_text` is the length column of the export form's log line, the
     // same for every row of one length.
     TReportRow Build_Row(const TComponent& component, const TComponentItem& item,
@@ -149,6 +212,10 @@ private:
     // The columns of the export form's log line, kept between rows so that a
     // line per item and length does not allocate a list of its own.
     mutable QStringList export_columns;
+    // names of user variables (for the wording of an unidentified one)
+    QSet<QString> user_variable_names;
+    // the problems already named, by kind and names
+    QSet<QString> problem_keys;
 };
 
 #endif

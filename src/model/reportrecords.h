@@ -16,8 +16,12 @@ struct TReportRow
     QString distribution_text;
     QString uncertainty_type_text;
     double divisor = 1.0;
-    QString value_text;
-    double value = 0.0;
+    QString value_text; // the report's text: 6 decimals, or "ERR"; empty in an export
+    double value = 0.0; // 0.0 when not valid
+    // false when the expression cannot be evaluated or gives no finite number
+    bool valid = true;
+    // a temperature contributor (°C); linear (mm) otherwise
+    bool temperature = false;
 };
 
 // One calculated group item: a component, one item of an Individual component,
@@ -30,6 +34,14 @@ struct TReportSection
     int list_row = -1;
     bool is_variable = false;
     std::vector<TReportRow> rows;
+    // The group item as the group names it; for a variable section the
+    // variable's text "description (name)".
+    QString group_item;
+    // false when nothing in the budget has the group item's name (renamed or
+    // removed, or a variable without a chosen item); the section has no rows
+    bool identified = true;
+    // variable sections: whether the variable got its value
+    bool variable_valid = true;
 };
 
 #endif

@@ -25,9 +25,9 @@ const TReservedVariable reserved_variables[] = {
     {"L", "Test Length"},
 };
 
-double Rounded(double value, int decimals)
+double Rounded(double value, TFieldDecimals decimals)
 {
-    return QString::number(value, 'f', decimals).toDouble();
+    return Field_Text(value, decimals).toDouble();
 }
 } // namespace
 
@@ -104,16 +104,22 @@ double Reserved_Value(const QString& name, const TUserInput& input, double stand
     return 0.0;
 }
 
+QString Field_Text(double value, TFieldDecimals decimals)
+{
+    return QString::number(value, 'f', static_cast<int>(decimals));
+}
+
 TUserInput Field_Rounded_User_Input(const TUserInput& input)
 {
     TUserInput shown;
-    shown.machine_expansion_coefficient = Rounded(input.machine_expansion_coefficient, 2);
-    shown.machine_scale = Rounded(input.machine_scale, 6);
-    shown.temperature_minimum = Rounded(input.temperature_minimum, 2);
-    shown.temperature_maximum = Rounded(input.temperature_maximum, 2);
-    shown.temperature_gradient = Rounded(input.temperature_gradient, 2);
-    shown.report_increment = Rounded(input.report_increment, 3);
-    shown.report_end = Rounded(input.report_end, 3);
+    shown.machine_expansion_coefficient =
+        Rounded(input.machine_expansion_coefficient, DECIMALS_EXPANSION_COEFFICIENT);
+    shown.machine_scale = Rounded(input.machine_scale, DECIMALS_SCALE_RESOLUTION);
+    shown.temperature_minimum = Rounded(input.temperature_minimum, DECIMALS_TEMPERATURE);
+    shown.temperature_maximum = Rounded(input.temperature_maximum, DECIMALS_TEMPERATURE);
+    shown.temperature_gradient = Rounded(input.temperature_gradient, DECIMALS_TEMPERATURE);
+    shown.report_increment = Rounded(input.report_increment, DECIMALS_POSITION);
+    shown.report_end = Rounded(input.report_end, DECIMALS_POSITION);
     return shown;
 }
 

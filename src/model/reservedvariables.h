@@ -32,6 +32,19 @@ double Reserved_Value(const QString& name, const TUserInput& input, double stand
 // value in um/m/C divided by 1000).
 double Machine_Expansion_Coefficient(const TUserInput& input);
 
+// The decimals of the variables page's measurement-condition fields. A value
+// from a file is used as its field shows it, in the editor and the companion.
+enum TFieldDecimals
+{
+    DECIMALS_EXPANSION_COEFFICIENT = 2, // um/m/C
+    DECIMALS_SCALE_RESOLUTION = 6,      // mm
+    DECIMALS_TEMPERATURE = 2,           // minimum, maximum, gradient
+    DECIMALS_POSITION = 3               // start, end, increment
+};
+
+// The text a field shows for a value.
+QString Field_Text(double value, TFieldDecimals decimals);
+
 // The user input as the variables page holds it after showing it: every value
 // rounded to the decimals of its field, as the page's fields write them.
 TUserInput Field_Rounded_User_Input(const TUserInput& input);

@@ -414,7 +414,11 @@ bool TBudget::Item_Value(const TComponentItem& item, const QString& identifier_n
     const double evaluated = evaluator.Evaluate(Item_Expression(item, identifier_name), &valid);
     if (!valid)
         return false;
-    *value = evaluated * item.sensitivity / Divisor(item.distribution);
+    // An infinite or undefined contribution (1/0, SQRT(-1)) is no uncertainty.
+    const double contribution = evaluated * item.sensitivity / Divisor(item.distribution);
+    if (!std::isfinite(contribution))
+        return false;
+    *value = contribution;
     return true;
 }
 
@@ -437,6 +441,8 @@ double TBudget::Evaluate_Item(const TComponent& component, const TComponentItem&
         return 0.0;
     if (Is_Length_Dependent(item.expression_type))
         value = value * Effective_Length(component, identifier_name, length) / 1000.0;
+    if (!std::isfinite(value))
+        return 0.0;
     *valid = true;
     return value;
 }
@@ -482,9 +488,10 @@ double TBudget::Evaluate_Located_Group_Item(const TComponent& component, const T
     for (const TComponentItem& component_item : component.items)
     {
         double value = 0.0;
-        // An unreadable item is left out of the sum rather than voiding it.
+        // The combined value of a component without one of its items would
+        // pass for the whole: an unreadable item voids it.
         if (!Item_Value(component_item, identifier_name, &value))
-            continue;
+            return 0.0;
         if (Is_Length_Dependent(component_item.expression_type))
         {
             const double scaled = value * effective_length / 1000.0;
@@ -497,6 +504,9 @@ double TBudget::Evaluate_Located_Group_Item(const TComponent& component, const T
     }
     const double constant_part = std::sqrt(constant_sum);
     const double length_part = std::sqrt(length_sum);
+    const double combined = std::sqrt(constant_part * constant_part + length_part * length_part);
+    if (!std::isfinite(combined))
+        return 0.0;
     *valid = true;
-    return std::sqrt(constant_part * constant_part + length_part * length_part);
+    return combined;
 }

@@ -11,12 +11,6 @@
 namespace
 {
 
-const QString& Error_Value()
-{
-    static const QString text = QStringLiteral("ERR");
-    return text;
-}
-
 // The messages of the range check are log lines; on the chart they stand alone.
 QString Without_Error_Prefix(const QString& text)
 {
@@ -37,11 +31,13 @@ bool Combined_Uncertainty(const std::vector<TReportSection>& sections, double* u
     double length_dependent_sum = 0.0;
     for (const TReportSection& section : sections)
     {
+        if (!Section_Is_Sound(section))
+            return false;
         if (section.is_variable)
             continue;
         for (const TReportRow& row : section.rows)
         {
-            if (row.value_text == Error_Value())
+            if (!row.valid)
                 return false;
             if (row.expression_type_text == QLatin1String("Constant"))
                 constant_sum += row.value * row.value;
@@ -53,14 +49,31 @@ bool Combined_Uncertainty(const std::vector<TReportSection>& sections, double* u
     return true;
 }
 
+bool Section_Is_Sound(const TReportSection& section)
+{
+    return section.identified && (!section.is_variable || section.variable_valid);
+}
+
+bool Sections_Are_Temperature(const std::vector<TReportSection>& sections)
+{
+    // a group holds linear or temperature items, never both
+    for (const TReportSection& section : sections)
+    {
+        if (!section.is_variable && !section.rows.empty())
+            return section.rows.front().temperature;
+    }
+    return false;
+}
+
 QString Uc_Line_Text(const std::vector<TReportSection>& sections, double length)
 {
     const QString length_text = QString::number(length, 'f', 3);
     double uc = 0.0;
     if (!Combined_Uncertainty(sections, &uc))
         return QStringLiteral("Uc at length %1 mm: ERR").arg(length_text);
-    return QStringLiteral("Uc at length %1 mm: %2 mm")
-        .arg(length_text, QString::number(uc, 'f', 4));
+    return QStringLiteral("Uc at length %1 mm: %2 %3")
+        .arg(length_text, QString::number(uc, 'f', 4),
+             Sections_Are_Temperature(sections) ? QStringLiteral("°C") : QStringLiteral("mm"));
 }
 
 QString Expanded_Value_Text(double value)
@@ -103,12 +116,20 @@ TContributionData Calculate_Contributions(const std::vector<TReportSection>& sec
     for (std::size_t s = 0; s < sections.size(); ++s)
     {
         const TReportSection& section = sections[s];
+        if (!Section_Is_Sound(section))
+        {
+            data.contributions.clear();
+            data.empty_reason =
+                QStringLiteral("No shares: a group item of the report cannot be identified or "
+                               "evaluated (ERR).");
+            return data;
+        }
         if (section.is_variable)
             continue;
         for (std::size_t r = 0; r < section.rows.size(); ++r)
         {
             const TReportRow& row = section.rows[r];
-            if (row.value_text == Error_Value())
+            if (!row.valid)
             {
                 data.contributions.clear();
                 data.empty_reason =
@@ -275,6 +296,14 @@ void TUcChartJob::Step()
         data.points.clear();
         data.message =
             QStringLiteral("No chart: linear and temperature items are mixed in the group.");
+        return;
+    }
+    if (!calculation.problems.empty())
+    {
+        // The export would refuse this group: a curve would look sound.
+        data.points.clear();
+        data.message = QStringLiteral("No chart: %1")
+                           .arg(Without_Error_Prefix(calculation.problems.front().Message()));
         return;
     }
     ++next_length;

@@ -18,12 +18,20 @@
 // None of it writes a log line.
 
 // The combined standard uncertainty of the group sections (variable sections
-// do not enter it). False when a row shows "ERR"; `uc` is required and is 0.0
-// then.
+// do not enter it). False when a group row has no value or a section is not
+// sound; `uc` is required and is 0.0 then.
 bool Combined_Uncertainty(const std::vector<TReportSection>& sections, double* uc);
 
-// The report's Uc line: "Uc at length %1 mm: %2 mm" (3 and 4 decimals), or
-// "Uc at length %1 mm: ERR" when a group row shows "ERR".
+// False for a section whose group item cannot be identified, and for a
+// variable section whose variable has no value: no Uc can be stated then.
+bool Section_Is_Sound(const TReportSection& section);
+
+// True when the report's group is made of temperature contributors.
+bool Sections_Are_Temperature(const std::vector<TReportSection>& sections);
+
+// The report's Uc line: "Uc at length %1 mm: %2 mm" (3 and 4 decimals; °C for
+// a temperature group), or "Uc at length %1 mm: ERR" when a group row has no
+// value or a section is not sound.
 QString Uc_Line_Text(const std::vector<TReportSection>& sections, double length);
 
 // The expanded uncertainty line: "U (k = 2) at length 50.000 mm: 0.064 µm",

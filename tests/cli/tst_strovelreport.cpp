@@ -423,15 +423,21 @@ void TestStrovelReport::log_content_data()
     QTest::addColumn<QString>("group");
     QTest::addColumn<bool>("is_export");
     QTest::addColumn<int>("exit_code");
-    QTest::addColumn<QString>("final_line");
+    QTest::addColumn<QStringList>("final_lines");
 
-    QTest::newRow("report") << "With variable" << false << 0 << QString();
-    QTest::newRow("export") << "With variable" << true << 0 << QString();
+    QTest::newRow("report") << "With variable" << false << 0 << QStringList();
+    QTest::newRow("export") << "With variable" << true << 0 << QStringList();
     QTest::newRow("report that mixes")
-        << "Mixed" << false << 1 << QStringLiteral("ERR:  Cannot generate report data.");
+        << "Mixed" << false << 1 << QStringList{"ERR:  Cannot generate report data."};
     QTest::newRow("export that mixes")
-        << "Mixed" << true << 1 << QStringLiteral("ERR:  Cannot generate export data.");
-    QTest::newRow("unidentified item") << "Missing" << true << 1 << QString();
+        << "Mixed" << true << 1 << QStringList{"ERR:  Cannot generate export data."};
+    QTest::newRow("unidentified item")
+        << "Missing" << true << 1
+        << QStringList{"ERR:  Group item 'Removed - Item' cannot be identified.",
+                       "ERR:  Cannot generate export data."};
+    QTest::newRow("report with unidentified item")
+        << "Missing" << false << 1
+        << QStringList{"ERR:  Group item 'Removed - Item' cannot be identified."};
 }
 
 void TestStrovelReport::log_content()
@@ -439,7 +445,7 @@ void TestStrovelReport::log_content()
     QFETCH(QString, group);
     QFETCH(bool, is_export);
     QFETCH(int, exit_code);
-    QFETCH(QString, final_line);
+    QFETCH(QStringList, final_lines);
 
     const QString log = temporary.filePath(QStringLiteral("run.log"));
     const QString csv = temporary.filePath(QStringLiteral("log.csv"));
@@ -472,8 +478,8 @@ void TestStrovelReport::log_content()
         std::vector<TReportSection> sections;
         calculation.Generate_Report_Data(500.0, &sections);
     }
-    if (!final_line.isEmpty())
-        expected.append(Format_Log_Line({final_line}));
+    for (const QString& line : final_lines)
+        expected.append(Format_Log_Line({line}));
 
     QCOMPARE(QString::fromUtf8(Read_All(log)), expected.join(QLatin1Char('\n')) + '\n');
     QCOMPARE(QFile::exists(csv), is_export && exit_code == 0);
@@ -571,7 +577,8 @@ void TestStrovelReport::errors_data()
                                         "ERR:  Cannot generate export data."};
     QTest::newRow("unidentified group item")
         << QStringList{budget_file, "--group", "Missing", "--csv", csv} << 1
-        << QStringList{"ERR:  Group item cannot be identified.  Group item: 'Removed - Item'"};
+        << QStringList{"ERR:  Group item 'Removed - Item' cannot be identified.",
+                       "ERR:  Cannot generate export data."};
     QTest::newRow("item without value")
         << QStringList{budget_file, "--group", "Faulty", "--csv", csv} << 1
         << QStringList{"ERR:  Item 'Broken' of component 'Faulty' cannot be evaluated at 0.000 "

@@ -46,6 +46,7 @@ TReportRow Row(const QString& name, const QString& value_text, double value,
     row.divisor = 1.732051;
     row.value_text = value_text;
     row.value = value;
+    row.valid = value_text != QLatin1String("ERR");
     return row;
 }
 
@@ -235,7 +236,8 @@ void TestReportWidget::noSelectionClearsWithoutEmitting()
     QCOMPARE(Tree()->topLevelItemCount(), 0);
     QVERIFY(page->Sections().empty());
     QVERIFY(Exports_Disabled());
-    QCOMPARE(page->Uc_Text(), uc);
+    // no Uc line outlives its report
+    QVERIFY(page->Uc_Text().isEmpty());
 }
 
 void TestReportWidget::refreshFollowsChooser()
@@ -741,7 +743,7 @@ void TestReportWidget::expandedLine_data()
                             << QStringLiteral("Uc at length 250.000 mm: 0.0050 mm")
                             << QStringLiteral("U (k = 2) at length 250.000 mm: 10.0 µm");
     QTest::newRow("temperature") << true << false
-                                 << QStringLiteral("Uc at length 250.000 mm: 0.0050 mm")
+                                 << QStringLiteral("Uc at length 250.000 mm: 0.0050 °C")
                                  << QStringLiteral("U (k = 2) at length 250.000 mm: 0.010 °C");
     QTest::newRow("ERR") << false << true << QStringLiteral("Uc at length 250.000 mm: ERR")
                          << QStringLiteral("U (k = 2) at length 250.000 mm: ERR");
@@ -754,19 +756,13 @@ void TestReportWidget::expandedLine()
     QFETCH(QString, uc);
     QFETCH(QString, expanded);
 
-    TReportLookup lookup;
-    QStringList asked;
-    lookup.is_temperature = [&](const QString& component, const QString& item)
-    {
-        asked.append(component + QLatin1Char('/') + item);
-        return temperature;
-    };
-    page->Set_Report_Lookup(lookup);
-
     std::vector<TReportRow> rows{Value_Row(QStringLiteral("Flatness"), 0.003),
                                  Value_Row(QStringLiteral("Parallelism"), 0.004)};
     if (err)
         rows.push_back(Row(QStringLiteral("Broken"), QStringLiteral("ERR"), 0.0));
+    // the unit comes from the group's items, not from a variable section
+    for (TReportRow& row : rows)
+        row.temperature = temperature;
     Fill_Report(
         {Section(QStringLiteral("Link"), QString(), {Value_Row(QStringLiteral("V"), 1.0)}, true),
          Section(QStringLiteral("Block"), QString(), rows)},
@@ -777,12 +773,10 @@ void TestReportWidget::expandedLine()
     QLabel* label = page->findChild<QLabel*>(QStringLiteral("expanded_label"));
     QVERIFY(label);
     QCOMPARE(label->textFormat(), Qt::PlainText);
-    // the unit comes from the group's items, not from a variable section
-    if (!err)
-        QCOMPARE(asked.value(0), QStringLiteral("Block/Flatness"));
-    // like the Uc line, the U line stays until the next report
+    // no line outlives the report it was worked out for
     page->Clear_Report();
-    QCOMPARE(page->Expanded_Text(), expanded);
+    QVERIFY(page->Uc_Text().isEmpty());
+    QVERIFY(page->Expanded_Text().isEmpty());
 }
 
 void TestReportWidget::sharesOfUc()

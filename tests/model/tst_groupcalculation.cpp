@@ -205,8 +205,8 @@ private slots:
 
     void Calculation_Log_And_Local_Variables();
     void User_Variable_Resolved_Through_Group_Item();
-    void Unidentified_Group_Item_Stops();
-    void Unresolved_Name_Stops_After_Loading();
+    void Unidentified_Group_Item_Is_Kept();
+    void Unresolved_Name_Is_Kept_After_Loading();
     void Reserved_Names_In_Other_Case();
     void Record_Lookups_Match_Budget();
 
@@ -351,7 +351,7 @@ void TestGroupCalculation::User_Variable_Resolved_Through_Group_Item()
     QCOMPARE(tail, expected);
 }
 
-void TestGroupCalculation::Unidentified_Group_Item_Stops()
+void TestGroupCalculation::Unidentified_Group_Item_Is_Kept()
 {
     Add_Component(budget, "A", MODE_SUM);
     Add_Item(budget, "A", "k", "CTEm", EXPRESSION_CONSTANT_LINEAR);
@@ -367,16 +367,33 @@ void TestGroupCalculation::Unidentified_Group_Item_Stops()
     calculation.Calculate_Group(changed.Input(
         QStringLiteral("G"), {QStringLiteral("A"), QStringLiteral("Gone"), QStringLiteral("C")}));
 
-    QCOMPARE(log.back(), Line({"ERR:  Group item cannot be identified."}));
-    QCOMPARE(log[log.size() - 2], Line({"Processing", "Gone"}));
-    QCOMPARE(calculation.group_results.size(), size_t(1));
+    // The unidentified item is logged and kept; the calculation goes on.
+    const auto gone = std::find(log.begin(), log.end(), Line({"Processing", "Gone"}));
+    QVERIFY(gone != log.end());
+    QCOMPARE(*(gone + 1), Line({"ERR:  Group item cannot be identified."}));
+    QCOMPARE(*(gone + 2), Line({"Processing", "C"}));
+    QCOMPARE(calculation.group_results.size(), size_t(3));
     QCOMPARE(calculation.group_results[0].component_name, QStringLiteral("A"));
+    QVERIFY(!calculation.group_results[1].identified);
+    QCOMPARE(calculation.group_results[1].group_item, QStringLiteral("Gone"));
+    QCOMPARE(calculation.group_results[2].component_name, QStringLiteral("C"));
     QCOMPARE(calculation.global_variables[0].value, 0.02);
-    // The evaluator still holds what the previous calculation loaded.
-    QCOMPARE(budget.evaluator.Find_Variable(QStringLiteral("CTEm")), 0.0115);
+    // The evaluator holds this calculation's values, never the previous one's.
+    QCOMPARE(budget.evaluator.Find_Variable(QStringLiteral("CTEm")), 0.02);
+
+    // The report names it and counts it as a problem.
+    std::vector<TReportSection> sections;
+    QVERIFY(calculation.Generate_Report_Data(10.0, &sections));
+    QCOMPARE(sections.size(), size_t(3));
+    QVERIFY(!sections[1].identified);
+    QCOMPARE(sections[1].group_item, QStringLiteral("Gone"));
+    QVERIFY(sections[1].rows.empty());
+    QCOMPARE(calculation.problems.size(), size_t(1));
+    QCOMPARE(calculation.problems[0].Message(),
+             QStringLiteral("ERR:  Group item 'Gone' cannot be identified."));
 }
 
-void TestGroupCalculation::Unresolved_Name_Stops_After_Loading()
+void TestGroupCalculation::Unresolved_Name_Is_Kept_After_Loading()
 {
     Add_Component(budget, "A", MODE_SUM);
     Add_Item(budget, "A", "k", "Q+W", EXPRESSION_CONSTANT_LINEAR);
@@ -387,11 +404,19 @@ void TestGroupCalculation::Unresolved_Name_Stops_After_Loading()
     TGroupCalculation calculation(budget, Sink());
     calculation.Calculate_Group(page.Input(QStringLiteral("G"), {QStringLiteral("A")}));
 
-    QCOMPARE(log[log.size() - 2], Line({"Processing", " (Q)"}));
-    QCOMPARE(log.back(), Line({"ERR:  Group item cannot be identified."}));
-    QVERIFY(calculation.variable_results.empty());
+    const auto unknown = std::find(log.begin(), log.end(), Line({"Processing", " (Q)"}));
+    QVERIFY(unknown != log.end());
+    QCOMPARE(*(unknown + 1), Line({"ERR:  Group item cannot be identified."}));
+    QCOMPARE(calculation.variable_results.size(), size_t(2));
+    QVERIFY(!calculation.variable_results[0].identified);
+    QVERIFY(calculation.variable_results[1].identified);
     QCOMPARE(calculation.group_results.size(), size_t(1));
     QCOMPARE(budget.evaluator.Find_Variable(QStringLiteral("CTEm")), 0.012);
+
+    std::vector<TReportSection> sections;
+    QVERIFY(calculation.Generate_Report_Data(10.0, &sections));
+    QCOMPARE(calculation.problems.front().Message(),
+             QStringLiteral("ERR:  'Q' is used in an expression but is not a variable."));
 }
 
 void TestGroupCalculation::Reserved_Names_In_Other_Case()
@@ -409,7 +434,8 @@ void TestGroupCalculation::Reserved_Names_In_Other_Case()
     // Any spelling of a global name is the global variable, never a user variable.
     QVERIFY(calculation.Needed_Variable_Names().isEmpty());
     QVERIFY(!Logged(Line({"ERR:  Group item cannot be identified."})));
-    QVERIFY(calculation.group_results[0].local_variables.empty());
+    // and every spelling of a derived name is the derived variable
+    QCOMPARE(Names(calculation.group_results[0].local_variables), QStringList{"CTEd"});
     QCOMPARE(Names(calculation.group_results[1].local_variables), QStringList{"CTEd"});
 }
 

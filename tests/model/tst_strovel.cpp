@@ -548,7 +548,8 @@ void TestBudget::evaluate_group_item_data()
 
     QTest::newRow("sum of 0.3 and 0.4 mm/m") << "SUM" << 1000.0 << true << 0.5;
     QTest::newRow("sum at 500 mm") << "SUM" << 500.0 << true << std::sqrt(0.09 + 0.04);
-    QTest::newRow("sum skips invalid item") << "PARTLY" << 1000.0 << true << 0.3;
+    // a component without one of its items would pass for the whole
+    QTest::newRow("sum voided by an invalid item") << "PARTLY" << 1000.0 << false << 0.0;
     QTest::newRow("invalid item alone") << "SINGLE - bad" << 1000.0 << false << 0.0;
     QTest::newRow("valid item alone") << "SINGLE - good" << 1000.0 << true << 0.3;
     QTest::newRow("sum without items") << "EMPTY" << 1000.0 << false << 0.0;

@@ -140,6 +140,7 @@ TReportRow Row(const QString& name, double value, const QString& value_text = QS
     row.expression_type_text = QStringLiteral("Constant");
     row.value = value;
     row.value_text = value_text.isEmpty() ? QString::number(value, 'f', 6) : value_text;
+    row.valid = row.value_text != QLatin1String("ERR");
     return row;
 }
 

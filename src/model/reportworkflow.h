@@ -1,0 +1,106 @@
+#ifndef STROVEL_REPORTWORKFLOW_H
+#define STROVEL_REPORTWORKFLOW_H
+
+#include "groupcalculation.h"
+#include "logline.h"
+#include "reportrecords.h"
+#include "strovel.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class TExportData;
+
+// What a report or an export is made from, as the editor's pages hold it or
+// as the command-line companion reads it from a budget file and its options.
+struct TReportRequest
+{
+    QString group_name;
+    QStringList group_items; // the group's items in group order
+    // the user variables with their chosen group items (descriptions)
+    std::vector<TVariable> user_variables;
+    // the measurement conditions as the variables page's fields hold them
+    TUserInput user_input;
+    double standard_deviation = 0.0; // mm; the page's field, not kept in files
+    // the reporting range (mm); the report shows the budget at `end`
+    double start = 0.0;
+    double end = 0.0;
+    double increment = 0.0;
+    // the identifier chosen per component (the chooser's text); a component
+    // that is not here is reported with its own values
+    QHash<QString, QString> identifiers;
+};
+
+// A report of the group at the end of the reporting range.
+struct TReportResult
+{
+    double length = 0.0;
+    // false when linear and temperature items are mixed in the group; the
+    // sections are empty then
+    bool generated = false;
+    std::vector<TReportSection> sections; // variable sections first
+    // one "ERR:  " line for each thing that keeps the report from a sound Uc:
+    // a group item that cannot be identified, a variable or an item without
+    // a value. The report is shown with them, but cannot be exported.
+    QStringList errors;
+    bool temperature = false; // a group of temperature contributors
+
+    bool Exportable() const { return generated && errors.isEmpty(); }
+};
+
+// An export of the group over the reporting range.
+struct TExportResult
+{
+    // true when the export data is complete and sound and its text is built;
+    // only then may a file be written
+    bool generated = false;
+    int length_count = 0;
+    // the "ERR:  " lines of the refusal, as logged: the range check, or each
+    // item, variable and group item in the way with the first length where
+    // it fails, then "ERR:  Cannot generate export data."
+    QStringList errors;
+};
+
+// The report and export workflow of a group, shared by the editor and the
+// command-line companion so that both state every rule once and cannot
+// drift apart: it values the variables from the request, runs the group
+// calculation, generates the report or the export with its log lines, and
+// returns results and errors as data. Writing files and showing results are
+// the callers' part.
+class TReportWorkflow
+{
+public:
+    explicit TReportWorkflow(TBudget& budget, TLogSink log = TLogSink());
+
+    void Set_Log_Sink(TLogSink log);
+
+    // The calculation input of a request: the variables valued as the
+    // variables page values them, the identifier choices, the machine
+    // expansion coefficient.
+    static TCalculationInput Calculation_Input(const TReportRequest& request);
+
+    // Checks the reporting range of an export; false, with the refusal
+    // logged and in `error`, when it is refused. `lengths` and `error` are
+    // required.
+    bool Check_Range(const TReportRequest& request, std::vector<double>* lengths, QString* error);
+
+    TReportResult Report(const TReportRequest& request);
+
+    // Fills `data` over the range, and builds its Uc points and export text
+    // when the export is sound. No file is written here. `data` is required.
+    TExportResult Export(const TReportRequest& request, TExportData* data);
+
+    // the calculation of the last report or export (the chart follows it)
+    const TGroupCalculation& Calculation() const { return calculation; }
+
+private:
+    void Log(const QString& line) const;
+
+    TLogSink log_sink;
+    TGroupCalculation calculation;
+};
+
+#endif
