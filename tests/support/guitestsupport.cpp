@@ -1,0 +1,60 @@
+#include "guitestsupport.h"
+
+#include "optioneditor.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
+namespace TestSupport
+{
+
+void Type_Into_Field(QLineEdit* field, const QString& text)
+{
+    field->setFocus();
+    field->selectAll();
+    if (text.isEmpty())
+        QTest::keyClick(field, Qt::Key_Delete);
+    else
+        QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
+bool Type_Into_Field(QWidget* root, const QString& name, const QString& text)
+{
+    QLineEdit* field = root->findChild<QLineEdit*>(name);
+    if (!field)
+        return false;
+    Type_Into_Field(field, text);
+    return true;
+}
+
+bool Pick_Entry(QComboBox* chooser, int index)
+{
+    if (index < 0 || index >= chooser->count())
+        return false;
+    chooser->showPopup();
+    QAbstractItemView* list = chooser->view();
+    if (!QTest::qWaitForWindowExposed(list->window()))
+        return false;
+    list->setCurrentIndex(list->model()->index(index, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    // the report may have put the chooser back already, so only the pick is checked
+    return !list->isVisible();
+}
+
+QComboBox* Open_Identifier_Editor(TOptionEditorWidget* tree, int row)
+{
+    tree->setFocus();
+    tree->editItem(tree->topLevelItem(row), 1);
+    const QList<QComboBox*> combos = tree->viewport()->findChildren<QComboBox*>();
+    for (QComboBox* combo : combos)
+    {
+        if (combo->isVisible())
+            return combo;
+    }
+    return nullptr;
+}
+
+} // namespace TestSupport

@@ -1,0 +1,33 @@
+#ifndef STROVEL_TESTS_GUITESTSUPPORT_H
+#define STROVEL_TESTS_GUITESTSUPPORT_H
+
+// What the widget tests share: typing into a field and picking an entry as a
+// user does, and opening the identifier chooser of a report row.
+
+#include <QString>
+
+class QComboBox;
+class QLineEdit;
+class QWidget;
+class TOptionEditorWidget;
+
+namespace TestSupport
+{
+
+// Replaces the field's text by typing it, then ends the edit with Return, so
+// that the field reports it (editingFinished) as a user's edit does.
+void Type_Into_Field(QLineEdit* field, const QString& text);
+// The same for the field named `name` under `root`; false when there is none.
+bool Type_Into_Field(QWidget* root, const QString& name, const QString& text);
+
+// Picks the entry in the chooser's open drop-down, as the user would; this
+// activates only that entry, not those passed on the way.
+bool Pick_Entry(QComboBox* chooser, int index);
+
+// Opens the identifier chooser (column 1) of the report tree's row; null when
+// no editor opened.
+QComboBox* Open_Identifier_Editor(TOptionEditorWidget* tree, int row);
+
+} // namespace TestSupport
+
+#endif
