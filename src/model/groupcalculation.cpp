@@ -80,7 +80,10 @@ QString Section_Group_Item(const TGroupItemResult& result, bool is_variable)
     if (!is_variable || result.local_variables.empty())
         return result.group_item;
     const TVariable& variable = result.local_variables.front();
-    return QStringLiteral("%1 (%2)").arg(variable.description, variable.name);
+    // as the variables page shows a variable without a chosen item
+    const QString description =
+        variable.description.isEmpty() ? QStringLiteral("[no selection]") : variable.description;
+    return QStringLiteral("%1 (%2)").arg(description, variable.name);
 }
 
 QString Identifier_Text(const QString& identifier)

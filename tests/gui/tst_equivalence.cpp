@@ -1,0 +1,302 @@
+// The editor and strovel-report run one report and export workflow: on the
+// same budget, identifier choices, field values and range they must write
+// the same CSV bytes, the same PDF text, the same Log lines and refuse the
+// same exports. The fixture's measurement conditions carry more decimals
+// than their fields show, so a field rounded differently in one program
+// shows here.
+
+#include "dialogseam.h"
+#include "guitestsupport.h"
+#include "optioneditor.h"
+#include "reportwidget.h"
+#include "stroveleditor.h"
+#include "testsupport.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace TestSupport;
+
+namespace
+{
+const int variables_tab = 1;
+const int report_tab = 3;
+
+QString Fixture()
+{
+    return QStringLiteral(STROVEL_TEST_DATA "/trust_budget.strovel");
+}
+
+// The result of one program: the file it wrote (empty when none), its log.
+struct TOutcome
+{
+    bool written = false;
+    QByteArray content; // CSV bytes, or the PDF's text
+    QString log;        // the Log page's lines, one per line
+    QString uc_line;    // reports only
+};
+
+QByteArray Pdf_Text(const QString& pdf)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"),
+                  {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return QByteArray("pdftotext failed");
+    return process.readAllStandardOutput();
+}
+
+} // namespace
+
+class TestEquivalence : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void sameResults_data();
+    void sameResults();
+
+private:
+    TOutcome Run_Editor(const QString& group, const QStringList& choices, const QString& sdev,
+                        const QString& end, const QString& increment, const QString& kind,
+                        const QString& output);
+    TOutcome Run_Companion(const QString& group, const QStringList& choices, const QString& sdev,
+                           const QString& end, const QString& increment, const QString& kind,
+                           const QString& output);
+    QTemporaryDir folder;
+};
+
+void TestEquivalence::initTestCase()
+{
+    QVERIFY(folder.isValid());
+}
+
+void TestEquivalence::sameResults_data()
+{
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QStringList>("choices"); // component=identifier
+    QTest::addColumn<QString>("sdev");
+    QTest::addColumn<QString>("end");       // empty: the file's value
+    QTest::addColumn<QString>("increment"); // empty: the file's value
+    QTest::addColumn<QString>("kind");      // report, csv or pdf
+    QTest::addColumn<bool>("written");
+
+    const QStringList none;
+    const QStringList g1{QStringLiteral("Gauge=G1")};
+    const QStringList g2{QStringLiteral("Gauge=G2")};
+    // "written" for a report: it is sound, so an export of it may be written
+    for (const char* kind : {"report", "csv", "pdf"})
+    {
+        const QString k = QString::fromLatin1(kind);
+        QTest::newRow(qPrintable(k + " gauges")) << "Gauges" << none << ""
+                                                 << ""
+                                                 << "" << k << true;
+        QTest::newRow(qPrintable(k + " gauges G1")) << "Gauges" << g1 << "0.0012345"
+                                                    << ""
+                                                    << "" << k << true;
+        QTest::newRow(qPrintable(k + " linked G2 range")) << "Linked" << g2 << ""
+                                                          << "700.0004"
+                                                          << "99.9996" << k << true;
+        QTest::newRow(qPrintable(k + " bath")) << "Bath" << none << ""
+                                               << ""
+                                               << "" << k << true;
+        QTest::newRow(qPrintable(k + " stale")) << "Stale" << none << ""
+                                                << ""
+                                                << "" << k << false;
+        QTest::newRow(qPrintable(k + " unset")) << "Unset" << none << ""
+                                                << ""
+                                                << "" << k << false;
+    }
+    QTest::newRow("csv partial, fails at 0 mm") << "Partial" << none << ""
+                                                << ""
+                                                << ""
+                                                << "csv" << false;
+    // sound at the reporting length, refused over the range
+    QTest::newRow("report partial") << "Partial" << none << ""
+                                    << ""
+                                    << ""
+                                    << "report" << true;
+    QTest::newRow("csv refused range") << "Gauges" << none << ""
+                                       << ""
+                                       << "0"
+                                       << "csv" << false;
+    QTest::newRow("csv too many pages") << "Gauges" << none << ""
+                                        << "1200"
+                                        << "10"
+                                        << "csv" << false;
+}
+
+void TestEquivalence::sameResults()
+{
+    QFETCH(QString, group);
+    QFETCH(QStringList, choices);
+    QFETCH(QString, sdev);
+    QFETCH(QString, end);
+    QFETCH(QString, increment);
+    QFETCH(QString, kind);
+    QFETCH(bool, written);
+
+    if (kind == QLatin1String("pdf") &&
+        QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("poppler-utils (pdftotext) is not installed");
+
+    const QString suffix = kind == QLatin1String("report") ? QString() : QStringLiteral(".") + kind;
+    const TOutcome editor = Run_Editor(group, choices, sdev, end, increment, kind,
+                                       folder.filePath(QStringLiteral("editor") + suffix));
+    const TOutcome companion = Run_Companion(group, choices, sdev, end, increment, kind,
+                                             folder.filePath(QStringLiteral("companion") + suffix));
+
+    QCOMPARE(editor.written, written);
+    QCOMPARE(companion.written, written);
+    QCOMPARE(editor.content, companion.content);
+    QCOMPARE(editor.log, companion.log);
+    QCOMPARE(editor.uc_line, companion.uc_line);
+    QVERIFY(!editor.log.isEmpty());
+}
+
+TOutcome TestEquivalence::Run_Editor(const QString& group, const QStringList& choices,
+                                     const QString& sdev, const QString& end,
+                                     const QString& increment, const QString& kind,
+                                     const QString& output)
+{
+    TOutcome outcome;
+    QFile::remove(output);
+    TStrovelEditor editor;
+    editor.show();
+    editor.Open_Budget_File(Fixture());
+    QTabWidget* tabs = editor.findChild<QTabWidget*>(QStringLiteral("tab_widget"));
+
+    tabs->setCurrentIndex(variables_tab);
+    if (!sdev.isEmpty())
+        Type_Into_Field(&editor, QStringLiteral("standard_deviation_field"), sdev);
+    if (!end.isEmpty())
+        Type_Into_Field(&editor, QStringLiteral("end_position_field"), end);
+    if (!increment.isEmpty())
+        Type_Into_Field(&editor, QStringLiteral("increment_field"), increment);
+
+    tabs->setCurrentIndex(report_tab);
+    QComboBox* chooser = editor.findChild<QComboBox*>(QStringLiteral("group_chooser"));
+    if (!Pick_Entry(chooser, chooser->findText(group)))
+        return outcome;
+    TReportWidget* page = editor.findChild<TReportWidget*>(QStringLiteral("report_page"));
+    TOptionEditorWidget* tree =
+        editor.findChild<TOptionEditorWidget*>(QStringLiteral("report_tree"));
+    for (const QString& choice : choices)
+    {
+        const QString component = choice.section(QLatin1Char('='), 0, 0);
+        const QString identifier = choice.section(QLatin1Char('='), 1);
+        for (const TReportSection& section : page->Sections())
+        {
+            if (section.component_name != component)
+                continue;
+            QComboBox* combo = Open_Identifier_Editor(tree, section.list_row);
+            if (combo)
+                Pick_Entry(combo, combo->findText(identifier));
+            break;
+        }
+    }
+
+    if (kind == QLatin1String("report"))
+    {
+        outcome.uc_line = page->Uc_Text();
+    }
+    else
+    {
+        TDialogSeam::Queue_File_Name(output);
+        QPushButton* button = editor.findChild<QPushButton*>(kind == QLatin1String("csv")
+                                                                 ? QStringLiteral("csv_button")
+                                                                 : QStringLiteral("pdf_button"));
+        // A page that shows a report it cannot export offers no export; asked
+        // for all the same, the export must refuse as the companion does.
+        if (button->isEnabled())
+            QTest::mouseClick(button, Qt::LeftButton);
+        else
+            QMetaObject::invokeMethod(page, kind == QLatin1String("csv") ? "Generate_CSV"
+                                                                         : "Generate_PDF");
+        TDialogSeam::Clear_Queue();
+    }
+    outcome.log = editor.findChild<QPlainTextEdit*>(QStringLiteral("log_page"))->toPlainText();
+    if (kind == QLatin1String("report"))
+    {
+        // the page shows the report with its ERR rows; an export of it is refused
+        outcome.written = page->Sections().size() > 0 &&
+                          !page->Uc_Text().endsWith(QStringLiteral("ERR")) &&
+                          editor.findChild<QPushButton*>(QStringLiteral("csv_button"))->isEnabled();
+    }
+    else
+    {
+        outcome.written = QFile::exists(output);
+        if (outcome.written)
+            outcome.content = kind == QLatin1String("csv") ? Read_File(output) : Pdf_Text(output);
+    }
+    return outcome;
+}
+
+TOutcome TestEquivalence::Run_Companion(const QString& group, const QStringList& choices,
+                                        const QString& sdev, const QString& end,
+                                        const QString& increment, const QString& kind,
+                                        const QString& output)
+{
+    TOutcome outcome;
+    QFile::remove(output);
+    const QString log = folder.filePath(QStringLiteral("companion.log"));
+    QFile::remove(log);
+
+    QStringList arguments{Fixture(), QStringLiteral("--group"), group, QStringLiteral("--log"),
+                          log};
+    for (const QString& choice : choices)
+        arguments << QStringLiteral("--identifier") << choice;
+    if (!sdev.isEmpty())
+        arguments << QStringLiteral("--sdev") << sdev;
+    // the editor's fields hold what was typed, as the companion's options do
+    if (!end.isEmpty())
+        arguments << QStringLiteral("--end") << end;
+    if (!increment.isEmpty())
+        arguments << QStringLiteral("--increment") << increment;
+    if (kind != QLatin1String("report"))
+        arguments << QStringLiteral("--") + kind << output;
+
+    QProcess process;
+    process.start(QStringLiteral(STROVEL_REPORT_BINARY), arguments);
+    if (!process.waitForFinished(60000))
+        return outcome;
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+
+    QString log_text = QString::fromUtf8(Read_File(log));
+    if (log_text.endsWith(QLatin1Char('\n')))
+        log_text.chop(1);
+    outcome.log = log_text;
+    if (kind == QLatin1String("report"))
+    {
+        const QStringList lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString& line : lines)
+        {
+            if (line.startsWith(QLatin1String("Uc at length")))
+                outcome.uc_line = line;
+        }
+        outcome.written = process.exitCode() == 0;
+    }
+    else
+    {
+        outcome.written = QFile::exists(output);
+        if (outcome.written != (process.exitCode() == 0))
+            outcome.log += QStringLiteral("\n[exit status does not match the file]");
+        if (outcome.written)
+            outcome.content = kind == QLatin1String("csv") ? Read_File(output) : Pdf_Text(output);
+    }
+    return outcome;
+}
+
+QTEST_MAIN(TestEquivalence)
+#include "tst_equivalence.moc"
