@@ -3,6 +3,8 @@
 #include "reportwidget.h"
 #include "ucchartdata.h"
 
+#include "testsupport.h"
+
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QDate>
@@ -23,16 +25,6 @@ Q_DECLARE_METATYPE(std::vector<TReportSection>)
 
 namespace
 {
-struct TPreconditionViolation
-{
-    std::string condition;
-};
-
-void Throwing_Handler(const char* condition, const char*)
-{
-    throw TPreconditionViolation{condition};
-}
-
 TReportRow Row(const QString& name, const QString& value_text, double value,
                const QString& type = QStringLiteral("Constant"))
 {
@@ -386,18 +378,7 @@ void TestReportWidget::sectionWithRowsNeedsChoices()
         Section(QStringLiteral("Block"), QString(), {Value_Row(QStringLiteral("Flatness"), 0.1)});
     section.identifiers.clear();
 
-    strovel::TPreconditionHandler previous = strovel::Set_Precondition_Handler(Throwing_Handler);
-    std::string condition;
-    try
-    {
-        page->Add_Section(section);
-    }
-    catch (const TPreconditionViolation& violation)
-    {
-        condition = violation.condition;
-    }
-    strovel::Set_Precondition_Handler(previous);
-    QCOMPARE(QString::fromStdString(condition),
+    QCOMPARE(TestSupport::Violated_Precondition([this, &section]() { page->Add_Section(section); }),
              QStringLiteral("section.rows.empty() || !section.identifiers.isEmpty()"));
     QCOMPARE(Tree()->topLevelItemCount(), 0);
 }

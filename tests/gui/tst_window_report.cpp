@@ -5,11 +5,13 @@
 
 #include "exportdata.h"
 #include "groupcalculation.h"
+#include "guitestsupport.h"
 #include "optioneditor.h"
 #include "reportwidget.h"
 #include "seamanswers.h"
 #include "strovel.h"
 #include "stroveleditor.h"
+#include "testsupport.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -27,6 +29,10 @@
 
 #include <memory>
 #include <vector>
+
+using TestSupport::Open_Identifier_Editor;
+using TestSupport::Pick_Entry;
+using TestSupport::Read_File;
 
 namespace
 {
@@ -57,35 +63,6 @@ QString Row_Line(const QString& unit_class, const QString& type, const QString& 
                  QStringLiteral("Normal"), QStringLiteral("1.000000"), source});
 }
 
-// Picks the entry in the chooser's open drop-down, as the user would; this
-// activates only that entry, not those passed on the way.
-bool Pick_Entry(QComboBox* chooser, int index)
-{
-    if (index < 0 || index >= chooser->count())
-        return false;
-    chooser->showPopup();
-    QAbstractItemView* list = chooser->view();
-    if (!QTest::qWaitForWindowExposed(list->window()))
-        return false;
-    list->setCurrentIndex(list->model()->index(index, 0));
-    QTest::keyClick(list, Qt::Key_Return);
-    // the report may have put the chooser back already, so only the pick is checked
-    return !list->isVisible();
-}
-
-QComboBox* Open_Identifier_Editor(TOptionEditorWidget* tree, int row)
-{
-    tree->setFocus();
-    tree->editItem(tree->topLevelItem(row), 1);
-    const QList<QComboBox*> combos = tree->viewport()->findChildren<QComboBox*>();
-    for (QComboBox* combo : combos)
-    {
-        if (combo->isVisible())
-            return combo;
-    }
-    return nullptr;
-}
-
 // The variables page's list as the fixture leaves it: the reserved variables
 // with the values of the fixture's measurement conditions, then its user
 // variable, which has no value of its own.
@@ -110,13 +87,6 @@ TCalculationInput Fixture_Input(const QString& group, const QStringList& items,
     return input;
 }
 
-QByteArray Read_File(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
 } // namespace
 
 class TestWindowReport : public QObject

@@ -1,11 +1,16 @@
 #include "exportdata.h"
 #include "groupcalculation.h"
 #include "precondition.h"
+#include "testsupport.h"
 
 #include <QtTest>
 
 #include <cmath>
 #include <stdexcept>
+
+using TestSupport::Add_Component;
+using TestSupport::Add_Identifier;
+using TestSupport::Add_Item;
 
 namespace
 {
@@ -21,44 +26,6 @@ QStringList Line(std::initializer_list<const char*> columns)
 bool Close(double actual, double expected)
 {
     return std::fabs(actual - expected) <= 1e-12 + 1e-10 * std::fabs(expected);
-}
-
-void Add_Component(TBudget& budget, const char* name, int mode, double length = 0.0,
-                   bool limit = false, double expansion_coefficient = 0.01)
-{
-    QVERIFY(budget.Add_Component(QString::fromUtf8(name)));
-    TComponent component = budget.Component(budget.Component_Index(QString::fromUtf8(name)));
-    component.mode = mode;
-    component.length = length;
-    component.limit_uncertainty_length = limit;
-    component.expansion_coefficient = expansion_coefficient;
-    budget.Update_Component(component);
-}
-
-void Add_Item(TBudget& budget, const char* component, const char* name, const char* expression,
-              int expression_type, int distribution = DISTRIBUTION_NORMAL, double sensitivity = 1.0)
-{
-    const QString component_name = QString::fromUtf8(component);
-    QVERIFY(budget.Add_Item(component_name, QString::fromUtf8(name)));
-    TComponentItem item = budget.Find_Item(component_name, QString::fromUtf8(name));
-    item.expression = QString::fromUtf8(expression);
-    item.expression_type = expression_type;
-    item.distribution = distribution;
-    item.sensitivity = sensitivity;
-    budget.Update_Item(budget.Component_Index(component_name), item);
-}
-
-void Add_Identifier(TBudget& budget, const char* component, const char* name, double length,
-                    double expansion_coefficient)
-{
-    const QString component_name = QString::fromUtf8(component);
-    QVERIFY(budget.Add_Instance(component_name, QString::fromUtf8(name)));
-    const int id = budget.Component_Index(component_name);
-    TComponentIdentifier identifier =
-        budget.Instance(id, budget.Instance_Index(id, QString::fromUtf8(name)));
-    identifier.length = length;
-    identifier.expansion_coefficient = expansion_coefficient;
-    budget.Update_Instance(id, identifier);
 }
 
 // The variables page: the ten reserved rows as Reserved_Value reports them,
@@ -185,11 +152,6 @@ const TExportSeries* Find_Series(const TExportData& data, const char* component,
     }
     return nullptr;
 }
-
-struct TPreconditionFailure : std::runtime_error
-{
-    using std::runtime_error::runtime_error;
-};
 
 } // namespace
 
@@ -733,20 +695,10 @@ void TestGroupCalculation::Failing_User_Variable()
 
 void TestGroupCalculation::Report_Requires_Output()
 {
-    const auto previous = strovel::Set_Precondition_Handler(
-        [](const char* condition, const char*) { throw TPreconditionFailure(condition); });
     TGroupCalculation calculation(budget);
-    QString condition;
-    try
-    {
-        calculation.Generate_Report_Data(0.0, nullptr);
-    }
-    catch (const TPreconditionFailure& failure)
-    {
-        condition = QString::fromUtf8(failure.what());
-    }
-    strovel::Set_Precondition_Handler(previous);
-    QCOMPARE(condition, QStringLiteral("sections"));
+    QCOMPARE(TestSupport::Violated_Precondition(
+                 [&calculation]() { calculation.Generate_Report_Data(0.0, nullptr); }),
+             QStringLiteral("sections"));
 }
 
 void TestGroupCalculation::Export_Lengths_data()

@@ -10,6 +10,8 @@
 #include "strovel.h"
 #include "ucchartdata.h"
 
+#include "testsupport.h"
+
 #include <QtTest>
 
 #include <cmath>
@@ -122,16 +124,6 @@ struct TTemperatureBudget
         input.variables = {Reserved("Tg", 0.3)};
     }
 };
-
-struct TPreconditionViolation
-{
-    QByteArray condition;
-};
-
-void Throwing_Handler(const char* condition, const char*)
-{
-    throw TPreconditionViolation{condition};
-}
 
 TReportRow Row(const QString& name, double value, const QString& value_text = QString())
 {
@@ -569,18 +561,8 @@ void TestUcChartData::expandedLine()
 
 void TestUcChartData::combinedUncertaintyNeedsItsResult()
 {
-    strovel::Set_Precondition_Handler(Throwing_Handler);
-    QByteArray condition;
-    try
-    {
-        Combined_Uncertainty({}, nullptr);
-    }
-    catch (const TPreconditionViolation& violation)
-    {
-        condition = violation.condition;
-    }
-    strovel::Set_Precondition_Handler(nullptr);
-    QCOMPARE(condition, QByteArray("uc"));
+    QCOMPARE(TestSupport::Violated_Precondition([]() { Combined_Uncertainty({}, nullptr); }),
+             QStringLiteral("uc"));
 }
 
 void TestUcChartData::overdue_data()

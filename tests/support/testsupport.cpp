@@ -20,6 +20,20 @@ TThrowing_Preconditions::~TThrowing_Preconditions()
     strovel::Set_Precondition_Handler(previous);
 }
 
+QString Violated_Precondition(const std::function<void()>& call)
+{
+    const TThrowing_Preconditions throwing;
+    try
+    {
+        call();
+    }
+    catch (const TPreconditionViolation& violation)
+    {
+        return QString::fromUtf8(violation.what());
+    }
+    return QString();
+}
+
 TEnvironment_Override::TEnvironment_Override(const char* variable, const QByteArray& value)
     : name(variable), previous(qgetenv(variable)), was_set(qEnvironmentVariableIsSet(variable))
 {

@@ -41,6 +41,10 @@ private:
     strovel::TPreconditionHandler previous;
 };
 
+// The precondition that `call` violates, with the throwing handler installed
+// for the call only; empty when it violates none.
+QString Violated_Precondition(const std::function<void()>& call);
+
 // Runs `restore` when it goes out of scope, however the test left it.
 class TRestore
 {
