@@ -2,7 +2,10 @@
 
 #include "precondition.h"
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
 #include <QFileInfo>
+#include <QHash>
 
 #include <cmath>
 
@@ -180,60 +183,74 @@ bool Parse_Report_Arguments(const QStringList& arguments, TReportOptions* option
         }
     }
 
-    QStringList positional;
-    QStringList group_options_seen;
-    bool options_ended = false;
+    // Options are written with two dashes; "-list" is no option of this
+    // program. The value after an option is skipped: it may be negative.
     for (int i = 0; i < arguments.size(); ++i)
     {
         const QString& argument = arguments.at(i);
-        if (options_ended || !argument.startsWith(QLatin1Char('-')) ||
-            argument == QLatin1String("-"))
-        {
-            positional.append(argument);
-            continue;
-        }
         if (argument == QLatin1String("--"))
+            break;
+        if (Find_Value_Option(argument))
         {
-            options_ended = true;
+            ++i;
             continue;
         }
-        if (argument == QLatin1String("--list"))
+        if (argument.startsWith(QLatin1Char('-')) && !argument.startsWith(QLatin1String("--")) &&
+            argument != QLatin1String("-"))
         {
-            if (!Set_Command(options, TReportOptions::COMMAND_LIST, argument, error))
-                return false;
-            continue;
-        }
-
-        const int equals = argument.indexOf(QLatin1Char('='));
-        const QString name = equals < 0 ? argument : argument.left(equals);
-        const TValueOption* option = Find_Value_Option(name);
-        if (!option)
-        {
-            *error = QStringLiteral("ERR:  Unknown option '%1'.").arg(name);
+            *error = QStringLiteral("ERR:  Unknown option '%1'.")
+                         .arg(argument.section(QLatin1Char('='), 0, 0));
             return false;
         }
-        QString value;
-        if (equals >= 0)
+    }
+
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addOption(QCommandLineOption(QStringLiteral("list")));
+    for (const TValueOption& option : value_options)
+        parser.addOption(QCommandLineOption(QLatin1String(option.name).mid(2), QString(),
+                                            QStringLiteral("value")));
+
+    // The parser sees the program name first, as on a real command line.
+    if (!parser.parse(QStringList{QStringLiteral("strovel-report")} + arguments))
+    {
+        const QStringList unknown = parser.unknownOptionNames();
+        if (!unknown.isEmpty())
         {
-            value = argument.mid(equals + 1);
+            *error = QStringLiteral("ERR:  Unknown option '--%1'.").arg(unknown.first());
         }
         else
         {
-            if (i + 1 >= arguments.size())
-            {
-                *error = QStringLiteral("ERR:  %1 needs a value.").arg(name);
-                return false;
-            }
-            // The next argument is the value even when it begins with '-', so
-            // that negative numbers can be given.
-            value = arguments.at(++i);
+            // the only other failure: the last option lacks its value
+            *error = QStringLiteral("ERR:  %1 needs a value.").arg(arguments.last());
         }
-        if (!Apply_Value(options, name, value, error))
+        return false;
+    }
+
+    // The options in the order given, each value in its turn.
+    QStringList group_options_seen;
+    QHash<QString, int> taken;
+    for (const QString& found : parser.optionNames())
+    {
+        const QString name = QStringLiteral("--") + found;
+        if (found == QLatin1String("list"))
+        {
+            if (!Set_Command(options, TReportOptions::COMMAND_LIST, name, error))
+                return false;
+            continue;
+        }
+        const TValueOption* option = Find_Value_Option(name);
+        STROVEL_REQUIRE(option);
+        const QStringList values = parser.values(found);
+        const int position = taken.value(found, 0);
+        taken.insert(found, position + 1);
+        if (!Apply_Value(options, name, values.value(position), error))
             return false;
         if (option->group_only)
             group_options_seen.append(name);
     }
 
+    const QStringList positional = parser.positionalArguments();
     if (positional.isEmpty())
     {
         *error = QStringLiteral("ERR:  No budget file is given.");
