@@ -148,12 +148,7 @@ void TStrovelEditor::Generate_Export_Report(QString group_name)
     }
 
     const bool pdf = report_page->Export_Kind() == export_kind_pdf;
-    const QString export_file = TDialogSeam::Save_File_Name(
-        this,
-        pdf ? QStringLiteral("Enter the name of the PDF to create")
-            : QStringLiteral("Enter the name of the CSV to create"),
-        file_directory,
-        pdf ? QStringLiteral("PDF Files (*.pdf)") : QStringLiteral("CSV files (*.csv)"));
+    const QString export_file = Ask_Export_File_Name(pdf);
     if (export_file.isEmpty())
         return;
 
@@ -174,6 +169,8 @@ void TStrovelEditor::Generate_Export_Report(QString group_name)
     report_page->Build_Export_Text();
     const bool written =
         pdf ? report_page->Write_PDF(export_file) : report_page->Write_CSV(export_file);
+    if (written)
+        Show_Export_Status(static_cast<int>(lengths.size()), export_file);
     if (!written)
     {
         // A file that was not written must not pass for an export that worked.
