@@ -20,6 +20,7 @@
 #include <QList>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QUrl>
 
@@ -89,6 +90,7 @@ bool TStrovelEditor::Save_Budget_As(const QString& name)
     {
         // modified stays set, so the close guard still protects the changes
         Log_Failure(budget.Last_Error());
+        Show_Status(QStringLiteral("%1 was not saved (see the Log page)").arg(Shown_Name(name)));
         return false;
     }
     file_name = name;
@@ -229,6 +231,8 @@ QString TStrovelEditor::Ask_Export_File_Name(bool pdf)
         pdf ? QStringLiteral(".pdf") : QStringLiteral(".csv"));
     if (!name.isEmpty())
         session.Set_Folder(kind, Directory_Of(name));
+    // what the last export did is no longer the news
+    statusBar()->clearMessage();
     return name;
 }
 
