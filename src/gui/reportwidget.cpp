@@ -153,7 +153,7 @@ TReportWidget::TReportWidget(QWidget* parent, Qt::WindowFlags flags) : QWidget(p
     report_splitter->setStretchFactor(0, 1);
     report_splitter->setStretchFactor(1, 0);
     // the charts keep this height as the page grows; the table takes the rest
-    report_splitter->setSizes({400, 240});
+    report_splitter->setSizes({400, 200});
     grid->addWidget(report_splitter, 1, 1, 1, 2);
 
     QFrame* line = new QFrame(this);
