@@ -58,6 +58,7 @@ private slots:
     void Without_Restore_No_Settings_Are_Written();
     void Refused_Names_Are_Explained_data();
     void Refused_Names_Are_Explained();
+    void Refused_Renames_Are_Explained();
 
 private:
     QAction* Action(const char* name) const;
@@ -657,6 +658,34 @@ void TestMainFrame::Refused_Names_Are_Explained()
     Action("add_budget_item_action")->trigger();
     QCOMPARE(editor->Budget().Component_Count(), 1);
     QCOMPARE(editor->statusBar()->currentMessage(), status);
+}
+
+void TestMainFrame::Refused_Renames_Are_Explained()
+{
+    QTreeWidget* tree = editor->findChild<QTreeWidget*>(QStringLiteral("budget_tree"));
+    for (const QString& name : {QStringLiteral("Probe"), QStringLiteral("Plate")})
+    {
+        tree->setCurrentItem(tree->topLevelItem(0));
+        SeamAnswers::Name(name);
+        Action("add_budget_item_action")->trigger();
+    }
+    QTreeWidgetItem* plate = tree->findItems(QStringLiteral("Plate"), Qt::MatchRecursive).value(0);
+    QVERIFY(plate);
+
+    // the tree has taken the typed text when the window hears of the edit
+    plate->setText(0, QStringLiteral("Probe"));
+    editor->BudgetTree_Rename_Item(nullptr);
+    QCOMPARE(plate->text(0), QStringLiteral("Plate"));
+    QCOMPARE(editor->statusBar()->currentMessage(),
+             QStringLiteral("Not renamed: \"Probe\" is taken already"));
+
+    plate->setText(0, QStringLiteral("  "));
+    editor->BudgetTree_Rename_Item(nullptr);
+    QCOMPARE(plate->text(0), QStringLiteral("Plate"));
+    QCOMPARE(editor->statusBar()->currentMessage(),
+             QStringLiteral("Not renamed: a name cannot be blank"));
+    QCOMPARE(editor->Budget().Component_Names(),
+             (QStringList{QStringLiteral("Probe"), QStringLiteral("Plate")}));
 }
 
 QTEST_MAIN(TestMainFrame)
