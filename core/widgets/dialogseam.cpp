@@ -1,7 +1,10 @@
 #include "dialogseam.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
 
 #include <deque>
 
@@ -72,6 +75,32 @@ QString Existing_Directory(QWidget* parent, const QString& caption, const QStrin
     if (Take_File_Name(caption, directory, QString(), &name))
         return name;
     return QFileDialog::getExistingDirectory(parent, caption, directory);
+}
+
+QString With_Extension(const QString& name, const QString& extension)
+{
+    if (name.isEmpty() || name.endsWith(extension, Qt::CaseInsensitive))
+        return name;
+    return name + extension;
+}
+
+QString Save_File_Name(QWidget* parent, const QString& caption, const QString& directory,
+                       const QString& filter, const QString& extension)
+{
+    const QString typed = Save_File_Name(parent, caption, directory, filter);
+    const QString name = With_Extension(typed, extension);
+    if (name == typed || !QFileInfo::exists(name))
+        return name;
+
+    QMessageBox question(QMessageBox::Question, caption,
+                         QStringLiteral("%1 already exists.").arg(QFileInfo(name).fileName()),
+                         QMessageBox::Yes | QMessageBox::No, parent);
+    question.setObjectName(QStringLiteral("replace_question"));
+    question.setTextFormat(Qt::PlainText);
+    question.setInformativeText(QStringLiteral("Do you want to replace it?"));
+    question.setDetailedText(QDir::toNativeSeparators(name));
+    question.setDefaultButton(QMessageBox::No);
+    return Exec(question) == QMessageBox::Yes ? name : QString();
 }
 
 void Queue_Answer(const TAnswer& answer)

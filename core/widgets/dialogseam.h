@@ -26,6 +26,17 @@ QString Save_File_Name(QWidget* parent, const QString& caption, const QString& d
                        const QString& filter);
 QString Existing_Directory(QWidget* parent, const QString& caption, const QString& directory);
 
+// The name with the extension (".csv") appended unless it already ends with
+// it, compared without regard to case; an empty name stays empty.
+QString With_Extension(const QString& name, const QString& extension);
+
+// The save dialog for files of one kind: a name typed without the extension
+// gets it. When only that makes it the name of a file that exists, the user is
+// asked before it is replaced (the dialog asked about the name typed, not this
+// one); the answer No gives an empty name, as a cancelled dialog does.
+QString Save_File_Name(QWidget* parent, const QString& caption, const QString& directory,
+                       const QString& filter, const QString& extension);
+
 // --- test hooks -----------------------------------------------------------
 using TAnswer = std::function<int(QDialog&)>;
 void Queue_Answer(const TAnswer& answer);

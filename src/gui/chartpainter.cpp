@@ -417,6 +417,91 @@ void Paint_Uc_Chart(QPainter& painter, const QRectF& rect, const TUcChartData& d
     painter.restore();
 }
 
+namespace
+{
+struct TContributionLayout
+{
+    QRectF title_rect;
+    qreal bar_left = 0.0;
+    qreal bar_space = 0.0;
+    qreal value_width = 0.0;
+    double largest = 0.0;
+    std::vector<TContributionBar> bars;
+};
+
+TContributionLayout Lay_Out_Contributions(const QRectF& rect, const TContributionData& data,
+                                          const QFontMetricsF& metrics)
+{
+    TContributionLayout layout;
+    const qreal line_height = metrics.height();
+    const qreal margin = 8.0;
+    layout.title_rect =
+        QRectF(rect.left() + margin, rect.top() + margin, rect.width() - 2 * margin, line_height);
+
+    const qreal pitch = std::max<qreal>(line_height + 4.0, 16.0);
+    const QRectF area(rect.left() + margin, rect.top() + margin + line_height + 8.0,
+                      rect.width() - 2 * margin, rect.height() - 2 * margin - line_height - 8.0);
+    const int capacity = std::max(1, static_cast<int>(area.height() / pitch));
+    const int count = static_cast<int>(data.contributions.size());
+    const int shown = count <= capacity ? count : std::max(0, capacity - 1);
+
+    double others_share = 0.0;
+    for (int i = 0; i < count; ++i)
+    {
+        const TContribution& contribution = data.contributions[static_cast<std::size_t>(i)];
+        if (i < shown)
+        {
+            TContributionBar bar;
+            bar.label = Contribution_Label(contribution);
+            bar.share = contribution.share;
+            layout.bars.push_back(bar);
+        }
+        else
+        {
+            others_share += contribution.share;
+        }
+    }
+    if (shown < count)
+    {
+        TContributionBar others;
+        others.label = QStringLiteral("%1 other items").arg(count - shown);
+        others.share = others_share;
+        others.others = true;
+        layout.bars.push_back(others);
+    }
+
+    qreal label_width = 0.0;
+    for (const TContributionBar& bar : layout.bars)
+    {
+        layout.largest = std::max(layout.largest, bar.share);
+        label_width = std::max(label_width, metrics.horizontalAdvance(bar.label));
+    }
+    label_width = std::min(label_width, area.width() * 0.55);
+    layout.value_width = metrics.horizontalAdvance(QStringLiteral("100.0 %")) + 8.0;
+    layout.bar_left = area.left() + label_width + 8.0;
+    layout.bar_space = std::max<qreal>(0.0, area.right() - layout.value_width - layout.bar_left);
+
+    for (std::size_t i = 0; i < layout.bars.size(); ++i)
+    {
+        TContributionBar& bar = layout.bars[i];
+        const qreal y = area.top() + static_cast<qreal>(i) * pitch;
+        bar.label_rect = QRectF(area.left(), y, label_width, pitch);
+        bar.line_rect = QRectF(area.left(), y, area.width(), pitch);
+        bar.shown_label = metrics.elidedText(bar.label, Qt::ElideRight, label_width);
+    }
+    return layout;
+}
+} // namespace
+
+std::vector<TContributionBar> Contribution_Chart_Bars(const QRectF& rect,
+                                                      const TContributionData& data,
+                                                      const QFont& font, QPaintDevice* device)
+{
+    if (data.contributions.empty())
+        return {};
+    return Lay_Out_Contributions(rect, data, QFontMetricsF(font, device)).bars;
+}
+
 void Paint_Contribution_Chart(QPainter& painter, const QRectF& rect, const TContributionData& data)
 {
     painter.save();
@@ -434,68 +519,27 @@ void Paint_Contribution_Chart(QPainter& painter, const QRectF& rect, const TCont
     QFont bold_font = base_font;
     bold_font.setBold(true);
     const QFontMetricsF metrics(base_font, painter.device());
-    const qreal line_height = metrics.height();
-    const qreal margin = 8.0;
+    const TContributionLayout layout = Lay_Out_Contributions(rect, data, metrics);
 
     painter.setFont(bold_font);
     painter.setPen(axis_colour);
     painter.drawText(
-        QRectF(rect.left() + margin, rect.top() + margin, rect.width() - 2 * margin, line_height),
-        Qt::AlignLeft | Qt::AlignVCenter,
+        layout.title_rect, Qt::AlignLeft | Qt::AlignVCenter,
         QStringLiteral("Shares of Uc² at %1 mm").arg(QString::number(data.length, 'f', 3)));
     painter.setFont(base_font);
 
-    const qreal pitch = std::max<qreal>(line_height + 4.0, 16.0);
-    const QRectF area(rect.left() + margin, rect.top() + margin + line_height + 8.0,
-                      rect.width() - 2 * margin, rect.height() - 2 * margin - line_height - 8.0);
-    const int capacity = std::max(1, static_cast<int>(area.height() / pitch));
-    const int count = static_cast<int>(data.contributions.size());
-    const int shown = count <= capacity ? count : std::max(0, capacity - 1);
-
-    struct TBar
+    for (const TContributionBar& bar : layout.bars)
     {
-        QString label;
-        double share;
-        bool others;
-    };
-    std::vector<TBar> bars;
-    double others_share = 0.0;
-    for (int i = 0; i < count; ++i)
-    {
-        const TContribution& contribution = data.contributions[static_cast<std::size_t>(i)];
-        if (i < shown)
-            bars.push_back({Contribution_Label(contribution), contribution.share, false});
-        else
-            others_share += contribution.share;
-    }
-    if (shown < count)
-        bars.push_back({QStringLiteral("%1 other items").arg(count - shown), others_share, true});
-
-    double largest = 0.0;
-    qreal label_width = 0.0;
-    for (const TBar& bar : bars)
-    {
-        largest = std::max(largest, bar.share);
-        label_width = std::max(label_width, metrics.horizontalAdvance(bar.label));
-    }
-    label_width = std::min(label_width, area.width() * 0.55);
-    const qreal value_width = metrics.horizontalAdvance(QStringLiteral("100.0 %")) + 8.0;
-    const qreal bar_left = area.left() + label_width + 8.0;
-    const qreal bar_space = std::max<qreal>(0.0, area.right() - value_width - bar_left);
-
-    for (std::size_t i = 0; i < bars.size(); ++i)
-    {
-        const TBar& bar = bars[i];
-        const qreal y = area.top() + static_cast<qreal>(i) * pitch;
+        const qreal y = bar.label_rect.top();
+        const qreal pitch = bar.label_rect.height();
         painter.setPen(axis_colour);
-        painter.drawText(QRectF(area.left(), y, label_width, pitch),
-                         Qt::AlignRight | Qt::AlignVCenter,
-                         metrics.elidedText(bar.label, Qt::ElideRight, label_width));
-        const qreal width = largest > 0.0 ? bar_space * bar.share / largest : 0.0;
-        painter.fillRect(QRectF(bar_left, y + 2.0, std::max<qreal>(width, 1.0), pitch - 4.0),
+        painter.drawText(bar.label_rect, Qt::AlignRight | Qt::AlignVCenter, bar.shown_label);
+        const qreal width =
+            layout.largest > 0.0 ? layout.bar_space * bar.share / layout.largest : 0.0;
+        painter.fillRect(QRectF(layout.bar_left, y + 2.0, std::max<qreal>(width, 1.0), pitch - 4.0),
                          bar.others ? others_colour : bar_colour);
         painter.setPen(axis_colour);
-        painter.drawText(QRectF(bar_left + width + 4.0, y, value_width, pitch),
+        painter.drawText(QRectF(layout.bar_left + width + 4.0, y, layout.value_width, pitch),
                          Qt::AlignLeft | Qt::AlignVCenter, Share_Text(bar.share));
     }
     painter.restore();

@@ -34,6 +34,20 @@ QRectF Uc_Chart_Plot_Area(const QRectF& rect, const TUcChartData& data, const QF
 // the background only.
 void Paint_Contribution_Chart(QPainter& painter, const QRectF& rect, const TContributionData& data);
 
+// One bar of that chart where Paint_Contribution_Chart draws it.
+struct TContributionBar
+{
+    QString label;       // whole
+    QString shown_label; // as drawn, cut short with an ellipsis where it does not fit
+    double share = 0.0;
+    bool others = false; // the bar that sums up the items without a bar of their own
+    QRectF label_rect;
+    QRectF line_rect; // label, bar and share
+};
+std::vector<TContributionBar> Contribution_Chart_Bars(const QRectF& rect,
+                                                      const TContributionData& data,
+                                                      const QFont& font, QPaintDevice* device);
+
 // Ticks of an axis over [minimum, maximum]: steps of 1, 2 or 5 times a power of
 // ten, at most about `count` of them. The first is at or above minimum.
 std::vector<double> Axis_Ticks(double minimum, double maximum, int count);

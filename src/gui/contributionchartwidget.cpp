@@ -2,7 +2,9 @@
 
 #include "chartpainter.h"
 
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 TContributionChartWidget::TContributionChartWidget(QWidget* parent) : QWidget(parent)
 {
@@ -40,6 +42,36 @@ QSize TContributionChartWidget::sizeHint() const
 QSize TContributionChartWidget::minimumSizeHint() const
 {
     return QSize(200, 200);
+}
+
+QString TContributionChartWidget::Tooltip_At(const QPoint& position) const
+{
+    const std::vector<TContributionBar> bars = Contribution_Chart_Bars(
+        QRectF(rect()), data, font(), const_cast<TContributionChartWidget*>(this));
+    for (const TContributionBar& bar : bars)
+    {
+        if (bar.line_rect.contains(position))
+            return Plain_Tooltip(QStringLiteral("%1: %2").arg(bar.label, Share_Text(bar.share)));
+    }
+    return QString();
+}
+
+bool TContributionChartWidget::event(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QWidget::event(event);
+    const QHelpEvent* help = static_cast<const QHelpEvent*>(event);
+    const QString tip = Tooltip_At(help->pos());
+    if (tip.isEmpty())
+    {
+        QToolTip::hideText();
+        event->ignore();
+    }
+    else
+    {
+        QToolTip::showText(help->globalPos(), tip, this);
+    }
+    return true;
 }
 
 void TContributionChartWidget::paintEvent(QPaintEvent*)

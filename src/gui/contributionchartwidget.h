@@ -25,7 +25,13 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // The whole label and share of the bar at a point of the widget; empty
+    // where there is no bar. Labels too long for the chart are cut short, so
+    // this is what the tooltip shows.
+    QString Tooltip_At(const QPoint& position) const;
+
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

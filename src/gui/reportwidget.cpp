@@ -14,17 +14,21 @@
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFont>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpacerItem>
+#include <QSplitter>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTimer>
 #include <QTreeWidgetItem>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -60,6 +64,27 @@ QLabel* Plain_Label(const QString& text, QWidget* parent)
     QLabel* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     return label;
+}
+
+// The width the identifier chooser's editor needs to show the longest of
+// the choices whole, arrow and frame included.
+int Chooser_Width(const QWidget& view, const std::vector<TReportSection>& sections)
+{
+    const QFontMetrics metrics(view.font());
+    int text_width = 0;
+    for (const TReportSection& section : sections)
+    {
+        if (section.rows.empty())
+            continue;
+        for (const QString& identifier : section.identifiers)
+            text_width = std::max(text_width, metrics.horizontalAdvance(identifier));
+    }
+    if (text_width == 0)
+        return 0;
+    QStyleOptionComboBox option;
+    option.initFrom(&view);
+    const QSize contents(text_width, metrics.height());
+    return view.style()->sizeFromContents(QStyle::CT_ComboBox, &option, contents, &view).width();
 }
 
 int Identifier_Position(const TReportSection& section)
@@ -104,7 +129,6 @@ TReportWidget::TReportWidget(QWidget* parent, Qt::WindowFlags flags) : QWidget(p
 
     grid->addWidget(Plain_Label(QStringLiteral("Report Data:"), this), 1, 0,
                     Qt::AlignLeft | Qt::AlignTop);
-    grid->addWidget(report_tree, 1, 1, 1, 2);
 
     expanded_label = Plain_Label(QString(), this);
     expanded_label->setObjectName(QStringLiteral("expanded_label"));
@@ -117,15 +141,31 @@ TReportWidget::TReportWidget(QWidget* parent, Qt::WindowFlags flags) : QWidget(p
     chart_timer->setSingleShot(true);
     chart_timer->setInterval(0);
 
-    QVBoxLayout* results = new QVBoxLayout();
+    // The table takes the room; the charts below it can be made smaller or
+    // pushed out of the way altogether, and the Uc lines stay with the table.
+    QSplitter* report_splitter = new QSplitter(Qt::Vertical, this);
+    report_splitter->setObjectName(QStringLiteral("report_splitter"));
+    QWidget* table_pane = new QWidget(report_splitter);
+    table_pane->setObjectName(QStringLiteral("report_table_pane"));
+    QVBoxLayout* results = new QVBoxLayout(table_pane);
     results->setContentsMargins(0, 0, 0, 0);
+    results->addWidget(report_tree, 1);
     results->addWidget(uc_label);
     results->addWidget(expanded_label);
-    QHBoxLayout* charts = new QHBoxLayout();
-    charts->addWidget(uc_chart, 3);
-    charts->addWidget(contribution_chart, 2);
-    results->addLayout(charts);
-    grid->addLayout(results, 2, 1, 1, 2);
+    QSplitter* chart_splitter = new QSplitter(Qt::Horizontal, report_splitter);
+    chart_splitter->setObjectName(QStringLiteral("chart_splitter"));
+    chart_splitter->addWidget(uc_chart);
+    chart_splitter->addWidget(contribution_chart);
+    chart_splitter->setStretchFactor(0, 3);
+    chart_splitter->setStretchFactor(1, 2);
+    report_splitter->addWidget(table_pane);
+    report_splitter->addWidget(chart_splitter);
+    report_splitter->setCollapsible(0, false);
+    report_splitter->setStretchFactor(0, 1);
+    report_splitter->setStretchFactor(1, 0);
+    // the charts keep this height as the page grows; the table takes the rest
+    report_splitter->setSizes({400, 200});
+    grid->addWidget(report_splitter, 1, 1, 1, 2);
 
     QFrame* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
@@ -232,6 +272,9 @@ void TReportWidget::End_Update()
 {
     for (int column = 0; column < report_column_count; ++column)
         report_tree->resizeColumnToContents(column);
+    const int chooser_width = Chooser_Width(*report_tree, d_sections);
+    if (report_tree->columnWidth(1) < chooser_width)
+        report_tree->setColumnWidth(1, chooser_width);
     report_tree->blockSignals(saved_signal_state);
 }
 

@@ -14,7 +14,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QFont>
 #include <QGridLayout>
 #include <QIcon>
@@ -25,6 +24,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -61,7 +61,7 @@ TStrovelEditor::TStrovelEditor(QWidget* parent, Qt::WindowFlags flags) : QMainWi
 
     resize(1101, 801);
     setAcceptDrops(true);
-    file_directory = QCoreApplication::applicationDirPath();
+    file_directory = Default_Dialog_Folder();
 
     QWidget* central = new QWidget(this);
     central->setObjectName(QStringLiteral("central_widget"));
@@ -109,7 +109,8 @@ TStrovelEditor::TStrovelEditor(QWidget* parent, Qt::WindowFlags flags) : QMainWi
     message_box = new TMessageBox(this);
     message_box->setObjectName(QStringLiteral("message_box"));
     logo_label->setPixmap(QPixmap(QStringLiteral(":/images/logo.png")));
-    setWindowTitle(QStringLiteral("Strovel Editor - Version 7.1"));
+    statusBar()->setObjectName(QStringLiteral("status_bar"));
+    Show_File_State();
     footer_label->setText(
         QStringLiteral("Strovel Editor 7.1 - uncertainty budgets for dimensional calibration"));
 
@@ -229,6 +230,11 @@ void TStrovelEditor::Create_Menus()
     file_menu->setObjectName(QStringLiteral("file_menu"));
     file_menu->addAction(new_action);
     file_menu->addSeparator();
+    recent_menu = file_menu->addMenu(QStringLiteral("Open &Recent"));
+    recent_menu->setObjectName(QStringLiteral("recent_menu"));
+    recent_menu->menuAction()->setObjectName(QStringLiteral("recent_menu_action"));
+    Update_Recent_Menu();
+    file_menu->addSeparator();
     file_menu->addAction(save_action);
     file_menu->addAction(save_as_action);
     file_menu->addSeparator();
@@ -309,6 +315,7 @@ void TStrovelEditor::Set_Modified()
     modified = true;
     save_action->setEnabled(true);
     save_as_action->setEnabled(true);
+    Show_File_State();
     Budget_Changed();
 }
 
@@ -317,6 +324,10 @@ void TStrovelEditor::Tab_Selection_Changed(int index)
     Check_View_Action(index);
     if (index == PAGE_REPORT && report_page)
         report_page->Refresh();
+    // The lines are read from their first column; a page left scrolled
+    // sideways would show their ends only.
+    if (index == PAGE_LOG)
+        log_page->horizontalScrollBar()->setValue(0);
 }
 
 void TStrovelEditor::Exit()
@@ -372,16 +383,17 @@ void TStrovelEditor::Check_View_Action(int index)
 
 void TStrovelEditor::closeEvent(QCloseEvent* event)
 {
-    if (!modified)
+    if (modified)
     {
-        event->accept();
-        return;
+        message_box->Prepare_Question(
+            QStringLiteral("Data Not Saved"),
+            QStringLiteral("Current data will be lost.  Are you sure you want to close?"));
+        if (TDialogSeam::Exec(*message_box) == QMessageBox::No)
+        {
+            event->ignore();
+            return;
+        }
     }
-    message_box->Prepare_Question(
-        QStringLiteral("Data Not Saved"),
-        QStringLiteral("Current data will be lost.  Are you sure you want to close?"));
-    if (TDialogSeam::Exec(*message_box) == QMessageBox::No)
-        event->ignore();
-    else
-        event->accept();
+    session.Save_Window(*this);
+    event->accept();
 }

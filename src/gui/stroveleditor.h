@@ -1,6 +1,7 @@
 #ifndef STROVEL_STROVELEDITOR_H
 #define STROVEL_STROVELEDITOR_H
 
+#include "editorsession.h"
 #include "reportworkflow.h"
 #include "strovel.h"
 
@@ -13,6 +14,7 @@ class QCloseEvent;
 class QDragEnterEvent;
 class QDropEvent;
 class QLabel;
+class QMenu;
 class QPlainTextEdit;
 class QTabWidget;
 class QToolButton;
@@ -28,8 +30,9 @@ class TVariableWidget;
 // stroveleditor.cpp holds the frame (actions, menus, tabs, Log page, close
 // guard); stroveleditor_pages.cpp the page assembly and the page relays;
 // stroveleditor_tree.cpp the budget tree, its commands and the component
-// relays; stroveleditor_files.cpp the file commands; stroveleditor_report.cpp
-// the report and export commands.
+// relays; stroveleditor_files.cpp the file commands; stroveleditor_session.cpp
+// what is kept between runs (recent files, folders, window placement) and the
+// status bar; stroveleditor_report.cpp the report and export commands.
 class TStrovelEditor : public QMainWindow
 {
     Q_OBJECT
@@ -57,6 +60,21 @@ public:
 
     // Reads a budget file; used by Open and by dropping a file on the window.
     void Open_Budget_File(const QString& path);
+
+    // What the program does at start, in this order: Restore_Session before
+    // the window is shown (recent files, dialog folders, the window's place,
+    // fitted to the screen), Open_Files with the files named on the command
+    // line once it is shown. Without Restore_Session the window keeps
+    // everything in memory and touches no settings.
+    void Restore_Session();
+    // Each file is opened as Open opens it, with its unsaved-data question.
+    void Open_Files(const QStringList& paths);
+    // Opens a file of the recent list; one that is gone is reported and dropped.
+    void Open_Recent_File(const QString& path);
+    QStringList Recent_Files() const { return session.Recent_Files(); }
+
+    // Says for a few seconds in the status bar what a command did or why it refused.
+    void Show_Status(const QString& text);
 
 public slots:
     void BudgetTree_Selection_Changed();
@@ -136,6 +154,17 @@ private:
     bool Save_Budget_As(const QString& name);
     void Reset_Report_Pages();
     void Log_Failure(const QString& text);
+    // the export file asked for with the folder and extension of its kind; empty when cancelled
+    QString Ask_Export_File_Name(bool pdf);
+    void Show_Export_Status(int length_count, const QString& export_file);
+
+    // session (stroveleditor_session.cpp)
+    void Update_Recent_Menu();
+    void Show_File_State(); // the title names the file and shows the modified state
+    QString Start_Folder(TEditorSession::TFolderKind kind) const;
+    void Set_File_Directory(const QString& folder);
+    void Update_Chart_Folder();
+    void Fit_To_Screen(bool centre);
 
     // report and export (stroveleditor_report.cpp)
     void Connect_Report_Page();
@@ -153,6 +182,9 @@ private:
         PAGE_REPORT = 3,
         PAGE_LOG = 4
     };
+
+    TEditorSession session;
+    QMenu* recent_menu = nullptr;
 
     QTabWidget* tab_widget = nullptr;
     QWidget* components_container = nullptr;

@@ -1,4 +1,5 @@
-// The file commands: New, Open, Save, Save As and opening a dropped file.
+// The file commands: New, Open, Save, Save As, opening a dropped file and the
+// file dialogs of the exports.
 
 #include "stroveleditor.h"
 
@@ -8,14 +9,18 @@
 #include "messagebox.h"
 #include "reportgroupwidget.h"
 #include "reportwidget.h"
+#include "ucchartwidget.h"
 #include "variablewidget.h"
 
 #include <QAction>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QList>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QUrl>
 
@@ -25,6 +30,11 @@ namespace
 {
 const QString budget_extension = QStringLiteral(".strovel");
 const QString budget_filter = QStringLiteral("Strovel files (*.strovel)");
+
+QString Shown_Name(const QString& path)
+{
+    return QFileInfo(path).fileName();
+}
 
 // The folder part of a path as the file dialogs return it ("/" on every platform);
 // empty when the path names no folder, so that the caller keeps the one it has.
@@ -45,6 +55,20 @@ void TStrovelEditor::Connect_File_Commands()
     connect(open_action, &QAction::triggered, this, &TStrovelEditor::Open);
     connect(save_action, &QAction::triggered, this, &TStrovelEditor::Save);
     connect(save_as_action, &QAction::triggered, this, &TStrovelEditor::SaveAs);
+
+    // The chart saves itself; the window remembers its folder and says where it went.
+    if (TUcChartWidget* chart = report_page->findChild<TUcChartWidget*>())
+    {
+        connect(chart, &TUcChartWidget::Chart_Saved, this,
+                [this](const QString& image_file)
+                {
+                    session.Set_Folder(TEditorSession::FOLDER_PNG, Directory_Of(image_file));
+                    Update_Chart_Folder();
+                    Show_Status(
+                        QStringLiteral("Saved the chart to %1").arg(Shown_Name(image_file)));
+                });
+    }
+    Update_Chart_Folder();
 }
 
 bool TStrovelEditor::Ask_Unsaved_Data()
@@ -66,12 +90,17 @@ bool TStrovelEditor::Save_Budget_As(const QString& name)
     {
         // modified stays set, so the close guard still protects the changes
         Log_Failure(budget.Last_Error());
+        Show_Status(QStringLiteral("%1 was not saved (see the Log page)").arg(Shown_Name(name)));
         return false;
     }
     file_name = name;
     modified = false;
     save_action->setEnabled(false);
     save_as_action->setEnabled(true);
+    session.Add_Recent_File(name);
+    Update_Recent_Menu();
+    Show_File_State();
+    Show_Status(QStringLiteral("Saved %1").arg(Shown_Name(name)));
     return true;
 }
 
@@ -104,14 +133,16 @@ void TStrovelEditor::Open_Budget_File(const QString& path)
     // budget, the tree and every page still show the budget that was open.
     if (!budget.Load_Budget(path, &variables, &groups, &input_data))
     {
+        // the reason alone does not always say which file it was about
         Log_Failure(budget.Last_Error());
+        Log_Message(
+            QStringLiteral("ERR:  Budget not opened: %1").arg(QDir::toNativeSeparators(path)));
+        Show_Status(QStringLiteral("%1 was not opened (see the Log page)").arg(Shown_Name(path)));
         return;
     }
 
     file_name = path;
-    const QString directory = Directory_Of(path);
-    if (!directory.isEmpty())
-        file_directory = directory;
+    Set_File_Directory(Directory_Of(path));
 
     // The report of the previous budget goes only now that there is a new one
     // to replace it; a refused file leaves the report and the groups standing.
@@ -128,6 +159,10 @@ void TStrovelEditor::Open_Budget_File(const QString& path)
     save_as_action->setEnabled(true);
     component_page->setEnabled(false);
     component_item_page->setEnabled(false);
+    session.Add_Recent_File(path);
+    Update_Recent_Menu();
+    Show_File_State();
+    Show_Status(QStringLiteral("Opened %1").arg(Shown_Name(path)));
 }
 
 void TStrovelEditor::New()
@@ -140,12 +175,15 @@ void TStrovelEditor::New()
     Rebuild_Budget_Tree();
     Update_Group_Items();
 
-    // file_name stays: a later Save writes the new budget over the file that was open
+    // Untitled: a later Save asks for a name instead of writing over the file
+    // that was open before.
+    file_name.clear();
     modified = false;
     save_action->setEnabled(false);
     save_as_action->setEnabled(false);
     component_page->setEnabled(false);
     component_item_page->setEnabled(false);
+    Show_File_State();
 }
 
 void TStrovelEditor::Open()
@@ -171,16 +209,39 @@ void TStrovelEditor::Save()
 
 void TStrovelEditor::SaveAs()
 {
-    QString name = TDialogSeam::Save_File_Name(
-        this, QStringLiteral("Enter the name of the file to save"), file_directory, budget_filter);
+    const QString name =
+        TDialogSeam::Save_File_Name(this, QStringLiteral("Enter the name of the file to save"),
+                                    file_directory, budget_filter, budget_extension);
     if (name.isEmpty())
         return;
-    if (!name.endsWith(budget_extension, Qt::CaseInsensitive))
-        name += budget_extension;
-    const QString directory = Directory_Of(name);
-    if (!directory.isEmpty())
-        file_directory = directory;
+    Set_File_Directory(Directory_Of(name));
     Save_Budget_As(name);
+}
+
+QString TStrovelEditor::Ask_Export_File_Name(bool pdf)
+{
+    const TEditorSession::TFolderKind kind =
+        pdf ? TEditorSession::FOLDER_PDF : TEditorSession::FOLDER_CSV;
+    const QString name = TDialogSeam::Save_File_Name(
+        this,
+        pdf ? QStringLiteral("Enter the name of the PDF to create")
+            : QStringLiteral("Enter the name of the CSV to create"),
+        Start_Folder(kind),
+        pdf ? QStringLiteral("PDF Files (*.pdf)") : QStringLiteral("CSV files (*.csv)"),
+        pdf ? QStringLiteral(".pdf") : QStringLiteral(".csv"));
+    if (!name.isEmpty())
+        session.Set_Folder(kind, Directory_Of(name));
+    // what the last export did is no longer the news
+    statusBar()->clearMessage();
+    return name;
+}
+
+void TStrovelEditor::Show_Export_Status(int length_count, const QString& export_file)
+{
+    Show_Status(QStringLiteral("Exported %1 %2 to %3")
+                    .arg(length_count)
+                    .arg(length_count == 1 ? QStringLiteral("length") : QStringLiteral("lengths"),
+                         Shown_Name(export_file)));
 }
 
 void TStrovelEditor::dragEnterEvent(QDragEnterEvent* event)

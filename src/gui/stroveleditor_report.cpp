@@ -123,12 +123,7 @@ void TStrovelEditor::Generate_Export_Report(QString group_name)
     }
 
     const bool pdf = report_page->Export_Kind() == export_kind_pdf;
-    const QString export_file = TDialogSeam::Save_File_Name(
-        this,
-        pdf ? QStringLiteral("Enter the name of the PDF to create")
-            : QStringLiteral("Enter the name of the CSV to create"),
-        file_directory,
-        pdf ? QStringLiteral("PDF Files (*.pdf)") : QStringLiteral("CSV files (*.csv)"));
+    const QString export_file = Ask_Export_File_Name(pdf);
     if (export_file.isEmpty())
         return;
 
@@ -142,7 +137,11 @@ void TStrovelEditor::Generate_Export_Report(QString group_name)
 
     const bool written =
         pdf ? report_page->Write_PDF(export_file) : report_page->Write_CSV(export_file);
-    if (!written)
+    if (written)
+    {
+        Show_Export_Status(result.length_count, export_file);
+    }
+    else
     {
         // A file that was not written must not pass for an export that worked.
         const QString reason = Reason_Text(report_page->Last_Write_Error());

@@ -310,7 +310,9 @@ void TStrovelEditor::BudgetTree_Add_Item()
     {
         const QString name = dialog.Name();
         // An empty name would be filed as an empty element, which the reader refuses.
-        if (!name.isEmpty())
+        if (name.isEmpty())
+            Show_Status(QStringLiteral("Not added: a name cannot be blank"));
+        else
         {
             if (selected_level == 0)
             {
@@ -321,6 +323,9 @@ void TStrovelEditor::BudgetTree_Add_Item()
                     Select_Budget_Node(name, QString());
                     Set_Modified();
                 }
+                else
+                    Show_Status(QStringLiteral("Not added: a component named \"%1\" exists already")
+                                    .arg(name));
             }
             else if (selected_level == 1 || selected_level == 2)
             {
@@ -332,6 +337,9 @@ void TStrovelEditor::BudgetTree_Add_Item()
                     Select_Budget_Node(component_name, name);
                     Set_Modified();
                 }
+                else
+                    Show_Status(QStringLiteral("Not added: %1 has an item named \"%2\" already")
+                                    .arg(component_name, name));
             }
         }
     }
@@ -407,6 +415,10 @@ void TStrovelEditor::BudgetTree_Rename_Item(QWidget* editor)
     {
         // show the name that the budget really holds
         node->setText(0, old_name);
+        if (new_name.trimmed().isEmpty())
+            Show_Status(QStringLiteral("Not renamed: a name cannot be blank"));
+        else if (new_name != old_name)
+            Show_Status(QStringLiteral("Not renamed: \"%1\" is taken already").arg(new_name));
         return;
     }
 

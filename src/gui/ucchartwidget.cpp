@@ -54,14 +54,15 @@ bool TUcChartWidget::Save_Image(const QString& file_name)
         return false;
     }
     save_directory = QFileInfo(file_name).absolutePath();
+    emit Chart_Saved(file_name);
     return true;
 }
 
 void TUcChartWidget::Save_As_PNG()
 {
-    const QString file_name =
-        TDialogSeam::Save_File_Name(this, QStringLiteral("Save the chart as a PNG image"),
-                                    save_directory, QStringLiteral("PNG images (*.png)"));
+    const QString file_name = TDialogSeam::Save_File_Name(
+        this, QStringLiteral("Save the chart as a PNG image"), save_directory,
+        QStringLiteral("PNG images (*.png)"), QStringLiteral(".png"));
     if (file_name.isEmpty())
         return;
     Save_Image(file_name);

@@ -28,9 +28,15 @@ public:
     // False with Last_Save_Error() set when the file could not be written.
     bool Save_Image(const QString& file_name);
     QString Last_Save_Error() const { return save_error; }
+    // Where the next save dialog starts; a successful save moves it to that file's folder.
+    void Set_Save_Directory(const QString& directory) { save_directory = directory; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+signals:
+    // the chart was written to the file
+    void Chart_Saved(const QString& file_name);
 
 public slots:
     // Asks for a file name and saves the chart there.

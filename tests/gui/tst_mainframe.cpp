@@ -1,4 +1,5 @@
 #include "dialogseam.h"
+#include "editorsession.h"
 #include "seamanswers.h"
 #include "stroveleditor.h"
 
@@ -8,9 +9,17 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QSplitter>
+#include <QStandardPaths>
+#include <QStatusBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <memory>
@@ -20,6 +29,8 @@ class TestMainFrame : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -38,12 +49,24 @@ private slots:
     void Close_Guard_data();
     void Close_Guard();
     void Ctrl_S_Reaches_Save();
+    void Title_Shows_The_Modified_State();
+    void Log_Page_Opens_At_Column_0_data();
+    void Log_Page_Opens_At_Column_0();
+    void Fit_Window_Geometry_data();
+    void Fit_Window_Geometry();
+    void Window_Placement_Kept_Between_Runs();
+    void Without_Restore_No_Settings_Are_Written();
+    void Refused_Names_Are_Explained_data();
+    void Refused_Names_Are_Explained();
+    void Refused_Renames_Are_Explained();
 
 private:
     QAction* Action(const char* name) const;
     QTabWidget* Tabs() const;
 
     std::unique_ptr<TStrovelEditor> editor;
+    // the settings of this test run, never the user's
+    QTemporaryDir settings_folder;
 };
 
 namespace
@@ -73,6 +96,20 @@ QStringList Checked_View_Actions(const TStrovelEditor& editor)
     return checked;
 }
 } // namespace
+
+void TestMainFrame::initTestCase()
+{
+    QVERIFY(settings_folder.isValid());
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_folder.path());
+}
+
+void TestMainFrame::cleanupTestCase()
+{
+    QStandardPaths::setTestModeEnabled(false);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+}
 
 void TestMainFrame::init()
 {
@@ -109,7 +146,10 @@ QTabWidget* TestMainFrame::Tabs() const
 
 void TestMainFrame::Start_State()
 {
-    QCOMPARE(editor->windowTitle(), QStringLiteral("Strovel Editor - Version 7.1"));
+    QCOMPARE(editor->windowTitle(), QStringLiteral("Untitled[*] - Strovel Editor - Version 7.1"));
+    QVERIFY(!editor->isWindowModified());
+    QVERIFY(editor->windowFilePath().isEmpty());
+    QCOMPARE(editor->statusBar()->objectName(), QStringLiteral("status_bar"));
     QCOMPARE(editor->size(), QSize(1101, 801));
     QVERIFY(editor->acceptDrops());
     QVERIFY(!editor->Is_Modified());
@@ -241,7 +281,13 @@ void TestMainFrame::Tool_Bar_And_Menus()
     QCOMPARE(menu_titles, QStringList({"File", "Edit", "View"}));
 
     QCOMPARE(Action_Names(menus.at(0)->menu()),
-             QStringList({"new_action", "-", "save_action", "save_as_action", "-", "exit_action"}));
+             QStringList({"new_action", "-", "recent_menu_action", "-", "save_action",
+                          "save_as_action", "-", "exit_action"}));
+    // nothing opened yet: the recent files are there, but empty
+    QMenu* recent = editor->findChild<QMenu*>(QStringLiteral("recent_menu"));
+    QVERIFY(recent);
+    QVERIFY(!recent->isEnabled());
+    QVERIFY(recent->actions().isEmpty());
     QCOMPARE(Action_Names(menus.at(1)->menu()),
              QStringList({"add_budget_item_action", "remove_budget_item_action", "-"}));
     QCOMPARE(Action_Names(menus.at(2)->menu()),
@@ -443,6 +489,203 @@ void TestMainFrame::Ctrl_S_Reaches_Save()
     QSignalSpy save_as(Action("save_as_action"), &QAction::triggered);
     QTest::keyClick(editor.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(save_as.count(), 0);
+}
+
+void TestMainFrame::Title_Shows_The_Modified_State()
+{
+    QVERIFY(!editor->isWindowModified());
+    editor->Set_Modified();
+    QVERIFY(editor->isWindowModified());
+    QCOMPARE(editor->windowTitle(), QStringLiteral("Untitled[*] - Strovel Editor - Version 7.1"));
+}
+
+void TestMainFrame::Log_Page_Opens_At_Column_0_data()
+{
+    QTest::addColumn<bool>("log_shown");
+    QTest::addColumn<bool>("user_scrolled");
+
+    QTest::newRow("written while another page is shown") << false << false;
+    QTest::newRow("written while the Log page is shown") << true << false;
+    QTest::newRow("scrolled sideways, left and opened again") << false << true;
+}
+
+void TestMainFrame::Log_Page_Opens_At_Column_0()
+{
+    QFETCH(bool, log_shown);
+    QFETCH(bool, user_scrolled);
+
+    editor->resize(700, 500);
+    editor->show();
+    QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+    QPlainTextEdit* log = editor->findChild<QPlainTextEdit*>(QStringLiteral("log_page"));
+    QScrollBar* sideways = log->horizontalScrollBar();
+    if (log_shown)
+        Tabs()->setCurrentIndex(4);
+
+    for (int line = 0; line < 40; ++line)
+        editor->Log_Message(QStringLiteral("ERR:  long"),
+                            QString(300, QLatin1Char('x')) + QString::number(line));
+    if (user_scrolled)
+    {
+        Tabs()->setCurrentIndex(4);
+        QCoreApplication::processEvents();
+        log->moveCursor(QTextCursor::End);
+        log->ensureCursorVisible();
+        sideways->setValue(sideways->maximum());
+        QVERIFY(sideways->value() > 0);
+        Tabs()->setCurrentIndex(0);
+    }
+
+    Tabs()->setCurrentIndex(4);
+    QCoreApplication::processEvents();
+    // the lines are wider than the page, so it could be scrolled sideways
+    QVERIFY(sideways->maximum() > 0);
+    QCOMPARE(sideways->value(), 0);
+}
+
+void TestMainFrame::Fit_Window_Geometry_data()
+{
+    QTest::addColumn<QRect>("wanted");
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<bool>("centre");
+    QTest::addColumn<QRect>("fitted");
+
+    const QRect large(0, 0, 1600, 1000);
+    QTest::newRow("fits, centred")
+        << QRect(0, 0, 1101, 801) << large << true << QRect(249, 99, 1101, 801);
+    QTest::newRow("fits, kept where it is")
+        << QRect(40, 60, 1101, 801) << large << false << QRect(40, 60, 1101, 801);
+    // 1024 x 768 less a panel of 32 at the top
+    QTest::newRow("too large for a small screen")
+        << QRect(0, 0, 1101, 801) << QRect(0, 32, 1024, 736) << true << QRect(0, 32, 1024, 736);
+    QTest::newRow("too wide only")
+        << QRect(0, 0, 1101, 801) << QRect(0, 0, 1000, 900) << true << QRect(0, 49, 1000, 801);
+    QTest::newRow("partly off the screen is moved in")
+        << QRect(900, 500, 1101, 801) << large << false << QRect(499, 199, 1101, 801);
+    QTest::newRow("a second screen to the right")
+        << QRect(0, 0, 1101, 801) << QRect(1920, 0, 1024, 768) << true << QRect(1920, 0, 1024, 768);
+    QTest::newRow("left of a second screen is moved in")
+        << QRect(100, 10, 800, 600) << QRect(1920, 0, 1024, 768) << false
+        << QRect(1920, 10, 800, 600);
+    QTest::newRow("no screen leaves it alone")
+        << QRect(5, 5, 1101, 801) << QRect() << true << QRect(5, 5, 1101, 801);
+}
+
+void TestMainFrame::Fit_Window_Geometry()
+{
+    QFETCH(QRect, wanted);
+    QFETCH(QRect, available);
+    QFETCH(bool, centre);
+    QFETCH(QRect, fitted);
+
+    QCOMPARE(::Fit_Window_Geometry(wanted, available, centre), fitted);
+}
+
+void TestMainFrame::Window_Placement_Kept_Between_Runs()
+{
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("strovel"),
+              QStringLiteral("stroveleditor"))
+        .clear();
+    editor = std::make_unique<TStrovelEditor>();
+    editor->Restore_Session();
+    // nothing stored yet: the window is fitted into the screen it opens on
+    const QRect available = editor->screen()->availableGeometry();
+    QVERIFY(available.contains(editor->geometry()));
+
+    editor->show();
+    QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+    // neither the first size nor the smallest; the offscreen screen is smaller
+    // than the window can be, so only the size is compared
+    const QSize placed = editor->minimumSizeHint() + QSize(4, 0);
+    editor->resize(placed);
+    Tabs()->setCurrentIndex(3);
+    QCoreApplication::processEvents();
+    QSplitter* splitter = editor->findChild<QSplitter*>(QStringLiteral("report_splitter"));
+    QVERIFY(splitter);
+    // the charts pushed out of the way
+    splitter->setSizes({splitter->height(), 0});
+    const QList<int> sizes = splitter->sizes();
+    QCOMPARE(sizes.at(1), 0);
+    QVERIFY(editor->close());
+
+    editor = std::make_unique<TStrovelEditor>();
+    editor->Restore_Session();
+    editor->show();
+    QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+    QCOMPARE(editor->size(), placed);
+    Tabs()->setCurrentIndex(3);
+    QCoreApplication::processEvents();
+    QCOMPARE(editor->findChild<QSplitter*>(QStringLiteral("report_splitter"))->sizes(), sizes);
+}
+
+void TestMainFrame::Without_Restore_No_Settings_Are_Written()
+{
+    QSettings stored(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("strovel"),
+                     QStringLiteral("stroveleditor"));
+    stored.clear();
+    stored.sync();
+    editor->show();
+    QVERIFY(editor->close());
+    stored.sync();
+    QVERIFY(stored.allKeys().isEmpty());
+}
+
+void TestMainFrame::Refused_Names_Are_Explained_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("status");
+
+    QTest::newRow("duplicate") << "Probe"
+                               << "Not added: a component named \"Probe\" exists already";
+    QTest::newRow("blank") << "   "
+                           << "Not added: a name cannot be blank";
+}
+
+void TestMainFrame::Refused_Names_Are_Explained()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, status);
+
+    QTreeWidget* tree = editor->findChild<QTreeWidget*>(QStringLiteral("budget_tree"));
+    QVERIFY(tree);
+    tree->setCurrentItem(tree->topLevelItem(0));
+    SeamAnswers::Name(QStringLiteral("Probe"));
+    Action("add_budget_item_action")->trigger();
+    QCOMPARE(editor->Budget().Component_Count(), 1);
+
+    tree->setCurrentItem(tree->topLevelItem(0));
+    SeamAnswers::Name(name);
+    Action("add_budget_item_action")->trigger();
+    QCOMPARE(editor->Budget().Component_Count(), 1);
+    QCOMPARE(editor->statusBar()->currentMessage(), status);
+}
+
+void TestMainFrame::Refused_Renames_Are_Explained()
+{
+    QTreeWidget* tree = editor->findChild<QTreeWidget*>(QStringLiteral("budget_tree"));
+    for (const QString& name : {QStringLiteral("Probe"), QStringLiteral("Plate")})
+    {
+        tree->setCurrentItem(tree->topLevelItem(0));
+        SeamAnswers::Name(name);
+        Action("add_budget_item_action")->trigger();
+    }
+    QTreeWidgetItem* plate = tree->findItems(QStringLiteral("Plate"), Qt::MatchRecursive).value(0);
+    QVERIFY(plate);
+
+    // the tree has taken the typed text when the window hears of the edit
+    plate->setText(0, QStringLiteral("Probe"));
+    editor->BudgetTree_Rename_Item(nullptr);
+    QCOMPARE(plate->text(0), QStringLiteral("Plate"));
+    QCOMPARE(editor->statusBar()->currentMessage(),
+             QStringLiteral("Not renamed: \"Probe\" is taken already"));
+
+    plate->setText(0, QStringLiteral("  "));
+    editor->BudgetTree_Rename_Item(nullptr);
+    QCOMPARE(plate->text(0), QStringLiteral("Plate"));
+    QCOMPARE(editor->statusBar()->currentMessage(),
+             QStringLiteral("Not renamed: a name cannot be blank"));
+    QCOMPARE(editor->Budget().Component_Names(),
+             (QStringList{QStringLiteral("Probe"), QStringLiteral("Plate")}));
 }
 
 QTEST_MAIN(TestMainFrame)

@@ -7,6 +7,7 @@
 #include "reportwidget.h"
 #include "seamanswers.h"
 #include "stroveleditor.h"
+#include "ucchartwidget.h"
 #include "variablewidget.h"
 
 #include <QAction>
@@ -15,8 +16,13 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -136,6 +142,8 @@ class TestWindowFiles : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -158,6 +166,18 @@ private slots:
     void Drop();
     void Drop_Of_Another_Kind_Of_File_Reports_Failure();
     void The_Shipped_Example_Opens();
+    void Title_Names_The_Open_File();
+    void Command_Line_Files_data();
+    void Command_Line_Files();
+    void Command_Line_File_While_Modified_Asks();
+    void Failed_Read_Names_The_File();
+    void Recent_Files_Follow_Opens_And_Saves();
+    void Recent_File_That_Vanished_Is_Reported_And_Removed();
+    void Session_Kept_Between_Runs();
+    void Dialogs_Add_The_Extension_data();
+    void Dialogs_Add_The_Extension();
+    void Added_Extension_Asks_Before_Replacing_data();
+    void Added_Extension_Asks_Before_Replacing();
 
 private:
     // The whole visible and stored state the file commands may touch.
@@ -206,9 +226,33 @@ private:
         return editor->findChild<TReportGroupWidget*>(QStringLiteral("report_groups_page"));
     }
 
+    QMenu* Recent_Menu() const { return editor->findChild<QMenu*>(QStringLiteral("recent_menu")); }
+    QStringList Recent_Texts() const;
+    QString Status() const { return editor->statusBar()->currentMessage(); }
+    // Opens the shipped example and reports its group, so that the exports can run.
+    void Report_Example();
+    // Runs one kind of save dialog with the name queued: "budget", "csv", "pdf" or "png".
+    void Save_Through(const QString& kind);
+
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<TStrovelEditor> editor;
+    // the settings of this test run, never the user's
+    QTemporaryDir settings_folder;
 };
+
+void TestWindowFiles::initTestCase()
+{
+    QVERIFY(settings_folder.isValid());
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_folder.path());
+}
+
+void TestWindowFiles::cleanupTestCase()
+{
+    QStandardPaths::setTestModeEnabled(false);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+}
 
 void TestWindowFiles::init()
 {
@@ -321,7 +365,9 @@ void TestWindowFiles::Save_On_New_Budget_Asks_For_A_Name()
     const TDialogSeam::TFileRequest request = TDialogSeam::Last_File_Request();
     QCOMPARE(request.caption, save_caption);
     QCOMPARE(request.filter, filter);
-    QCOMPARE(request.directory, QCoreApplication::applicationDirPath());
+    // the user's documents (or home), not the program's own folder
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QCOMPARE(request.directory, QFileInfo(documents).isDir() ? documents : QDir::homePath());
     QVERIFY(QFile::exists(path));
     QCOMPARE(editor->File_Name(), path);
     QVERIFY(!editor->Is_Modified());
@@ -543,22 +589,31 @@ void TestWindowFiles::New_Keeps_The_Variables_Page()
     QVERIFY(state.input == pages.input);
     QVERIFY(state.groups.empty());
     QVERIFY(!state.report_groups.contains(QStringLiteral("A all")));
-    QCOMPARE(state.file_name, current);
+    // untitled: the file that was open is no longer the budget's
+    QVERIFY(state.file_name.isEmpty());
     QVERIFY(!state.modified);
     QVERIFY(!state.save);
     QVERIFY(!state.save_as);
     QVERIFY(!state.component_page);
     QVERIFY(!state.component_item_page);
     QVERIFY(Log_Text().isEmpty());
+    QCOMPARE(editor->windowTitle(), QStringLiteral("Untitled[*] - Strovel Editor - Version 7.1"));
+    QVERIFY(editor->windowFilePath().isEmpty());
 
-    // a later Save writes over the file that was open, without asking
+    // a later Save asks for a name and leaves the file that was open as it was
+    const QByteArray before = Read_All(current);
     editor->Set_Modified();
+    const QString named = Path(QStringLiteral("new.strovel"));
+    TDialogSeam::Queue_File_Name(named);
     Trigger("save_action");
+    QCOMPARE(TDialogSeam::Last_File_Request().caption, save_caption);
+    QCOMPARE(Read_All(current), before);
     TBudget reread;
     TPagesData read;
-    QVERIFY(reread.Load_Budget(current, &read.variables, &read.groups, &read.input));
+    QVERIFY(reread.Load_Budget(named, &read.variables, &read.groups, &read.input));
     QCOMPARE(reread.Component_Count(), 0);
     QCOMPARE(Names(read.variables), Names(pages.variables));
+    QCOMPARE(editor->File_Name(), named);
 }
 
 void TestWindowFiles::New_Answered_No_Changes_Nothing()
@@ -775,6 +830,409 @@ void TestWindowFiles::The_Shipped_Example_Opens()
     QCOMPARE(Variables_Page()->Report_End(), 50.0);
     QCOMPARE(Variables_Page()->Report_Increment(), 5.0);
     QVERIFY(!editor->Is_Modified());
+}
+
+QStringList TestWindowFiles::Recent_Texts() const
+{
+    QStringList paths;
+    const QList<QAction*> actions = Recent_Menu()->actions();
+    for (const QAction* action : actions)
+    {
+        if (!action->data().toString().isEmpty())
+            paths << action->data().toString();
+    }
+    return paths;
+}
+
+void TestWindowFiles::Report_Example()
+{
+    const QString example = QDir::cleanPath(
+        QStringLiteral(STROVEL_TEST_DATA "/../../examples/gum_end_gauge_50mm.strovel"));
+    QVERIFY(QDir(dir->path()).mkpath(QStringLiteral("budgets")));
+    const QString copy = Path(QStringLiteral("budgets/gum_end_gauge_50mm.strovel"));
+    if (!QFile::exists(copy))
+        QVERIFY(QFile::copy(example, copy));
+    Open_File(copy);
+    Tabs()->setCurrentIndex(3);
+    QComboBox* chooser = editor->findChild<QComboBox*>(QStringLiteral("group_chooser"));
+    const int group = chooser->findText(QStringLiteral("End gauge 50 mm"));
+    QVERIFY(group > 0);
+    chooser->setCurrentIndex(group);
+    emit chooser->activated(group);
+    TReportWidget* page = editor->findChild<TReportWidget*>();
+    page->Complete_Chart();
+    QVERIFY(editor->findChild<QPushButton*>(QStringLiteral("csv_button"))->isEnabled());
+}
+
+void TestWindowFiles::Save_Through(const QString& kind)
+{
+    if (kind == QLatin1String("budget"))
+    {
+        editor->Set_Modified();
+        Trigger("save_as_action");
+    }
+    else if (kind == QLatin1String("png"))
+    {
+        TUcChartWidget* chart = editor->findChild<TUcChartWidget*>();
+        QAction* save = chart->findChild<QAction*>(QStringLiteral("save_chart_action"));
+        QVERIFY(save->isEnabled());
+        save->trigger();
+    }
+    else
+    {
+        editor->findChild<QPushButton*>(kind + QStringLiteral("_button"))->click();
+    }
+}
+
+void TestWindowFiles::Title_Names_The_Open_File()
+{
+    const QString path = Path(QStringLiteral("title.strovel"));
+    Write_Budget(path, QStringLiteral("A"));
+    Open_File(path);
+    QCOMPARE(editor->windowTitle(),
+             QStringLiteral("title.strovel[*] - Strovel Editor - Version 7.1"));
+    QCOMPARE(editor->windowFilePath(), path);
+    QVERIFY(!editor->isWindowModified());
+    QCOMPARE(Status(), QStringLiteral("Opened title.strovel"));
+
+    editor->Set_Modified();
+    QVERIFY(editor->isWindowModified());
+    Trigger("save_action");
+    QVERIFY(!editor->isWindowModified());
+    QCOMPARE(Status(), QStringLiteral("Saved title.strovel"));
+
+    // a failed save keeps the mark: the changes are still not on disk
+    editor->Set_Modified();
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QDir(dir->path()).mkpath(QStringLiteral("title.strovel")));
+    Trigger("save_action");
+    QVERIFY(editor->isWindowModified());
+    QCOMPARE(Status(), QStringLiteral("title.strovel was not saved (see the Log page)"));
+}
+
+void TestWindowFiles::Command_Line_Files_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("opened");
+    QTest::addColumn<QString>("first_component");
+    QTest::addColumn<QString>("logged");
+
+    QTest::newRow("one file") << QStringList{QStringLiteral("a.strovel")} << "a.strovel"
+                              << "A Probe" << QString();
+    QTest::newRow("a second file replaces the first")
+        << QStringList{QStringLiteral("a.strovel"), QStringLiteral("b.strovel")} << "b.strovel"
+        << "B Probe" << QString();
+    QTest::newRow("relative to the working folder")
+        << QStringList{QStringLiteral("./sub/../b.strovel")} << "b.strovel"
+        << "B Probe" << QString();
+    QTest::newRow("a file that is not there") << QStringList{QStringLiteral("missing.strovel")}
+                                              << QString() << QString() << "missing.strovel";
+    QTest::newRow("a missing file does not stop the next")
+        << QStringList{QStringLiteral("missing.strovel"), QStringLiteral("a.strovel")}
+        << "a.strovel"
+        << "A Probe" << QString();
+}
+
+void TestWindowFiles::Command_Line_Files()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, opened);
+    QFETCH(QString, first_component);
+    QFETCH(QString, logged);
+
+    Write_Budget(Path(QStringLiteral("a.strovel")), QStringLiteral("A"));
+    Write_Budget(Path(QStringLiteral("b.strovel")), QStringLiteral("B"));
+    QVERIFY(QDir(dir->path()).mkpath(QStringLiteral("sub")));
+    const QString working = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir->path()));
+    editor->Open_Files(arguments);
+    QVERIFY(QDir::setCurrent(working));
+
+    if (opened.isEmpty())
+    {
+        QVERIFY(editor->File_Name().isEmpty());
+        QCOMPARE(editor->Budget().Component_Count(), 0);
+    }
+    else
+    {
+        QCOMPARE(editor->File_Name(), Path(opened));
+        QCOMPARE(editor->Budget().Component_Name(0), first_component);
+        QVERIFY(!editor->Is_Modified());
+        QCOMPARE(editor->windowTitle(),
+                 opened + QStringLiteral("[*] - Strovel Editor - Version 7.1"));
+    }
+    if (logged.isEmpty())
+    {
+        QVERIFY2(Log_Text().isEmpty(), qPrintable(Log_Text()));
+    }
+    else
+    {
+        QVERIFY2(Log_Text().contains(QDir::toNativeSeparators(Path(logged))),
+                 qPrintable(Log_Text()));
+        QCOMPARE(Tabs()->currentIndex(), 4);
+    }
+}
+
+void TestWindowFiles::Command_Line_File_While_Modified_Asks()
+{
+    const QString first = Path(QStringLiteral("a.strovel"));
+    const QString second = Path(QStringLiteral("b.strovel"));
+    Write_Budget(first, QStringLiteral("A"));
+    Write_Budget(second, QStringLiteral("B"));
+    editor->Open_Files({first});
+    editor->Set_Modified();
+    const TState before = State();
+
+    QString message;
+    SeamAnswers::No(&message);
+    editor->Open_Files({second});
+    QVERIFY(message.contains(question));
+    Compare_States(State(), before);
+
+    SeamAnswers::Yes();
+    editor->Open_Files({second});
+    QCOMPARE(editor->File_Name(), second);
+    QVERIFY(!editor->Is_Modified());
+}
+
+void TestWindowFiles::Failed_Read_Names_The_File()
+{
+    const QString picture = Path(QStringLiteral("picture.strovel"));
+    QVERIFY(Write_All(picture, QByteArray("\x89PNG\r\n\x1a\n not a budget")));
+    editor->Open_Files({picture});
+
+    const QStringList lines = Log_Text().split(QLatin1Char('\n'));
+    QVERIFY2(lines.first().startsWith(QStringLiteral("ERR:  ")), qPrintable(Log_Text()));
+    QVERIFY(lines.contains(QStringLiteral("ERR:  Budget not opened: ") +
+                           QDir::toNativeSeparators(picture)));
+    QCOMPARE(Status(), QStringLiteral("picture.strovel was not opened (see the Log page)"));
+    // a file that does not open is not offered again
+    QVERIFY(Recent_Texts().isEmpty());
+}
+
+void TestWindowFiles::Recent_Files_Follow_Opens_And_Saves()
+{
+    QVERIFY(QDir(dir->path()).mkpath(QStringLiteral("other")));
+    QStringList budgets;
+    for (int index = 0; index < 10; ++index)
+    {
+        budgets << Path(QStringLiteral("b%1.strovel").arg(index));
+        Write_Budget(budgets.last(), QStringLiteral("B%1").arg(index));
+    }
+    QVERIFY(!Recent_Menu()->isEnabled());
+
+    Open_File(budgets.at(0));
+    const QString copy = Path(QStringLiteral("other/b1.strovel"));
+    editor->Set_Modified();
+    TDialogSeam::Queue_File_Name(copy);
+    Trigger("save_as_action");
+    Open_File(budgets.at(1));
+    QCOMPARE(Recent_Texts(), (QStringList{budgets.at(1), copy, budgets.at(0)}));
+    QVERIFY(Recent_Menu()->isEnabled());
+    // one file name in two folders: the folder tells them apart
+    const QList<QAction*> actions = Recent_Menu()->actions();
+    QCOMPARE(actions.at(0)->text(),
+             QStringLiteral("&1 b1.strovel  (%1)").arg(QDir::toNativeSeparators(dir->path())));
+    QCOMPARE(actions.at(2)->text(), QStringLiteral("&3 b0.strovel"));
+    QCOMPARE(actions.at(2)->statusTip(), QDir::toNativeSeparators(budgets.at(0)));
+
+    // opened again from the list: it moves to the top, listed once
+    actions.at(2)->trigger();
+    QCOMPARE(editor->File_Name(), budgets.at(0));
+    QCOMPARE(Recent_Texts(), (QStringList{budgets.at(0), budgets.at(1), copy}));
+
+    for (int index = 2; index < 10; ++index)
+        Open_File(budgets.at(index));
+    QCOMPARE(Recent_Texts().size(), TEditorSession::recent_file_limit);
+    QCOMPARE(Recent_Texts().first(), budgets.at(9));
+    QCOMPARE(Recent_Texts().last(), budgets.at(2));
+
+    QAction* clear = Recent_Menu()->findChild<QAction*>(QStringLiteral("clear_recent_action"));
+    QVERIFY(clear);
+    clear->trigger();
+    QVERIFY(Recent_Texts().isEmpty());
+    QVERIFY(!Recent_Menu()->isEnabled());
+}
+
+void TestWindowFiles::Recent_File_That_Vanished_Is_Reported_And_Removed()
+{
+    const QString gone = Path(QStringLiteral("gone.strovel"));
+    const QString kept = Path(QStringLiteral("kept.strovel"));
+    Write_Budget(gone, QStringLiteral("A"));
+    Write_Budget(kept, QStringLiteral("B"));
+    Open_File(gone);
+    Open_File(kept);
+    editor->Set_Modified();
+    const TState before = State();
+    QVERIFY(QFile::remove(gone));
+
+    // nothing is opened, so the unsaved changes need no question
+    SeamAnswers::No();
+    Recent_Menu()->actions().at(1)->trigger();
+    QCOMPARE(TDialogSeam::Pending_Answers(), 1);
+    TDialogSeam::Clear_Queue();
+
+    QVERIFY2(Log_Text().contains(QStringLiteral("ERR:  Recent file not found, removed from the "
+                                                "list: ") +
+                                 QDir::toNativeSeparators(gone)),
+             qPrintable(Log_Text()));
+    QCOMPARE(Tabs()->currentIndex(), 4);
+    QCOMPARE(Status(), QStringLiteral("gone.strovel was not found and is no longer listed"));
+    QCOMPARE(Recent_Texts(), QStringList{kept});
+    Compare_States(State(), before);
+}
+
+void TestWindowFiles::Session_Kept_Between_Runs()
+{
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("strovel"),
+              QStringLiteral("stroveleditor"))
+        .clear();
+    for (const char* folder : {"csv", "pdf", "png"})
+        QVERIFY(QDir(dir->path()).mkpath(QLatin1String(folder)));
+
+    editor = std::make_unique<TStrovelEditor>();
+    editor->Restore_Session();
+    Report_Example();
+    const QString budget = editor->File_Name();
+    TDialogSeam::Queue_File_Name(Path(QStringLiteral("csv/gum")));
+    Save_Through(QStringLiteral("csv"));
+    QVERIFY(QFile::exists(Path(QStringLiteral("csv/gum.csv"))));
+    QCOMPARE(Status(), QStringLiteral("Exported 11 lengths to gum.csv"));
+    TDialogSeam::Queue_File_Name(Path(QStringLiteral("pdf/gum")));
+    Save_Through(QStringLiteral("pdf"));
+    QVERIFY(QFile::exists(Path(QStringLiteral("pdf/gum.pdf"))));
+    QCOMPARE(Status(), QStringLiteral("Exported 11 lengths to gum.pdf"));
+    TDialogSeam::Queue_File_Name(Path(QStringLiteral("png/chart")));
+    Save_Through(QStringLiteral("png"));
+    QVERIFY(QFile::exists(Path(QStringLiteral("png/chart.png"))));
+    QCOMPARE(Status(), QStringLiteral("Saved the chart to chart.png"));
+    QVERIFY(editor->close());
+
+    // the next run: the recent file and the folder of each kind of dialog
+    editor = std::make_unique<TStrovelEditor>();
+    editor->Restore_Session();
+    QCOMPARE(Recent_Texts(), QStringList{budget});
+    TDialogSeam::Queue_File_Name(QString());
+    Trigger("open_action");
+    QCOMPARE(TDialogSeam::Last_File_Request().directory, Path(QStringLiteral("budgets")));
+    Recent_Menu()->actions().at(0)->trigger();
+    QCOMPARE(editor->File_Name(), budget);
+    Report_Example();
+    const struct
+    {
+        const char* kind;
+        const char* folder;
+    } kinds[] = {{"csv", "csv"}, {"pdf", "pdf"}, {"png", "png"}, {"budget", "budgets"}};
+    for (const auto& kind : kinds)
+    {
+        TDialogSeam::Queue_File_Name(QString());
+        Save_Through(QLatin1String(kind.kind));
+        QCOMPARE(TDialogSeam::Last_File_Request().directory, Path(QLatin1String(kind.folder)));
+    }
+}
+
+void TestWindowFiles::Dialogs_Add_The_Extension_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+
+    QTest::newRow("budget") << "budget"
+                            << "plain"
+                            << "plain.strovel";
+    QTest::newRow("csv") << "csv"
+                         << "gum"
+                         << "gum.csv";
+    QTest::newRow("csv in capitals") << "csv"
+                                     << "gum.CSV"
+                                     << "gum.CSV";
+    QTest::newRow("csv after another extension") << "csv"
+                                                 << "gum.txt"
+                                                 << "gum.txt.csv";
+    QTest::newRow("pdf") << "pdf"
+                         << "report"
+                         << "report.pdf";
+    QTest::newRow("pdf in mixed case") << "pdf"
+                                       << "report.Pdf"
+                                       << "report.Pdf";
+    QTest::newRow("png") << "png"
+                         << "chart"
+                         << "chart.png";
+}
+
+void TestWindowFiles::Dialogs_Add_The_Extension()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+
+    Report_Example();
+    TDialogSeam::Queue_File_Name(Path(typed));
+    Save_Through(kind);
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{written});
+    QVERIFY(QFileInfo(Path(written)).size() > 0);
+}
+
+void TestWindowFiles::Added_Extension_Asks_Before_Replacing_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("existing");
+    QTest::addColumn<int>("answer"); // 0: no question expected
+    QTest::addColumn<bool>("replaced");
+
+    QTest::newRow("csv, yes") << "csv"
+                              << "gum"
+                              << "gum.csv" << int(QMessageBox::Yes) << true;
+    QTest::newRow("csv, no") << "csv"
+                             << "gum"
+                             << "gum.csv" << int(QMessageBox::No) << false;
+    QTest::newRow("budget, no") << "budget"
+                                << "gum"
+                                << "gum.strovel" << int(QMessageBox::No) << false;
+    QTest::newRow("png, yes") << "png"
+                              << "chart"
+                              << "chart.png" << int(QMessageBox::Yes) << true;
+    // the dialog itself asked about the name typed
+    QTest::newRow("typed with its extension") << "pdf"
+                                              << "gum.pdf"
+                                              << "gum.pdf" << 0 << true;
+}
+
+void TestWindowFiles::Added_Extension_Asks_Before_Replacing()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, typed);
+    QFETCH(QString, existing);
+    QFETCH(int, answer);
+    QFETCH(bool, replaced);
+
+    Report_Example();
+    const QByteArray old_content("kept unless replaced");
+    QVERIFY(Write_All(Path(existing), old_content));
+    QString asked;
+    QString detail;
+    if (answer != 0)
+    {
+        TDialogSeam::Queue_Answer(
+            [&asked, &detail, answer](QDialog& dialog)
+            {
+                QMessageBox& box = static_cast<QMessageBox&>(dialog);
+                asked = box.text() + QLatin1Char(' ') + box.informativeText();
+                detail = box.detailedText();
+                return answer;
+            });
+    }
+    TDialogSeam::Queue_File_Name(Path(typed));
+    Save_Through(kind);
+
+    if (answer != 0)
+    {
+        QCOMPARE(asked, existing + QStringLiteral(" already exists. Do you want to replace it?"));
+        QCOMPARE(detail, QDir::toNativeSeparators(Path(existing)));
+    }
+    QCOMPARE(Read_All(Path(existing)) != old_content, replaced);
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{existing});
 }
 
 QTEST_MAIN(TestWindowFiles)

@@ -562,7 +562,8 @@ void TestWindowReport::writeFailureIsLogged()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("not a folder");
     }
-    const QString target = blocker + QStringLiteral("/export.out");
+    const QString target = blocker + (button == "pdf_button" ? QStringLiteral("/export.pdf")
+                                                             : QStringLiteral("/export.csv"));
 
     Choose_Group(QStringLiteral("Main"));
     TDialogSeam::Queue_File_Name(target);
