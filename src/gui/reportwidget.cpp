@@ -12,7 +12,6 @@
 #include <QColor>
 #include <QComboBox>
 #include <QDate>
-#include <QElapsedTimer>
 #include <QFont>
 #include <QFontMetrics>
 #include <QFrame>
@@ -24,7 +23,6 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QStyleOptionComboBox>
-#include <QTimer>
 #include <QTreeWidgetItem>
 #include <QVBoxLayout>
 
@@ -35,8 +33,6 @@ namespace
 {
 const int report_column_count = 7;
 const int value_column = 6;
-// how long one pass of the chart may keep the event loop waiting
-const int chart_slice_ms = 30;
 
 QString No_Selection()
 {
@@ -136,10 +132,6 @@ TReportWidget::TReportWidget(QWidget* parent, Qt::WindowFlags flags) : QWidget(p
 
     uc_chart = new TUcChartWidget(this);
     contribution_chart = new TContributionChartWidget(this);
-    chart_timer = new QTimer(this);
-    chart_timer->setObjectName(QStringLiteral("chart_timer"));
-    chart_timer->setSingleShot(true);
-    chart_timer->setInterval(0);
 
     // The table takes the room; the charts below it can be made smaller or
     // pushed out of the way altogether, and the Uc lines stay with the table.
@@ -190,7 +182,6 @@ TReportWidget::TReportWidget(QWidget* parent, Qt::WindowFlags flags) : QWidget(p
             &TReportWidget::Generate_Report);
     connect(report_tree, &TOptionEditorWidget::SelectionListItemChanged, this,
             &TReportWidget::Identifier_Selection_Changed);
-    connect(chart_timer, &QTimer::timeout, this, &TReportWidget::Chart_Step);
 }
 
 TReportWidget::~TReportWidget() = default;
@@ -453,41 +444,40 @@ void TReportWidget::Start_Chart(std::unique_ptr<TUcChartJob> job)
     uc_chart->Set_Data(job->Data());
     if (job->Finished())
         return;
-    chart_job = std::move(job);
-    chart_timer->start();
+    // Called on the chart's thread: the page hears of it in its own. The run
+    // is a member, so its thread has ended before the page is destroyed, and
+    // a note still queued then is dropped with the page.
+    chart_run = std::make_unique<TUcChartRun>(std::move(job),
+                                              [this]()
+                                              {
+                                                  QMetaObject::invokeMethod(
+                                                      this, [this]() { Chart_Progressed(); },
+                                                      Qt::QueuedConnection);
+                                              });
 }
 
-void TReportWidget::Chart_Step()
+void TReportWidget::Chart_Progressed()
 {
-    if (!chart_job)
+    // A note from a run that was replaced meanwhile shows the present one.
+    if (!chart_run)
         return;
-    QElapsedTimer clock;
-    clock.start();
-    do
-        chart_job->Step();
-    while (!chart_job->Finished() && clock.elapsed() < chart_slice_ms);
-
-    uc_chart->Set_Data(chart_job->Data());
-    if (chart_job->Finished())
-        chart_job.reset();
-    else
-        chart_timer->start();
+    uc_chart->Set_Data(chart_run->Latest());
+    if (chart_run->Finished())
+        chart_run.reset();
 }
 
 void TReportWidget::Complete_Chart()
 {
-    if (!chart_job)
+    if (!chart_run)
         return;
-    chart_timer->stop();
-    chart_job->Run_To_End();
-    uc_chart->Set_Data(chart_job->Data());
-    chart_job.reset();
+    chart_run->Wait();
+    uc_chart->Set_Data(chart_run->Latest());
+    chart_run.reset();
 }
 
 void TReportWidget::Stop_Chart()
 {
-    chart_timer->stop();
-    chart_job.reset();
+    chart_run.reset();
 }
 
 const TUcChartData& TReportWidget::Chart_Data() const

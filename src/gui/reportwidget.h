@@ -18,7 +18,6 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
-class QTimer;
 class TContributionChartWidget;
 class TOptionEditorWidget;
 class TUcChartWidget;
@@ -78,11 +77,11 @@ public:
     void Set_Report_Lookup(const TReportLookup& lookup);
 
     // Charts the report just shown. The job computes one length after another
-    // while the event loop runs, so that the table of a large budget is on
+    // on a thread of its own, so that the table of a large budget is on
     // screen at once; the next Clear_Report drops it. A report with an "ERR"
     // row is not charted.
     void Start_Chart(std::unique_ptr<TUcChartJob> job);
-    bool Chart_Pending() const { return chart_job != nullptr; }
+    bool Chart_Pending() const { return chart_run != nullptr; }
     // Finishes a pending chart at once.
     void Complete_Chart();
     const TUcChartData& Chart_Data() const;
@@ -121,7 +120,8 @@ private slots:
     void Generate_CSV();
     void Generate_Report();
     void Identifier_Selection_Changed(int row, QString text);
-    void Chart_Step();
+    // the chart's thread has computed more
+    void Chart_Progressed();
 
 private:
     // the expanded uncertainty line, the shares of Uc^2 and their tooltips
@@ -139,8 +139,7 @@ private:
     QLabel* expanded_label = nullptr;
     TUcChartWidget* uc_chart = nullptr;
     TContributionChartWidget* contribution_chart = nullptr;
-    QTimer* chart_timer = nullptr;
-    std::unique_ptr<TUcChartJob> chart_job;
+    std::unique_ptr<TUcChartRun> chart_run;
     TReportLookup report_lookup;
     bool saved_signal_state = false;
     std::vector<TReportSection> d_sections;

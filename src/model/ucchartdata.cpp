@@ -6,6 +6,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace
@@ -344,6 +345,65 @@ const TUcChartData& TUcChartJob::Data()
     if (!points_current && data.message.isEmpty())
         Update_Points();
     return data;
+}
+
+TUcChartRun::TUcChartRun(std::unique_ptr<TUcChartJob> chart_job, std::function<void()> callback)
+    : job(std::move(chart_job)), progressed(std::move(callback))
+{
+    STROVEL_REQUIRE(job);
+    latest = job->Data();
+    thread = std::thread(&TUcChartRun::Run, this);
+}
+
+TUcChartRun::~TUcChartRun()
+{
+    cancelled = true;
+    thread.join();
+}
+
+void TUcChartRun::Run()
+{
+    using clock = std::chrono::steady_clock;
+    auto last_shown = clock::now();
+    while (!cancelled && !job->Finished())
+    {
+        job->Step();
+        if (job->Finished() || clock::now() - last_shown >= std::chrono::milliseconds(100))
+        {
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                latest = job->Data();
+            }
+            last_shown = clock::now();
+            if (!cancelled && !job->Finished() && progressed)
+                progressed();
+        }
+    }
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        finished = true;
+    }
+    done.notify_all();
+    if (!cancelled && progressed)
+        progressed();
+}
+
+bool TUcChartRun::Finished() const
+{
+    const std::lock_guard<std::mutex> lock(mutex);
+    return finished;
+}
+
+void TUcChartRun::Wait()
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    done.wait(lock, [this]() { return finished; });
+}
+
+TUcChartData TUcChartRun::Latest() const
+{
+    const std::lock_guard<std::mutex> lock(mutex);
+    return latest;
 }
 
 TUcChartData Calculate_Uc_Chart(const TBudget& budget, const TGroupCalculation& calculation,

@@ -10,6 +10,12 @@
 #include <QDate>
 #include <QString>
 
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 // What the report page shows beyond the budget table: Uc and U against length
@@ -160,6 +166,38 @@ private:
     TUcChartData data;
     std::size_t next_length = 0;
     bool points_current = true;
+};
+
+// Runs a chart job on a thread of its own, so that the window stays with its
+// user while a large budget is charted. The job is the run's alone; what it
+// has computed is read as a copy. `progressed` is called on the run's thread,
+// at most every 100 ms and once at the end.
+class TUcChartRun
+{
+public:
+    TUcChartRun(std::unique_ptr<TUcChartJob> job, std::function<void()> progressed);
+    // Cancels the job and waits for its thread (at most one length).
+    ~TUcChartRun();
+    TUcChartRun(const TUcChartRun&) = delete;
+    TUcChartRun& operator=(const TUcChartRun&) = delete;
+
+    bool Finished() const;
+    // Waits until the job is done.
+    void Wait();
+    // The chart as far as it is computed.
+    TUcChartData Latest() const;
+
+private:
+    void Run();
+
+    std::unique_ptr<TUcChartJob> job;
+    std::function<void()> progressed;
+    std::atomic<bool> cancelled{false};
+    mutable std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    TUcChartData latest;
+    std::thread thread;
 };
 
 // The whole chart at once (the job run to its end).
