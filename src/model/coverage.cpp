@@ -198,7 +198,8 @@ bool Is_Valid_Degrees_Of_Freedom(double degrees_of_freedom)
 
 double Reliability_Degrees_Of_Freedom(double reliability_percent)
 {
-    STROVEL_REQUIRE(reliability_percent > 0.0 && reliability_percent <= 100.0);
+    if (!(reliability_percent > 0.0 && reliability_percent <= 100.0))
+        return std::numeric_limits<double>::quiet_NaN();
     const double relative = reliability_percent / 100.0;
     return 0.5 / (relative * relative);
 }

@@ -27,8 +27,9 @@ bool Is_Valid_Degrees_Of_Freedom(double degrees_of_freedom);
 
 // nu = 1/2 (R/100)^-2 for a relative reliability R in per cent of the stated
 // uncertainty: 25 % gives 8, 10 % gives 50, 50 % gives 2. R must lie in
-// (0, 100]; a reliability of 0 would mean an exactly known uncertainty, which
-// the empty field already says.
+// (0, 100], otherwise the result is NaN (not a valid nu): a reliability of 0
+// would mean an exactly known uncertainty, which the empty field already
+// says, and beyond 100 % the stated uncertainty says nothing.
 double Reliability_Degrees_Of_Freedom(double reliability_percent);
 
 // Reads the "Degrees of freedom" field: empty (or blank) is infinite; any

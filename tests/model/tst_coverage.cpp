@@ -288,6 +288,10 @@ void TestCoverage::degreesOfFreedomField()
 void TestCoverage::degreesOfFreedomText()
 {
     QCOMPARE(Degrees_Of_Freedom_Text(infinite), QString());
+    // a reliability outside (0, 100] %, as a damaged file may hold one, gives no nu
+    QVERIFY(std::isnan(Reliability_Degrees_Of_Freedom(0.0)));
+    QVERIFY(std::isnan(Reliability_Degrees_Of_Freedom(150.0)));
+    QVERIFY(std::isnan(Reliability_Degrees_Of_Freedom(std::nan(""))));
     QCOMPARE(Degrees_Of_Freedom_Text(18.0), QStringLiteral("18"));
     QCOMPARE(Degrees_Of_Freedom_Text(5.5), QStringLiteral("5.5"));
     QCOMPARE(Degrees_Of_Freedom_Text(Reliability_Degrees_Of_Freedom(30.0)),
@@ -361,6 +365,10 @@ void TestCoverage::welchSatterthwaite_data()
                              << infinite;
     QTest::newRow("one row keeps its nu") << TRows{Coverage_Row(0.0000123, 17.0)} << 17.0 << 17.0;
     QTest::newRow("one row with nu below one") << TRows{Coverage_Row(1.0, 0.5)} << 0.5 << 1.0;
+    // the sums give 14.999999999999998: truncated as a whole 15, not 14
+    QTest::newRow("three equal rows of nu 5")
+        << TRows{Coverage_Row(1.0, 5.0), Coverage_Row(1.0, 5.0), Coverage_Row(1.0, 5.0)} << 15.0
+        << 15.0;
     QTest::newRow("two equal rows add their nu")
         << TRows{Coverage_Row(2.0, 5.0), Coverage_Row(-2.0, 5.0)} << 10.0 << 10.0;
     // Uc^2 = 25, Uc^4 = 625; only the finite row enters the sum: 81 / 4
@@ -722,6 +730,12 @@ void TestCoverage::cmcSpecialCases_data()
         << TPoints{{0.0, 0.0000503}, {1000.0, 0.0000503 + 0.000401}}
         << QStringLiteral("CMC: U = 0.051 µm + 0.41 µm/m · L, 0 mm ≤ L ≤ 1000 mm")
         << QStringLiteral("CMC: U = Q[0.051 µm, 0.45 µm/m · L], 0 mm ≤ L ≤ 1000 mm");
+    // the middle length is a corner: every line through it between the two
+    // edges' slopes is as small; the one of the middle slope is taken
+    QTest::newRow("a tie between lines")
+        << TPoints{{0.0, 0.0001}, {50.0, 0.0004}, {100.0, 0.0001}}
+        << QStringLiteral("CMC: U = 0.25 µm + 3.0 µm/m · L, 0 mm ≤ L ≤ 100 mm")
+        << QStringLiteral("CMC: U = 0.40 µm, 0 mm ≤ L ≤ 100 mm");
     QTest::newRow("no lengths") << TPoints{}
                                 << QStringLiteral("CMC: no statement (no length to state it for)")
                                 << QStringLiteral("CMC: no statement (no length to state it for)");
