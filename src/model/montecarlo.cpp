@@ -737,8 +737,11 @@ QString Monte_Carlo_Text(const TMonteCarloResult& result)
     const double scale = Display_Scale(result.temperature);
     const QString unit = result.temperature ? QStringLiteral("°C") : QStringLiteral("µm");
     // one decimal more than U is stated with: delta = 0.5 * 10^-decimals(U)
+    const double tolerance = result.tolerance * scale;
     const int u_decimals =
-        std::max(0, static_cast<int>(std::lround(std::log10(0.5 / (result.tolerance * scale)))));
+        tolerance > 0.0 && std::isfinite(tolerance)
+            ? std::max(0, static_cast<int>(std::lround(std::log10(0.5 / tolerance))))
+            : 3;
     const int decimals = u_decimals + 1;
     const auto number = [&](double value) { return Signed_Text(value * scale, decimals); };
 
