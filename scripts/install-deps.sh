@@ -9,10 +9,11 @@ packages="build-essential cmake git pkg-config \
   xvfb xauth x11-utils desktop-file-utils shared-mime-info xdg-utils libglib2.0-bin imagemagick xdotool \
   poppler-utils \
   libbenchmark-dev \
+  libboost-math-dev \
   clang libclang-rt-14-dev"
 
 if [ "${1:-}" = "--runtime-only" ]; then
-  packages="build-essential cmake git qtbase5-dev qtbase5-dev-tools fonts-dejavu-core fonts-liberation"
+  packages="build-essential cmake git qtbase5-dev qtbase5-dev-tools libboost-math-dev fonts-dejavu-core fonts-liberation"
 fi
 
 missing=""

@@ -1,0 +1,232 @@
+#ifndef STROVEL_COVERAGE_H
+#define STROVEL_COVERAGE_H
+
+#include "reportrecords.h"
+
+#include <QString>
+
+#include <functional>
+#include <limits>
+#include <vector>
+
+// The expanded uncertainty as a laboratory states it: degrees of freedom per
+// contributor, the effective degrees of freedom of Uc (Welch-Satterthwaite),
+// the coverage factor from Student's t for a coverage probability, the U line
+// and the CMC statement over a length range. Nothing here logs.
+//
+// Values are in the report's units: mm for linear contributors, degrees C for
+// temperature contributors. Lines and CMC statements show µm (or degrees C).
+
+// --- degrees of freedom ----------------------------------------------------------
+
+// A contributor known exactly (the usual Type B from known limits).
+constexpr double Infinite_Degrees_Of_Freedom = std::numeric_limits<double>::infinity();
+
+// True for +infinity and for any finite number greater than 0.
+bool Is_Valid_Degrees_Of_Freedom(double degrees_of_freedom);
+
+// nu = 1/2 (R/100)^-2 for a relative reliability R in per cent of the stated
+// uncertainty: 25 % gives 8, 10 % gives 50, 50 % gives 2. R must lie in
+// (0, 100], otherwise the result is NaN (not a valid nu): a reliability of 0
+// would mean an exactly known uncertainty, which the empty field already
+// says, and beyond 100 % the stated uncertainty says nothing.
+double Reliability_Degrees_Of_Freedom(double reliability_percent);
+
+// Reads the "Degrees of freedom" field: empty (or blank) is infinite; any
+// other text must be a positive finite number ('.' as decimal separator).
+// False, with `error` set to a message for the user, otherwise; then
+// `degrees_of_freedom` is infinite. Both out-parameters are required.
+bool Parse_Degrees_Of_Freedom(const QString& text, double* degrees_of_freedom, QString* error);
+
+// Reads the "Reliability (%)" field: empty is infinite degrees of freedom;
+// otherwise a number greater than 0 and at most 100, with or without a
+// trailing "%", that gives nu by Reliability_Degrees_Of_Freedom. The percent
+// read is stored in `reliability_percent` (optional; 0 when empty or refused).
+bool Parse_Reliability(const QString& text, double* degrees_of_freedom, QString* error,
+                       double* reliability_percent = nullptr);
+
+// A degrees-of-freedom value for a field or a file: empty for infinite, a
+// whole number without decimals, otherwise up to six decimals without
+// trailing zeros ("5.555556").
+QString Degrees_Of_Freedom_Text(double degrees_of_freedom);
+
+// --- coverage probability ----------------------------------------------------------
+
+// The probabilities of +-2 and +-3 standard deviations of a normal law, which
+// laboratories write 95.45 % and 99.73 %; with them k is exactly 2 and 3 when
+// every contributor has infinite degrees of freedom.
+constexpr double Coverage_Two_Sigma = 0.9544997361036416;
+constexpr double Coverage_Three_Sigma = 0.9973002039367398;
+// 95.45 %, as EA-4/02 asks for.
+constexpr double Default_Coverage_Probability = Coverage_Two_Sigma;
+
+struct TCoverageChoice
+{
+    QString text;       // "95.45 %"
+    double probability; // 0..1
+};
+
+// The choices of the report page, default first: 95.45 %, 95 %, 99 %, 99.73 %.
+const std::vector<TCoverageChoice>& Coverage_Choices();
+
+// "95.45 %", "95 %", "99 %", "99.73 %"; other probabilities with the fewest
+// decimals (at most six) that state them ("99.9 %").
+QString Coverage_Probability_Text(double probability);
+
+// Reads a coverage probability given in per cent ("95.45", "99 %"), as the
+// command line takes it. 95.45 and 99.73 stand for the two- and three-sigma
+// probabilities. Values below 50 % are refused: they are never meant for an
+// expanded uncertainty, and refusing them catches a fraction (0.95) given for
+// a percentage. Both out-parameters are required.
+bool Parse_Coverage_Probability(const QString& text, double* probability, QString* error);
+
+// --- effective degrees of freedom and coverage factor ---------------------------
+
+// One contribution that enters Uc, as the Monte Carlo check also draws it.
+struct TCoverageRow
+{
+    double value = 0.0;   // standard uncertainty (mm or degrees C); the sign does not matter
+    int distribution = 0; // TDistribution
+    double degrees_of_freedom = Infinite_Degrees_Of_Freedom;
+    // Uc adds the constant and the length-dependent rows separately, as the
+    // report's Uc line does, so that U is exactly k times the Uc shown.
+    bool length_dependent = false;
+};
+
+// Degrees of freedom of a report row; infinite when the item states none.
+using TDegreesOfFreedomLookup =
+    std::function<double(const TReportSection& section, const TReportRow& row)>;
+
+// The rows that enter Uc, in table order: every row of the group sections
+// (variable sections are left out). False when a row shows "ERR"; `rows` is
+// then empty. Without a lookup every row has infinite degrees of freedom.
+// `rows` is required.
+bool Coverage_Rows(const std::vector<TReportSection>& sections,
+                   const TDegreesOfFreedomLookup& degrees_of_freedom,
+                   std::vector<TCoverageRow>* rows);
+
+// The combined standard uncertainty of the rows (root sum of squares).
+double Combined_Standard_Uncertainty(const std::vector<TCoverageRow>& rows);
+
+// Welch-Satterthwaite: nu_eff = Uc^4 / sum(value_i^4 / nu_i), not rounded.
+// Rows with infinite nu add nothing; when all are infinite, or Uc is 0
+// (nothing is uncertain, so no factor widens it), the result is infinite.
+// NaN when a value is not finite or a nu is not valid.
+double Welch_Satterthwaite(const std::vector<TCoverageRow>& rows);
+
+// nu_eff truncated to a whole number, as the GUM does (a value within 1e-9 of
+// the next whole number counts as it, so that one row's nu comes back
+// unchanged), and at least 1 (truncation would give 0 below 1, for which
+// Student's t does not exist). Infinite stays infinite.
+double Truncated_Degrees_Of_Freedom(double effective_degrees_of_freedom);
+
+// k = t_p(nu): the two-sided quantile of Student's t for coverage probability
+// p in (0, 1), the normal law's for infinite nu. nu must be valid; it is used
+// as given (truncate first).
+double Coverage_Factor(double probability, double degrees_of_freedom);
+
+// k as the line states it: rounded to two decimals, as coverage-factor
+// tables give it. U itself is worked with the unrounded k.
+double Stated_Coverage_Factor(double coverage_factor);
+
+// The expanded uncertainty at one length.
+struct TExpandedUncertainty
+{
+    bool valid = false; // false when a row shows "ERR" or a value or nu is unusable
+    double probability = Default_Coverage_Probability;
+    double uc = 0.0; // mm or degrees C
+    double effective_degrees_of_freedom_unrounded = Infinite_Degrees_Of_Freedom;
+    double effective_degrees_of_freedom = Infinite_Degrees_Of_Freedom; // truncated
+    double coverage_factor_exact =
+        2.0;                      // t_p(nu_eff); exactly 2 (3) for a normal law at 95.45 (99.73) %
+    double coverage_factor = 2.0; // stated: two decimals
+    double expanded = 0.0;        // coverage_factor_exact * uc, mm or degrees C
+
+    // every nu infinite and p = 95.45 %: U is 2 Uc, stated as it always was
+    bool Is_Plain() const;
+};
+
+TExpandedUncertainty Calculate_Expanded_Uncertainty(const std::vector<TCoverageRow>& rows,
+                                                    double probability);
+// Not valid: the U line then shows ERR.
+TExpandedUncertainty Invalid_Expanded_Uncertainty(double probability);
+
+// The U line. Plain: "U (k = 2) at length 50.000 mm: 0.064 µm", exactly the
+// line without degrees of freedom. Otherwise
+// "U (k = 2.17, p = 95.45 %, ν_eff = 16) at length 50.000 mm: 0.069 µm", the
+// ν_eff part left out when it is infinite (a normal law: k follows from p
+// alone). ERR: "U (k = 2) at length 50.000 mm: ERR" at 95.45 %, else
+// "U (p = 99 %) at length 50.000 mm: ERR". U has two significant digits
+// (Expanded_Value_Text), in µm or degrees C.
+QString Expanded_Uncertainty_Line(const TExpandedUncertainty& expanded, double length,
+                                  bool temperature);
+
+// The U line of a report, in place of the line with k = 2 only: the rows of
+// Coverage_Rows with their degrees of freedom, at probability p.
+QString Expanded_Uncertainty_Text(const std::vector<TReportSection>& sections,
+                                  const TDegreesOfFreedomLookup& degrees_of_freedom,
+                                  double probability, double length, bool temperature);
+
+// U as the line shows it, in the line's unit (µm or degrees C).
+QString Expanded_Uncertainty_Value_Text(const TExpandedUncertainty& expanded, bool temperature);
+
+// The numerical tolerance of a number as it is written: half a unit of its
+// last decimal ("0.064" gives 0.0005, "12" gives 0.5).
+double Numerical_Tolerance(const QString& number_text);
+
+// --- CMC statement over length -----------------------------------------------------
+
+// U at one length of the range.
+struct TCmcPoint
+{
+    double length = 0.0;   // mm
+    double expanded = 0.0; // U in mm, or degrees C for temperature groups
+};
+
+enum TCmcForm
+{
+    CMC_LINEAR = 0,         // U = a + b L
+    CMC_ROOT_SUM_SQUARE = 1 // U = Q[a, b L] = sqrt(a^2 + (b L)^2)
+};
+
+// One CMC statement: U <= a + b L or U <= Q[a, b L], L in m, holding for
+// length_minimum <= L <= length_maximum (mm). a and b are >= 0, rounded up to
+// two significant digits so that the stated values still cover every point.
+// Among all statements of the form that lie on or above every point, the
+// one chosen has the smallest mean over the range of what is linear in its
+// parameters: the mean of a + b L (its value at mid-range) for the linear
+// form, the mean of a^2 + b^2 L^2 for the root-sum-square form. Ties go to
+// the middle of the equally small statements.
+struct TCmcStatement
+{
+    bool valid = false;
+    TCmcForm form = CMC_LINEAR;
+    bool temperature = false;
+    double a = 0.0;       // stated: µm, or degrees C
+    double b = 0.0;       // stated: µm per metre, or degrees C per metre
+    double a_exact = 0.0; // before rounding
+    double b_exact = 0.0;
+    double length_minimum = 0.0; // mm
+    double length_maximum = 0.0; // mm
+    QString message;             // why there is no statement
+};
+
+// Both forms over the points. Without points, with a point that is not
+// finite, a negative length or a negative U there is no statement (`valid`
+// false, `message` says why).
+TCmcStatement Calculate_Cmc(const std::vector<TCmcPoint>& points, TCmcForm form, bool temperature);
+
+// True when the stated a and b lie on or above every point (within 1e-9 of
+// the largest U, for the rounding of the sums).
+bool Cmc_Covers(const TCmcStatement& statement, const std::vector<TCmcPoint>& points);
+
+// "CMC: U = 0.050 µm + 0.40 µm/m · L, 0 mm ≤ L ≤ 595 mm" and
+// "CMC: U = Q[0.050 µm, 0.40 µm/m · L], 0 mm ≤ L ≤ 595 mm"; a term that is 0
+// is left out ("CMC: U = 0.40 µm/m · L, ..."). Without a statement:
+// "CMC: no statement (...)".
+QString Cmc_Text(const TCmcStatement& statement);
+
+// A CMC parameter with its two significant digits ("0.050", "0.40", "12", "120").
+QString Cmc_Value_Text(double value);
+
+#endif

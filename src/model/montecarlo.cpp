@@ -1,0 +1,765 @@
+#include "montecarlo.h"
+
+#include "precondition.h"
+#include "strovel.h"
+
+#include <boost/math/distributions/normal.hpp>
+#include <boost/math/distributions/students_t.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <new>
+#include <random>
+#include <system_error>
+#include <thread>
+
+namespace
+{
+
+using TQuietPolicy = boost::math::policies::policy<
+    boost::math::policies::domain_error<boost::math::policies::errno_on_error>,
+    boost::math::policies::overflow_error<boost::math::policies::errno_on_error>,
+    boost::math::policies::evaluation_error<boost::math::policies::errno_on_error>,
+    boost::math::policies::pole_error<boost::math::policies::errno_on_error>>;
+
+constexpr std::uint64_t Minimum_Block_Size = 10000;
+
+enum TDrawLaw
+{
+    LAW_NORMAL,
+    LAW_RECTANGULAR,
+    LAW_TRIANGULAR,
+    LAW_ARCSINE,
+    LAW_T
+};
+
+// One row as it is drawn: the law and its scale (the standard deviation of
+// the Gaussian, the half-width of the bounded laws, the factor of t).
+struct TDrawRow
+{
+    TDrawLaw law = LAW_NORMAL;
+    double scale = 0.0;
+    double degrees_of_freedom = 0.0;
+};
+
+std::vector<TDrawRow> Draw_Rows(const std::vector<TCoverageRow>& rows)
+{
+    std::vector<TDrawRow> draw_rows;
+    for (const TCoverageRow& row : rows)
+    {
+        const double u = std::fabs(row.value);
+        if (u == 0.0)
+            continue; // adds nothing to any draw
+        TDrawRow draw;
+        draw.degrees_of_freedom = row.degrees_of_freedom;
+        if (std::isfinite(row.degrees_of_freedom))
+        {
+            draw.law = LAW_T;
+            draw.scale = u;
+        }
+        else
+        {
+            switch (row.distribution)
+            {
+            case DISTRIBUTION_RECTANGULAR:
+            case DISTRIBUTION_STEP: // full width sqrt(12) u: half-width sqrt(3) u
+                draw.law = LAW_RECTANGULAR;
+                draw.scale = std::sqrt(3.0) * u;
+                break;
+            case DISTRIBUTION_TRIANGULAR:
+                draw.law = LAW_TRIANGULAR;
+                draw.scale = std::sqrt(6.0) * u;
+                break;
+            case DISTRIBUTION_U:
+                draw.law = LAW_ARCSINE;
+                draw.scale = std::sqrt(2.0) * u;
+                break;
+            default: // Normal, and any other value, whose divisor is 1 too
+                draw.law = LAW_NORMAL;
+                draw.scale = u;
+                break;
+            }
+        }
+        draw_rows.push_back(draw);
+    }
+    return draw_rows;
+}
+
+// Two uniforms in (-1, 1), never -1, 0 or 1, from the two 32-bit halves of
+// one output of the engine: the engine is most of the cost of a draw, and
+// 2^-32 is far finer than any interval of 10^7 draws can resolve. Written out
+// rather than std::uniform_real_distribution, whose algorithm the standard
+// leaves to the library.
+struct TUniformPair
+{
+    double first;
+    double second;
+};
+
+inline TUniformPair Symmetric_Pair(std::mt19937_64& engine)
+{
+    const std::uint64_t bits = engine();
+    const double high = static_cast<double>(bits >> 32);
+    const double low = static_cast<double>(bits & 0xffffffffu);
+    // (2 n + 1) / 2^32 - 1 for n in 0 .. 2^32 - 1
+    return {(2.0 * high + 1.0) * 0x1.0p-32 - 1.0, (2.0 * low + 1.0) * 0x1.0p-32 - 1.0};
+}
+
+// A point uniform in the unit disc without its centre, by rejection.
+inline TUniformPair Disc_Point(std::mt19937_64& engine, double* square)
+{
+    for (;;)
+    {
+        const TUniformPair point = Symmetric_Pair(engine);
+        const double w = point.first * point.first + point.second * point.second;
+        if (w < 1.0)
+        {
+            *square = w;
+            return point;
+        }
+    }
+}
+
+inline void Add_Row(const TDrawRow& row, std::mt19937_64& engine, double* sums, std::size_t count)
+{
+    const double scale = row.scale;
+    switch (row.law)
+    {
+    case LAW_RECTANGULAR:
+        for (std::size_t i = 0; i < count; i += 2)
+        {
+            const TUniformPair pair = Symmetric_Pair(engine);
+            sums[i] += scale * pair.first;
+            if (i + 1 < count)
+                sums[i + 1] += scale * pair.second;
+        }
+        break;
+    case LAW_TRIANGULAR:
+        // the mean of two uniforms
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            const TUniformPair pair = Symmetric_Pair(engine);
+            sums[i] += 0.5 * scale * (pair.first + pair.second);
+        }
+        break;
+    case LAW_ARCSINE:
+        // the cosine of a uniform angle, the angle taken as twice that of a
+        // point uniform in the disc: cos 2a = (x^2 - y^2) / (x^2 + y^2)
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            double w = 0.0;
+            const TUniformPair point = Disc_Point(engine, &w);
+            sums[i] += scale * (point.first * point.first - point.second * point.second) / w;
+        }
+        break;
+    case LAW_NORMAL:
+        // Marsaglia's polar method, both values of a pair used
+        for (std::size_t i = 0; i < count; i += 2)
+        {
+            double w = 0.0;
+            const TUniformPair point = Disc_Point(engine, &w);
+            const double factor = scale * std::sqrt(-2.0 * std::log(w) / w);
+            sums[i] += factor * point.first;
+            if (i + 1 < count)
+                sums[i + 1] += factor * point.second;
+        }
+        break;
+    case LAW_T:
+    {
+        // Bailey's polar method: exact for any nu > 0
+        const double nu = row.degrees_of_freedom;
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            double w = 0.0;
+            const TUniformPair point = Disc_Point(engine, &w);
+            const double t = point.first * std::sqrt(nu * std::expm1(-2.0 / nu * std::log(w)) / w);
+            sums[i] += scale * t;
+        }
+        break;
+    }
+    }
+}
+
+void Draw_Block(const std::vector<TDrawRow>& rows, std::uint64_t seed, std::uint64_t block,
+                double* values, std::size_t count)
+{
+    std::seed_seq sequence{static_cast<std::uint32_t>(seed), static_cast<std::uint32_t>(seed >> 32),
+                           static_cast<std::uint32_t>(block),
+                           static_cast<std::uint32_t>(block >> 32)};
+    std::mt19937_64 engine(sequence);
+    std::fill(values, values + count, 0.0);
+    for (const TDrawRow& row : rows)
+        Add_Row(row, engine, values, count);
+}
+
+// Count, mean and sum of squared deviations, combined block by block in
+// block order (Chan et al.), so that the totals do not depend on which
+// thread drew what.
+struct TMoments
+{
+    double count = 0.0;
+    double mean = 0.0;
+    double squares = 0.0;
+};
+
+TMoments Block_Moments(const double* values, std::size_t count)
+{
+    TMoments moments;
+    moments.count = static_cast<double>(count);
+    double sum = 0.0;
+    for (std::size_t i = 0; i < count; ++i)
+        sum += values[i];
+    moments.mean = count > 0 ? sum / moments.count : 0.0;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const double deviation = values[i] - moments.mean;
+        moments.squares += deviation * deviation;
+    }
+    return moments;
+}
+
+void Combine(TMoments& total, const TMoments& part)
+{
+    const double count = total.count + part.count;
+    if (count == 0.0)
+        return;
+    const double delta = part.mean - total.mean;
+    total.mean += delta * part.count / count;
+    total.squares += part.squares + delta * delta * total.count * part.count / count;
+    total.count = count;
+}
+
+double Standard_Deviation(const TMoments& moments)
+{
+    return moments.count > 1.0 ? std::sqrt(moments.squares / (moments.count - 1.0)) : 0.0;
+}
+
+// Positions (0-based) of the probabilistically symmetric interval of n
+// sorted values: q = pn rounded, r = ceil((n - q) / 2) counted from 1.
+void Symmetric_Ranks(std::size_t n, double probability, std::size_t* low, std::size_t* high)
+{
+    std::size_t q =
+        static_cast<std::size_t>(std::floor(probability * static_cast<double>(n) + 0.5));
+    q = std::min(q, n - 1);
+    const std::size_t r = std::max<std::size_t>(1, (n - q + 1) / 2);
+    *low = r - 1;
+    *high = r - 1 + q;
+}
+
+struct TBatch
+{
+    TMoments moments;
+    double low = 0.0;
+    double high = 0.0;
+};
+
+// The symmetric interval of one batch, on a copy of its values.
+void Batch_Interval(const double* values, std::size_t count, double probability,
+                    std::vector<double>& scratch, TBatch* batch)
+{
+    scratch.assign(values, values + count);
+    std::size_t low = 0;
+    std::size_t high = 0;
+    Symmetric_Ranks(count, probability, &low, &high);
+    std::nth_element(scratch.begin(), scratch.begin() + low, scratch.end());
+    batch->low = scratch[low];
+    std::nth_element(scratch.begin() + low + 1, scratch.begin() + high, scratch.end());
+    batch->high = scratch[high];
+}
+
+// Runs work(i) for i in [0, count) on up to `threads` threads, the calling
+// thread reporting the blocks done between them. False when cancelled or
+// when a block failed (out of memory).
+bool Run_Blocks(std::size_t count, int threads, const std::function<void(std::size_t)>& work,
+                const std::atomic<bool>* cancel, const std::function<void(std::size_t)>& done)
+{
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> finished{0};
+    std::atomic<bool> failed{false};
+    std::mutex mutex;
+    std::condition_variable changed;
+    const int workers = static_cast<int>(std::min<std::size_t>(std::max(1, threads), count));
+    int running = 0;
+
+    const auto worker = [&]()
+    {
+        try
+        {
+            for (;;)
+            {
+                if (failed.load() || (cancel && cancel->load()))
+                    break;
+                const std::size_t index = next.fetch_add(1);
+                if (index >= count)
+                    break;
+                work(index);
+                finished.fetch_add(1);
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                }
+                changed.notify_one();
+            }
+        }
+        catch (const std::exception&)
+        {
+            failed.store(true);
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            --running;
+        }
+        changed.notify_one();
+    };
+
+    std::vector<std::thread> pool;
+    pool.reserve(static_cast<std::size_t>(workers));
+    for (int i = 0; i < workers; ++i)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++running;
+        }
+        try
+        {
+            pool.emplace_back(worker);
+        }
+        catch (const std::system_error&)
+        {
+            // the system has no thread to spare: the ones started do the work
+            std::lock_guard<std::mutex> lock(mutex);
+            --running;
+            break;
+        }
+    }
+    if (pool.empty())
+    {
+        ++running;
+        worker();
+    }
+
+    std::size_t reported = 0;
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (running > 0)
+        {
+            changed.wait_for(lock, std::chrono::milliseconds(50));
+            const std::size_t now = finished.load();
+            if (done && now != reported)
+            {
+                reported = now;
+                lock.unlock();
+                done(now);
+                lock.lock();
+            }
+        }
+    }
+    for (std::thread& thread : pool)
+        thread.join();
+    if (done && finished.load() != reported)
+        done(finished.load());
+    return !failed.load() && !(cancel && cancel->load()) && finished.load() == count;
+}
+
+// JCGM 101 7.9.4: the standard deviation of the mean of h batch results.
+double Batch_Spread(const std::vector<TBatch>& batches, std::size_t h,
+                    double (*quantity)(const TBatch&))
+{
+    double mean = 0.0;
+    for (std::size_t i = 0; i < h; ++i)
+        mean += quantity(batches[i]);
+    mean /= static_cast<double>(h);
+    double squares = 0.0;
+    for (std::size_t i = 0; i < h; ++i)
+    {
+        const double deviation = quantity(batches[i]) - mean;
+        squares += deviation * deviation;
+    }
+    return std::sqrt(squares / (static_cast<double>(h) * static_cast<double>(h - 1)));
+}
+
+// The largest of twice the four spreads (mean, u, both endpoints).
+double Largest_Spread(const std::vector<TBatch>& batches, std::size_t h)
+{
+    const double spreads[] = {
+        Batch_Spread(batches, h, [](const TBatch& b) { return b.moments.mean; }),
+        Batch_Spread(batches, h, [](const TBatch& b) { return Standard_Deviation(b.moments); }),
+        Batch_Spread(batches, h, [](const TBatch& b) { return b.low; }),
+        Batch_Spread(batches, h, [](const TBatch& b) { return b.high; })};
+    return 2.0 * *std::max_element(std::begin(spreads), std::end(spreads));
+}
+
+double Display_Scale(bool temperature)
+{
+    return temperature ? 1.0 : 1000.0;
+}
+
+TMonteCarloResult Refused(TMonteCarloResult result, const QString& message)
+{
+    result.status = MONTE_CARLO_REFUSED;
+    result.message = message;
+    return result;
+}
+
+// Intervals, histogram and curve from all draws. The values are reordered:
+// partitioned at the interval's ranks, and the two tails sorted, which is all
+// the shortest interval needs.
+void Analyse(std::vector<double>& values, const TMonteCarloInput& input, TMonteCarloResult* result)
+{
+    const std::size_t n = values.size();
+    const double probability = result->probability;
+    std::size_t low = 0;
+    std::size_t high = 0;
+    Symmetric_Ranks(n, probability, &low, &high);
+    const std::size_t q = high - low;
+    const std::size_t starts = n - q; // the shortest interval starts at 0 .. n - q - 1
+
+    if (q >= starts)
+    {
+        std::nth_element(values.begin(), values.begin() + starts, values.end());
+        std::nth_element(values.begin() + starts, values.begin() + q, values.end());
+        std::sort(values.begin(), values.begin() + starts);
+        std::sort(values.begin() + q, values.end());
+    }
+    else
+    {
+        std::sort(values.begin(), values.end());
+    }
+    result->low = values[low];
+    result->high = values[high];
+    std::size_t best = 0;
+    for (std::size_t start = 1; start < starts; ++start)
+        if (values[start + q] - values[start] < values[best + q] - values[best])
+            best = start;
+    result->shortest_low = values[best];
+    result->shortest_high = values[best + q];
+
+    // The histogram spans all but the outermost draws (at most 0.1 % on each
+    // side, always inside the sorted tails), with a margin that shows the
+    // edges of bounded laws.
+    const double outer = std::min(0.001, 0.25 * (1.0 - probability));
+    const std::size_t outer_rank = static_cast<std::size_t>(outer * static_cast<double>(n));
+    const double first = values[outer_rank];
+    const double last = values[n - 1 - outer_rank];
+    const double span = last - first;
+    const int bins = std::max(1, input.histogram_bins);
+    if (!(span > 0.0) || !std::isfinite(span))
+        return; // every draw the same: nothing to draw
+    const double from = first - 0.02 * span;
+    const double to = last + 0.02 * span;
+    const double width = (to - from) / bins;
+    TMonteCarloHistogram& histogram = result->histogram;
+    histogram.edges.resize(static_cast<std::size_t>(bins) + 1);
+    for (int i = 0; i <= bins; ++i)
+        histogram.edges[static_cast<std::size_t>(i)] = from + width * i;
+    histogram.counts.assign(static_cast<std::size_t>(bins), 0);
+    for (const double value : values)
+    {
+        if (value < from)
+            ++histogram.below;
+        else if (value > to)
+            ++histogram.above;
+        else
+        {
+            const int bin = std::min(bins - 1, static_cast<int>((value - from) / width));
+            ++histogram.counts[static_cast<std::size_t>(bin)];
+        }
+    }
+    histogram.density.resize(histogram.counts.size());
+    for (std::size_t i = 0; i < histogram.counts.size(); ++i)
+        histogram.density[i] =
+            static_cast<double>(histogram.counts[i]) / (static_cast<double>(n) * width);
+
+    const double uc = input.law.uc;
+    const int points = std::max(2, input.curve_points);
+    if (!(uc > 0.0) || !std::isfinite(uc))
+        return;
+    const double nu = input.law.effective_degrees_of_freedom;
+    result->curve.reserve(static_cast<std::size_t>(points));
+    for (int i = 0; i < points; ++i)
+    {
+        const double x = from + (to - from) * i / (points - 1);
+        const double density =
+            std::isfinite(nu)
+                ? boost::math::pdf(boost::math::students_t_distribution<double, TQuietPolicy>(nu),
+                                   x / uc) /
+                      uc
+                : boost::math::pdf(boost::math::normal_distribution<double, TQuietPolicy>(0.0, uc),
+                                   x);
+        result->curve.emplace_back(x, density);
+    }
+}
+
+} // namespace
+
+std::uint64_t Monte_Carlo_Block_Size(double probability)
+{
+    STROVEL_REQUIRE(probability > 0.0 && probability < 1.0);
+    const double tails = std::ceil(100.0 / (1.0 - probability));
+    if (!(tails < 1.0e18))
+        return std::numeric_limits<std::uint64_t>::max();
+    std::uint64_t size = std::max(Minimum_Block_Size, static_cast<std::uint64_t>(tails));
+    return size + size % 2; // the Gaussian is drawn in pairs
+}
+
+TMonteCarloResult Run_Monte_Carlo(const TMonteCarloInput& input,
+                                  const TMonteCarloProgress& progress,
+                                  const std::atomic<bool>* cancel)
+{
+    TMonteCarloResult result;
+    result.temperature = input.temperature;
+    result.adaptive = input.adaptive;
+    result.probability = input.law.probability;
+    const double probability = input.law.probability;
+
+    if (input.rows.empty())
+        return Refused(result, QStringLiteral("no contributor enters Uc"));
+    for (const TCoverageRow& row : input.rows)
+    {
+        if (!std::isfinite(row.value))
+            return Refused(result, QStringLiteral("a contribution is not a number"));
+        if (!Is_Valid_Degrees_Of_Freedom(row.degrees_of_freedom))
+            return Refused(result, QStringLiteral("a contributor's degrees of freedom are not a "
+                                                  "positive number"));
+    }
+    if (!input.law.valid)
+        return Refused(result, QStringLiteral("no U to check: an item of the report cannot be "
+                                              "evaluated"));
+    if (!(probability > 0.0 && probability < 1.0))
+        return Refused(result, QStringLiteral("the coverage probability must lie between 0 and 1"));
+
+    const std::uint64_t block_size = Monte_Carlo_Block_Size(probability);
+    const double fewest = std::ceil(100.0 / (1.0 - probability));
+    const QString probability_text = Coverage_Probability_Text(probability);
+    std::uint64_t limit = input.draws;
+    if (input.adaptive)
+    {
+        limit = input.adaptive_limit;
+        if (block_size > Maximum_Monte_Carlo_Draws / 2 || limit < 2 * block_size)
+            return Refused(result, QStringLiteral("the adaptive run needs a limit of at least "
+                                                  "two batches of %1 draws for a %2 interval")
+                                       .arg(block_size)
+                                       .arg(probability_text));
+    }
+    else if (static_cast<double>(limit) < fewest)
+    {
+        return Refused(result, QStringLiteral("M must be at least %1 for a %2 interval")
+                                   .arg(static_cast<std::uint64_t>(fewest))
+                                   .arg(probability_text));
+    }
+    if (limit > Maximum_Monte_Carlo_Draws)
+        return Refused(result,
+                       QStringLiteral("M must be at most %1").arg(Maximum_Monte_Carlo_Draws));
+
+    const double scale = Display_Scale(input.temperature);
+    result.expanded = input.law.expanded;
+    result.tolerance =
+        Numerical_Tolerance(Expanded_Uncertainty_Value_Text(input.law, input.temperature)) / scale;
+
+    const std::vector<TDrawRow> rows = Draw_Rows(input.rows);
+    const int threads = input.threads > 0
+                            ? input.threads
+                            : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+
+    std::vector<double> values;
+    std::vector<TBatch> batches;
+    try
+    {
+        values.reserve(static_cast<std::size_t>(limit));
+    }
+    catch (const std::bad_alloc&)
+    {
+        return Refused(result, QStringLiteral("not enough memory for %1 draws").arg(limit));
+    }
+
+    // Draws block `index` (of the whole run) into its place; the values and
+    // batches are sized before the blocks run.
+    const auto draw = [&](std::uint64_t index, bool with_interval, std::vector<double>& scratch)
+    {
+        const std::uint64_t first = index * block_size;
+        const std::size_t count =
+            static_cast<std::size_t>(std::min<std::uint64_t>(block_size, values.size() - first));
+        double* target = values.data() + first;
+        Draw_Block(rows, input.seed, index, target, count);
+        TBatch& batch = batches[static_cast<std::size_t>(index)];
+        batch.moments = Block_Moments(target, count);
+        if (with_interval)
+            Batch_Interval(target, count, probability, scratch, &batch);
+    };
+
+    std::uint64_t planned = limit;
+    const auto report = [&](std::uint64_t first_block, std::size_t blocks_done)
+    {
+        if (progress)
+            progress(
+                std::min<std::uint64_t>(values.size(), (first_block + blocks_done) * block_size),
+                planned);
+    };
+
+    if (!input.adaptive)
+    {
+        values.resize(static_cast<std::size_t>(limit));
+        const std::uint64_t blocks = (limit + block_size - 1) / block_size;
+        batches.resize(static_cast<std::size_t>(blocks));
+        const bool completed = Run_Blocks(
+            static_cast<std::size_t>(blocks), threads,
+            [&](std::size_t index)
+            {
+                std::vector<double> unused;
+                draw(index, false, unused);
+            },
+            cancel, [&](std::size_t done) { report(0, done); });
+        if (!completed)
+        {
+            if (cancel && cancel->load())
+            {
+                result.status = MONTE_CARLO_CANCELLED;
+                return result;
+            }
+            return Refused(result, QStringLiteral("not enough memory for %1 draws").arg(limit));
+        }
+    }
+    else
+    {
+        const std::uint64_t most_batches = limit / block_size;
+        std::uint64_t generated = 0;
+        std::uint64_t needed = std::max<std::uint64_t>(2, static_cast<std::uint64_t>(threads));
+        std::uint64_t stable_at = 0;
+        planned = std::min(limit, needed * block_size);
+        while (stable_at == 0)
+        {
+            // A round is as many batches as the estimate still asks for, at
+            // least one per thread and a few per thread at most, so that
+            // the check comes often enough not to overshoot by much.
+            const std::uint64_t per_thread = static_cast<std::uint64_t>(threads);
+            const std::uint64_t wanted = needed > generated ? needed - generated : 1;
+            const std::uint64_t round =
+                std::min(most_batches - generated, std::clamp(wanted, per_thread, 8 * per_thread));
+            values.resize(static_cast<std::size_t>((generated + round) * block_size));
+            batches.resize(static_cast<std::size_t>(generated + round));
+            const std::uint64_t first = generated;
+            const bool completed = Run_Blocks(
+                static_cast<std::size_t>(round), threads,
+                [&](std::size_t index)
+                {
+                    // a batch's copy for its quantiles; small beside its draws
+                    std::vector<double> scratch;
+                    draw(first + index, true, scratch);
+                },
+                cancel, [&](std::size_t done) { report(first, done); });
+            if (!completed)
+            {
+                if (cancel && cancel->load())
+                {
+                    result.status = MONTE_CARLO_CANCELLED;
+                    return result;
+                }
+                return Refused(result, QStringLiteral("not enough memory for the batches"));
+            }
+            generated += round;
+
+            // Checked batch by batch in order: where it stops does not depend
+            // on how many batches a round held.
+            double spread = 0.0;
+            for (std::uint64_t h = std::max<std::uint64_t>(2, first + 1); h <= generated; ++h)
+            {
+                spread = Largest_Spread(batches, static_cast<std::size_t>(h));
+                if (spread <= result.tolerance / 5.0)
+                {
+                    stable_at = h;
+                    break;
+                }
+            }
+            if (stable_at == 0 && generated >= most_batches)
+            {
+                result.stable = false;
+                stable_at = generated;
+                break;
+            }
+            if (stable_at == 0)
+            {
+                // the spread falls as 1/sqrt(h)
+                const double ratio = spread / (result.tolerance / 5.0);
+                const double estimate = std::ceil(static_cast<double>(generated) * ratio * ratio);
+                needed = static_cast<std::uint64_t>(
+                    std::min(static_cast<double>(most_batches), std::max(estimate, 1.0)));
+                needed = std::max(needed, generated + 1);
+                planned = std::min(limit, needed * block_size);
+            }
+        }
+        // the batches of the last round beyond the stop are dropped; the
+        // progress ends at what was drawn, so that it never goes back
+        if (progress)
+            progress(values.size(), values.size());
+        values.resize(static_cast<std::size_t>(stable_at * block_size));
+        batches.resize(static_cast<std::size_t>(stable_at));
+    }
+
+    TMoments moments;
+    for (const TBatch& batch : batches)
+        Combine(moments, batch.moments);
+    result.draws = values.size();
+    result.mean = moments.mean;
+    result.standard_uncertainty = Standard_Deviation(moments);
+
+    Analyse(values, input, &result);
+    result.d_low = std::fabs(-result.expanded - result.low);
+    result.d_high = std::fabs(result.expanded - result.high);
+    result.validated = result.d_low <= result.tolerance && result.d_high <= result.tolerance;
+    result.status = MONTE_CARLO_DONE;
+    return result;
+}
+
+namespace
+{
+
+QString Signed_Text(double value, int decimals)
+{
+    QString text = QString::number(value, 'f', decimals);
+    // -0.0000 is 0.0000 to a reader
+    if (text.startsWith(QLatin1Char('-')) && text.count(QLatin1Char('0')) == text.size() - 2)
+        text.remove(0, 1);
+    return text;
+}
+
+} // namespace
+
+QString Monte_Carlo_Text(const TMonteCarloResult& result)
+{
+    if (result.status == MONTE_CARLO_CANCELLED)
+        return QStringLiteral("Monte Carlo: cancelled");
+    if (result.status == MONTE_CARLO_REFUSED)
+        return QStringLiteral("Monte Carlo: %1").arg(result.message);
+
+    const double scale = Display_Scale(result.temperature);
+    const QString unit = result.temperature ? QStringLiteral("°C") : QStringLiteral("µm");
+    // one decimal more than U is stated with: delta = 0.5 * 10^-decimals(U)
+    const double tolerance = result.tolerance * scale;
+    const int u_decimals =
+        tolerance > 0.0 && std::isfinite(tolerance)
+            ? std::max(0, static_cast<int>(std::lround(std::log10(0.5 / tolerance))))
+            : 3;
+    const int decimals = u_decimals + 1;
+    const auto number = [&](double value) { return Signed_Text(value * scale, decimals); };
+
+    QString head = result.adaptive
+                       ? QStringLiteral("Monte Carlo (adaptive, M = %1").arg(result.draws)
+                       : QStringLiteral("Monte Carlo (M = %1").arg(result.draws);
+    if (result.adaptive && !result.stable)
+        head += QStringLiteral(", the limit: not stable to δ/5");
+    head += QLatin1Char(')');
+
+    const QString interval = QStringLiteral("%1 interval [%2, %3] %4 (shortest [%5, %6] %4)")
+                                 .arg(Coverage_Probability_Text(result.probability),
+                                      number(result.low), number(result.high), unit,
+                                      number(result.shortest_low), number(result.shortest_high));
+    const QString validation =
+        QStringLiteral("±U %1 (d_low = %2 %5, d_high = %3 %5, δ = %4 %5)")
+            .arg(result.validated ? QStringLiteral("validated") : QStringLiteral("not validated"),
+                 number(result.d_low), number(result.d_high), number(result.tolerance), unit);
+    return QStringLiteral("%1: u = %2 %3, %4; %5")
+        .arg(head, number(result.standard_uncertainty), unit, interval, validation);
+}

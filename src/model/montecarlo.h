@@ -1,0 +1,138 @@
+#ifndef STROVEL_MONTECARLO_H
+#define STROVEL_MONTECARLO_H
+
+#include "coverage.h"
+#include "vector2.h"
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// The propagation of distributions (the Monte Carlo method of JCGM 101) for
+// the budget at one length: M draws of the sum of the contributions, each
+// drawn from its row's distribution with the row's value as its standard
+// uncertainty, and the check of the law of propagation's +-U against the
+// coverage interval found.
+//
+// Draws, per row of standard uncertainty u:
+//   Normal                      Gaussian of standard deviation u
+//   Rectangular and Step        rectangular of half-width sqrt(3) u (for Step
+//                               the full width sqrt(12) u: the same law)
+//   Triangular                  triangular of half-width sqrt(6) u
+//   U                           arcsine of half-width sqrt(2) u
+//   finite degrees of freedom   u t_nu, Student's t scaled by u, whatever the
+//                               distribution (JCGM 101 6.4.9: u is s/sqrt(n)
+//                               and its standard deviation is u sqrt(nu/(nu-2)),
+//                               wider than u, as a few observations warrant)
+//
+// The work is cut into fixed blocks, each drawn by its own engine seeded from
+// (seed, block index), so the same seed gives the same results whatever the
+// number of threads. Values are in the rows' unit (mm, or degrees C).
+
+constexpr std::uint64_t Default_Monte_Carlo_Draws = 1000000;
+// Every draw is kept for the coverage intervals: 8 bytes each.
+constexpr std::uint64_t Maximum_Monte_Carlo_Draws = 20000000;
+
+struct TMonteCarloInput
+{
+    std::vector<TCoverageRow> rows; // the rows that enter Uc (Coverage_Rows)
+    // The law of propagation's result for the same rows at the chosen coverage
+    // probability (Calculate_Expanded_Uncertainty): its p is the probability
+    // of the intervals, its U (as the U line states it) is validated.
+    TExpandedUncertainty law;
+    bool temperature = false;                        // the unit of the texts: µm, or degrees C
+    std::uint64_t draws = Default_Monte_Carlo_Draws; // M when not adaptive
+    // JCGM 101 7.9: batches until the results are stable to delta/5, but no
+    // more draws than the limit (at least two batches)
+    bool adaptive = false;
+    std::uint64_t adaptive_limit = Maximum_Monte_Carlo_Draws;
+    std::uint64_t seed = 1;
+    int threads = 0; // 0: every core
+    int histogram_bins = 100;
+    int curve_points = 201;
+};
+
+// The draws done and those planned; called on the thread that runs the
+// calculation, between blocks, with `draws_done` never falling. For an
+// adaptive run the plan is an estimate that grows or shrinks as the batches
+// come in, and the last call gives what was drawn for both, which can be a
+// little more than the M used (the batches of the last round past the stop).
+using TMonteCarloProgress =
+    std::function<void(std::uint64_t draws_done, std::uint64_t draws_planned)>;
+
+struct TMonteCarloHistogram
+{
+    std::vector<double> edges;         // bins + 1, ascending
+    std::vector<std::uint64_t> counts; // per bin
+    std::vector<double> density;       // counts / (M * bin width)
+    std::uint64_t below = 0;           // draws below the first edge
+    std::uint64_t above = 0;           // draws above the last edge
+};
+
+enum TMonteCarloStatus
+{
+    MONTE_CARLO_DONE = 0,
+    MONTE_CARLO_CANCELLED = 1,
+    MONTE_CARLO_REFUSED = 2 // nothing was drawn; `message` says why
+};
+
+struct TMonteCarloResult
+{
+    TMonteCarloStatus status = MONTE_CARLO_REFUSED;
+    QString message;
+    bool temperature = false;
+    bool adaptive = false;
+    // adaptive: the batches became stable to delta/5 before the limit of draws
+    bool stable = true;
+    std::uint64_t draws = 0; // M used
+    double probability = Default_Coverage_Probability;
+
+    double mean = 0.0;
+    double standard_uncertainty = 0.0; // the standard deviation of the draws
+    // the probabilistically symmetric interval (JCGM 101 7.7.1)
+    double low = 0.0;
+    double high = 0.0;
+    // the shortest interval (JCGM 101 7.7.2)
+    double shortest_low = 0.0;
+    double shortest_high = 0.0;
+
+    // JCGM 101 8: y - U and y + U of the law of propagation (y = 0: the
+    // contributions are centred) against the symmetric interval
+    double expanded = 0.0;  // U as used by the U line
+    double tolerance = 0.0; // delta, half a unit of U's last stated digit
+    double d_low = 0.0;     // |-U - low|
+    double d_high = 0.0;    // |U - high|
+    bool validated = false; // both within delta
+
+    // for drawing: the draws' histogram and the law of propagation's density
+    // (Gaussian of Uc, or t with nu_eff scaled by Uc) over the same interval,
+    // both in the same density unit
+    TMonteCarloHistogram histogram;
+    std::vector<TVector2> curve; // (value, density)
+};
+
+// Runs the draws. `cancel` (optional) is read between blocks; once it is set
+// the run stops and returns MONTE_CARLO_CANCELLED with nothing else filled.
+// Refused without drawing: no row, a value that is not a number, a degrees of
+// freedom that is not valid, a law that is not valid (a row shows ERR), M
+// below 100/(1 - p) (too few draws for the interval's tails) or above
+// Maximum_Monte_Carlo_Draws, an adaptive limit below two batches or above
+// Maximum_Monte_Carlo_Draws, or too little memory for the draws.
+TMonteCarloResult Run_Monte_Carlo(const TMonteCarloInput& input,
+                                  const TMonteCarloProgress& progress = TMonteCarloProgress(),
+                                  const std::atomic<bool>* cancel = nullptr);
+
+// The draws of one batch: at least 10^4, and at least 100/(1 - p).
+std::uint64_t Monte_Carlo_Block_Size(double probability);
+
+// The result in one line, for the report page and the command line:
+// "Monte Carlo (M = 1000000): u = 0.0321 µm, 95.45 % interval [-0.0642, 0.0642] µm
+// (shortest [-0.0641, 0.0642] µm); ±U validated (d_low = 0.0002 µm,
+// d_high = 0.0001 µm, δ = 0.0005 µm)", numbers with one decimal more than U
+// is stated with. "Monte Carlo: cancelled", "Monte Carlo: <message>" otherwise.
+QString Monte_Carlo_Text(const TMonteCarloResult& result);
+
+#endif
