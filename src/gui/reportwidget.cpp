@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpacerItem>
 #include <QSplitter>
 #include <QStyle>
@@ -193,21 +194,22 @@ void TReportWidget::Set_Group_Names(const QStringList& names)
     const QString remembered = group_chooser->currentText();
     const bool had_group = group_chooser->currentIndex() > 0;
 
-    const bool was_blocked = group_chooser->blockSignals(true);
-    group_chooser->clear();
-    group_chooser->addItem(No_Selection());
-    group_chooser->addItems(names);
-    int found = 0;
-    for (int i = 0; i < group_chooser->count(); ++i)
     {
-        if (group_chooser->itemText(i) == remembered)
+        const QSignalBlocker blocker(group_chooser);
+        group_chooser->clear();
+        group_chooser->addItem(No_Selection());
+        group_chooser->addItems(names);
+        int found = 0;
+        for (int i = 0; i < group_chooser->count(); ++i)
         {
-            found = i;
-            break;
+            if (group_chooser->itemText(i) == remembered)
+            {
+                found = i;
+                break;
+            }
         }
+        group_chooser->setCurrentIndex(found);
     }
-    group_chooser->setCurrentIndex(found);
-    group_chooser->blockSignals(was_blocked);
 
     // The report still shown belongs to a group that is gone: exporting it now
     // would name the export "<no selection>".
@@ -219,9 +221,10 @@ void TReportWidget::Reset_Selection()
 {
     if (group_chooser->count() == 0)
         return;
-    const bool was_blocked = group_chooser->blockSignals(true);
-    group_chooser->setCurrentIndex(0);
-    group_chooser->blockSignals(was_blocked);
+    {
+        const QSignalBlocker blocker(group_chooser);
+        group_chooser->setCurrentIndex(0);
+    }
     Set_Exports_Enabled(false);
 }
 
@@ -401,19 +404,20 @@ void TReportWidget::Show_Extras(double length)
     // Tooltips are read from the model when asked for, so the view need not
     // hear of each one: on a large report that costs more than the report.
     QAbstractItemModel* model = report_tree->model();
-    const bool model_blocked = model->blockSignals(true);
-    for (const TContribution& contribution : shares.contributions)
     {
-        const TReportSection& section =
-            d_sections[static_cast<std::size_t>(contribution.section_index)];
-        QTreeWidgetItem* item =
-            report_tree->topLevelItem(section.list_row + 1 + contribution.row_index);
-        if (item)
-            item->setToolTip(
-                value_column,
-                QStringLiteral("Share of Uc²: %1").arg(Share_Text(contribution.share)));
+        const QSignalBlocker blocker(model);
+        for (const TContribution& contribution : shares.contributions)
+        {
+            const TReportSection& section =
+                d_sections[static_cast<std::size_t>(contribution.section_index)];
+            QTreeWidgetItem* item =
+                report_tree->topLevelItem(section.list_row + 1 + contribution.row_index);
+            if (item)
+                item->setToolTip(
+                    value_column,
+                    QStringLiteral("Share of Uc²: %1").arg(Share_Text(contribution.share)));
+        }
     }
-    model->blockSignals(model_blocked);
     contribution_chart->Set_Data(shares);
 }
 
@@ -549,15 +553,15 @@ void TReportWidget::Generate_Report()
 
 void TReportWidget::Generate_PDF()
 {
-    Request_Export(0);
+    Request_Export(EXPORT_PDF);
 }
 
 void TReportWidget::Generate_CSV()
 {
-    Request_Export(1);
+    Request_Export(EXPORT_CSV);
 }
 
-void TReportWidget::Request_Export(int kind)
+void TReportWidget::Request_Export(TExportKind kind)
 {
     // there is no group to export while the chooser shows "<no selection>"
     if (group_chooser->currentIndex() <= 0)

@@ -90,8 +90,13 @@ public:
 
     const std::vector<TReportSection>& Sections() const { return d_sections; }
     QString Uc_Text() const;
-    // 0: the last export asked for was a PDF, 1: a CSV.
-    int Export_Kind() const { return export_kind; }
+    // the kind of the last export asked for
+    enum TExportKind
+    {
+        EXPORT_PDF = 0,
+        EXPORT_CSV = 1
+    };
+    TExportKind Export_Kind() const { return export_kind; }
 
     void Clear_Export();
     void Add_Export_Section(const TReportSection& section, double length);
@@ -129,7 +134,7 @@ private:
     void Stop_Chart();
 
     void Set_Exports_Enabled(bool enabled);
-    void Request_Export(int kind);
+    void Request_Export(TExportKind kind);
 
     QComboBox* group_chooser = nullptr;
     TOptionEditorWidget* report_tree = nullptr;
@@ -143,7 +148,7 @@ private:
     TReportLookup report_lookup;
     bool saved_signal_state = false;
     std::vector<TReportSection> d_sections;
-    int export_kind = 0;
+    TExportKind export_kind = EXPORT_PDF;
     TExportData export_data;
     QString last_write_error;
 };

@@ -21,8 +21,6 @@
 
 namespace
 {
-const int export_kind_pdf = 0;
-
 // The chart of the report just shown, over the reporting range, from a
 // snapshot of the budget and of the report's calculation: it logs nothing and
 // leaves the evaluator as the report left it.
@@ -122,7 +120,7 @@ void TStrovelEditor::Generate_Export_Report(QString group_name)
         return;
     }
 
-    const bool pdf = report_page->Export_Kind() == export_kind_pdf;
+    const bool pdf = report_page->Export_Kind() == TReportWidget::EXPORT_PDF;
     const QString export_file = Ask_Export_File_Name(pdf);
     if (export_file.isEmpty())
         return;

@@ -198,7 +198,7 @@ void TestReportWidget::startsEmptyWithExportsDisabled()
     QVERIFY(Exports_Disabled());
     QCOMPARE(page->Uc_Text(), QString());
     QCOMPARE(page->findChild<QLabel*>(QStringLiteral("uc_label"))->textFormat(), Qt::PlainText);
-    QCOMPARE(page->Export_Kind(), 0);
+    QCOMPARE(int(page->Export_Kind()), 0);
 }
 
 void TestReportWidget::choosingGroupEmitsCreateReport()
@@ -594,12 +594,12 @@ void TestReportWidget::exportButtonsSetKindAndEmit()
                 0.0);
     // start from the other kind so that the click must change it
     QTest::mouseClick(Button(kind == 0 ? "csv_button" : "pdf_button"), Qt::LeftButton);
-    QCOMPARE(page->Export_Kind(), 1 - kind);
+    QCOMPARE(int(page->Export_Kind()), 1 - kind);
 
     QSignalSpy export_spy(page, &TReportWidget::Create_Export_Report);
     QSignalSpy report_spy(page, &TReportWidget::Create_Report);
     QTest::mouseClick(page->findChild<QPushButton*>(button), Qt::LeftButton);
-    QCOMPARE(page->Export_Kind(), kind);
+    QCOMPARE(int(page->Export_Kind()), kind);
     QCOMPARE(export_spy.count(), 1);
     QCOMPARE(export_spy.at(0).at(0).toString(), QStringLiteral("Blocks"));
     QCOMPARE(report_spy.count(), 0);
@@ -615,7 +615,7 @@ void TestReportWidget::exportsNeedAChosenGroup()
     QSignalSpy spy(page, &TReportWidget::Create_Export_Report);
     QTest::mouseClick(Button("csv_button"), Qt::LeftButton);
     QCOMPARE(spy.count(), 0);
-    QCOMPARE(page->Export_Kind(), 0);
+    QCOMPARE(int(page->Export_Kind()), 0);
 }
 
 void TestReportWidget::writersForwardExportData()
