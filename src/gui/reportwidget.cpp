@@ -194,12 +194,12 @@ void TReportWidget::Set_Group_Names(const QStringList& names)
     const QString remembered = group_chooser->currentText();
     const bool had_group = group_chooser->currentIndex() > 0;
 
+    int found = 0;
     {
         const QSignalBlocker blocker(group_chooser);
         group_chooser->clear();
         group_chooser->addItem(No_Selection());
         group_chooser->addItems(names);
-        int found = 0;
         for (int i = 0; i < group_chooser->count(); ++i)
         {
             if (group_chooser->itemText(i) == remembered)
