@@ -88,10 +88,31 @@ void Draw_Marker(QPainter& painter, const QPointF& centre, bool square)
         painter.drawEllipse(centre, marker_radius, marker_radius);
 }
 
+// k between the computed lengths, for the U curve over the fitted Uc: linear
+// from one length to the next, the nearest one's beyond the ends.
+double Factor_At(const std::vector<double>& lengths, const std::vector<double>& factors, double x)
+{
+    if (lengths.empty())
+        return 2.0;
+    if (x <= lengths.front())
+        return factors.front();
+    if (x >= lengths.back())
+        return factors.back();
+    const auto after = std::upper_bound(lengths.begin(), lengths.end(), x);
+    const std::size_t i = static_cast<std::size_t>(after - lengths.begin());
+    const double span = lengths[i] - lengths[i - 1];
+    if (!(span > 0.0))
+        return factors[i];
+    const double t = (x - lengths[i - 1]) / span;
+    return factors[i - 1] + (factors[i] - factors[i - 1]) * t;
+}
+
 struct TUcLayout
 {
-    std::vector<QPointF> uc_points;  // (mm, chart unit), finite ones only
-    std::vector<QPointF> fit_points; // the fitted Uc sampled over the x range
+    std::vector<QPointF> uc_points;           // (mm, chart unit), finite ones only
+    std::vector<QPointF> fit_points;          // the fitted Uc sampled over the x range
+    std::vector<QPointF> expanded_points;     // U = k Uc at the computed lengths, finite ones
+    std::vector<QPointF> expanded_fit_points; // the fitted Uc times k along the range
     TAxisRange x_range;
     TAxisRange y_range;
     std::vector<double> y_ticks;
@@ -114,11 +135,27 @@ TUcLayout Layout_Uc_Chart(const QRectF& rect, const TUcChartData& data, const QF
     TUcLayout layout;
     const double scale = Chart_Scale(data);
 
+    // k at each computed length; the U curve follows it along the range
+    const std::vector<double> factors = Chart_Coverage_Factors(data);
+    std::vector<double> factor_lengths;
+    std::vector<double> finite_factors;
     std::vector<QPointF>& uc_points = layout.uc_points;
-    for (const TVector2& point : data.points)
+    for (std::size_t i = 0; i < data.points.size(); ++i)
     {
+        const TVector2& point = data.points[i];
         if (std::isfinite(point.x) && std::isfinite(point.y))
             uc_points.emplace_back(point.x, point.y * scale);
+        if (std::isfinite(point.x) && std::isfinite(factors[i]))
+        {
+            const double expanded = factors[i] * point.y * scale;
+            if (std::isfinite(expanded))
+                layout.expanded_points.emplace_back(point.x, expanded);
+            if (factor_lengths.empty() || point.x > factor_lengths.back())
+            {
+                factor_lengths.push_back(point.x);
+                finite_factors.push_back(factors[i]);
+            }
+        }
     }
 
     // x: the whole range and the reporting length, also before the points are in
@@ -142,22 +179,25 @@ TUcLayout Layout_Uc_Chart(const QRectF& rect, const TUcChartData& data, const QF
             const double x =
                 x_range.minimum + (x_range.maximum - x_range.minimum) * i / curve_samples;
             const double y = Fit_Value(data, x) * scale;
-            if (std::isfinite(y))
-                fit_points.emplace_back(x, y);
+            if (!std::isfinite(y))
+                continue;
+            fit_points.emplace_back(x, y);
+            if (!factor_lengths.empty())
+                layout.expanded_fit_points.emplace_back(
+                    x, Factor_At(factor_lengths, finite_factors, x) * y);
         }
     }
 
     double y_minimum = 0.0;
     double y_maximum = 0.0;
-    for (const QPointF& point : uc_points)
+    for (const std::vector<QPointF>* points :
+         {&uc_points, &fit_points, &layout.expanded_points, &layout.expanded_fit_points})
     {
-        y_minimum = std::min(y_minimum, 2.0 * point.y());
-        y_maximum = std::max(y_maximum, 2.0 * point.y());
-    }
-    for (const QPointF& point : fit_points)
-    {
-        y_minimum = std::min({y_minimum, point.y(), 2.0 * point.y()});
-        y_maximum = std::max({y_maximum, point.y(), 2.0 * point.y()});
+        for (const QPointF& point : *points)
+        {
+            y_minimum = std::min(y_minimum, point.y());
+            y_maximum = std::max(y_maximum, point.y());
+        }
     }
     y_maximum += (y_maximum - y_minimum) * 0.08;
     layout.y_range = Drawable_Range(y_minimum, y_maximum, data.temperature ? 0.01 : 0.001);
@@ -316,7 +356,7 @@ void Paint_Uc_Chart(QPainter& painter, const QRectF& rect, const TUcChartData& d
             x += 22.0 + text_width + 16.0;
         };
         legend_entry(QStringLiteral("Uc (k = 1)"), uc_colour, 0);
-        legend_entry(QStringLiteral("U (k = 2)"), expanded_colour, 1);
+        legend_entry(Chart_Expanded_Legend(data), expanded_colour, 1);
         if (data.complete && !data.fitted)
         {
             const QString note =
@@ -387,27 +427,28 @@ void Paint_Uc_Chart(QPainter& painter, const QRectF& rect, const TUcChartData& d
     }
 
     // fitted curves
-    for (const int factor : {1, 2})
+    for (const bool expanded : {false, true})
     {
-        if (fit_points.size() < 2)
-            break;
+        const std::vector<QPointF>& curve = expanded ? layout.expanded_fit_points : fit_points;
+        if (curve.size() < 2)
+            continue;
         QPainterPath path;
-        path.moveTo(to_screen(fit_points.front().x(), factor * fit_points.front().y()));
-        for (std::size_t i = 1; i < fit_points.size(); ++i)
-            path.lineTo(to_screen(fit_points[i].x(), factor * fit_points[i].y()));
-        painter.setPen(QPen(factor == 1 ? uc_colour : expanded_colour, 1.8));
+        path.moveTo(to_screen(curve.front().x(), curve.front().y()));
+        for (std::size_t i = 1; i < curve.size(); ++i)
+            path.lineTo(to_screen(curve[i].x(), curve[i].y()));
+        painter.setPen(QPen(expanded ? expanded_colour : uc_colour, 1.8));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(path);
     }
 
     // computed points
-    for (const int factor : {1, 2})
+    for (const bool expanded : {false, true})
     {
-        const QColor colour = factor == 1 ? uc_colour : expanded_colour;
+        const QColor colour = expanded ? expanded_colour : uc_colour;
         painter.setPen(QPen(colour.darker(120), 1.0));
         painter.setBrush(colour);
-        for (const QPointF& point : uc_points)
-            Draw_Marker(painter, to_screen(point.x(), factor * point.y()), factor == 2);
+        for (const QPointF& point : expanded ? layout.expanded_points : uc_points)
+            Draw_Marker(painter, to_screen(point.x(), point.y()), expanded);
     }
     painter.restore();
 
@@ -543,6 +584,11 @@ void Paint_Contribution_Chart(QPainter& painter, const QRectF& rect, const TCont
                          Qt::AlignLeft | Qt::AlignVCenter, Share_Text(bar.share));
     }
     painter.restore();
+}
+
+QString Axis_Tick_Text(double value, double step)
+{
+    return Tick_Text(value, step);
 }
 
 bool Save_Chart_Image(const QImage& image, const QString& file_name, QString* error)

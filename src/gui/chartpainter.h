@@ -17,9 +17,10 @@ class QFont;
 class QPaintDevice;
 class QPainter;
 
-// Uc (k = 1) and U (k = 2) against length: the computed points as markers, the
-// fitted quadratic as curves, the reporting length marked, axes with ticks
-// and units, and a legend. Data with a message shows the message instead;
+// Uc (k = 1) and U (k at each length for the data's probability) against
+// length: the computed points as markers, the fitted quadratic (times k for
+// U) as curves, the reporting length marked, axes with ticks and units, and a
+// legend. Data with a message shows the message instead;
 // empty data draws the background only.
 void Paint_Uc_Chart(QPainter& painter, const QRectF& rect, const TUcChartData& data);
 
@@ -51,6 +52,9 @@ std::vector<TContributionBar> Contribution_Chart_Bars(const QRectF& rect,
 // Ticks of an axis over [minimum, maximum]: steps of 1, 2 or 5 times a power of
 // ten, at most about `count` of them. The first is at or above minimum.
 std::vector<double> Axis_Ticks(double minimum, double maximum, int count);
+
+// A tick's label without more decimals than the step between ticks needs.
+QString Axis_Tick_Text(double value, double step);
 
 // Writes the image as PNG through a temporary file that replaces file_name
 // only when complete. False with the reason in `error` (required).

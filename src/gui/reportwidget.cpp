@@ -2,6 +2,8 @@
 
 #include "chartpainter.h"
 #include "contributionchartwidget.h"
+#include "coverage.h"
+#include "montecarlowidget.h"
 #include "optioneditor.h"
 #include "pdfwriter.h"
 #include "precondition.h"
@@ -18,6 +20,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpacerItem>
@@ -131,8 +134,37 @@ TReportWidget::TReportWidget(QWidget* parent, Qt::WindowFlags flags) : QWidget(p
     expanded_label->setObjectName(QStringLiteral("expanded_label"));
     expanded_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
+    coverage_chooser = new QComboBox(this);
+    coverage_chooser->setObjectName(QStringLiteral("coverage_chooser"));
+    coverage_chooser->setToolTip(
+        QStringLiteral("Coverage probability of U, the CMC statements and the Monte Carlo "
+                       "intervals; k follows from it and from the effective degrees of freedom."));
+    for (const TCoverageChoice& choice : Coverage_Choices())
+        coverage_chooser->addItem(choice.text, choice.probability);
+
+    monte_carlo_button = new QPushButton(QStringLiteral("Monte Carlo"), this);
+    monte_carlo_button->setObjectName(QStringLiteral("monte_carlo_button"));
+    monte_carlo_button->setToolTip(
+        QStringLiteral("Checks U at the reporting length by the propagation of distributions "
+                       "(Monte Carlo, JCGM 101)."));
+    monte_carlo_progress = new QProgressBar(this);
+    monte_carlo_progress->setObjectName(QStringLiteral("monte_carlo_progress"));
+    monte_carlo_progress->setRange(0, 1000);
+    monte_carlo_progress->setMaximumWidth(220);
+    monte_carlo_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    monte_carlo_cancel->setObjectName(QStringLiteral("monte_carlo_cancel"));
+
+    cmc_label = Plain_Label(QString(), this);
+    cmc_label->setObjectName(QStringLiteral("cmc_label"));
+    cmc_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    monte_carlo_label = Plain_Label(QString(), this);
+    monte_carlo_label->setObjectName(QStringLiteral("monte_carlo_label"));
+    monte_carlo_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    monte_carlo_label->setWordWrap(true);
+
     uc_chart = new TUcChartWidget(this);
     contribution_chart = new TContributionChartWidget(this);
+    monte_carlo_chart = new TMonteCarloWidget(this);
 
     // The table takes the room; the charts below it can be made smaller or
     // pushed out of the way altogether, and the Uc lines stay with the table.
@@ -144,13 +176,29 @@ TReportWidget::TReportWidget(QWidget* parent, Qt::WindowFlags flags) : QWidget(p
     results->setContentsMargins(0, 0, 0, 0);
     results->addWidget(report_tree, 1);
     results->addWidget(uc_label);
-    results->addWidget(expanded_label);
+    QHBoxLayout* expanded_row = new QHBoxLayout();
+    // the controls keep to the right of the U line, so that the row asks for
+    // no more width than its widgets
+    expanded_row->addWidget(expanded_label);
+    expanded_row->addStretch(1);
+    QLabel* coverage_label = Plain_Label(QStringLiteral("Coverage probability:"), this);
+    coverage_label->setBuddy(coverage_chooser);
+    expanded_row->addWidget(coverage_label);
+    expanded_row->addWidget(coverage_chooser);
+    expanded_row->addWidget(monte_carlo_button);
+    expanded_row->addWidget(monte_carlo_progress);
+    expanded_row->addWidget(monte_carlo_cancel);
+    results->addLayout(expanded_row);
+    results->addWidget(cmc_label);
+    results->addWidget(monte_carlo_label);
     QSplitter* chart_splitter = new QSplitter(Qt::Horizontal, report_splitter);
     chart_splitter->setObjectName(QStringLiteral("chart_splitter"));
     chart_splitter->addWidget(uc_chart);
     chart_splitter->addWidget(contribution_chart);
+    chart_splitter->addWidget(monte_carlo_chart);
     chart_splitter->setStretchFactor(0, 3);
     chart_splitter->setStretchFactor(1, 2);
+    chart_splitter->setStretchFactor(2, 2);
     report_splitter->addWidget(table_pane);
     report_splitter->addWidget(chart_splitter);
     report_splitter->setCollapsible(0, false);
@@ -176,8 +224,16 @@ TReportWidget::TReportWidget(QWidget* parent, Qt::WindowFlags flags) : QWidget(p
     grid->setRowStretch(1, 1);
 
     Set_Exports_Enabled(false);
+    Show_Monte_Carlo_Idle();
+    monte_carlo_chart->hide();
+    cmc_label->hide();
+    monte_carlo_label->hide();
 
     connect(pdf_button, &QPushButton::clicked, this, &TReportWidget::Generate_PDF);
+    connect(coverage_chooser, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &TReportWidget::Coverage_Changed);
+    connect(monte_carlo_button, &QPushButton::clicked, this, &TReportWidget::Start_Monte_Carlo);
+    connect(monte_carlo_cancel, &QPushButton::clicked, this, &TReportWidget::Cancel_Monte_Carlo);
     connect(csv_button, &QPushButton::clicked, this, &TReportWidget::Generate_CSV);
     connect(group_chooser, QOverload<int>::of(&QComboBox::activated), this,
             &TReportWidget::Generate_Report);
@@ -185,7 +241,12 @@ TReportWidget::TReportWidget(QWidget* parent, Qt::WindowFlags flags) : QWidget(p
             &TReportWidget::Identifier_Selection_Changed);
 }
 
-TReportWidget::~TReportWidget() = default;
+TReportWidget::~TReportWidget()
+{
+    // The runs' threads end before the widgets their notes would reach.
+    monte_carlo_run.reset();
+    chart_run.reset();
+}
 
 // --- group chooser -----------------------------------------------------------
 
@@ -279,10 +340,13 @@ void TReportWidget::Clear_Report()
     // no line may outlive the report it was worked out for
     uc_label->clear();
     expanded_label->clear();
+    report_shown = false;
     Set_Exports_Enabled(false);
     Stop_Chart();
     uc_chart->Clear();
     contribution_chart->Clear();
+    Show_Cmc();
+    Clear_Monte_Carlo();
 }
 
 void TReportWidget::Add_Section(const TReportSection& section)
@@ -366,8 +430,11 @@ void TReportWidget::Add_Section(const TReportSection& section)
 
 void TReportWidget::Show_Uc(double length)
 {
+    report_shown = true;
+    report_length = length;
     Show_Extras(length);
     uc_label->setText(Uc_Line_Text(d_sections, length));
+    Show_Monte_Carlo_Idle();
 }
 
 void TReportWidget::Show_Report(const TReportResult& result)
@@ -395,10 +462,53 @@ void TReportWidget::Set_Report_Lookup(const TReportLookup& lookup)
     report_lookup = lookup;
 }
 
+QString TReportWidget::Cmc_Text() const
+{
+    return cmc_label->text();
+}
+
+double TReportWidget::Coverage_Probability() const
+{
+    const QVariant probability = coverage_chooser->currentData();
+    return probability.isValid() ? probability.toDouble() : Default_Coverage_Probability;
+}
+
+bool TReportWidget::Set_Coverage_Probability(double probability)
+{
+    for (int i = 0; i < coverage_chooser->count(); ++i)
+    {
+        if (std::fabs(coverage_chooser->itemData(i).toDouble() - probability) < 1.0e-12)
+        {
+            coverage_chooser->setCurrentIndex(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TReportWidget::Coverage_Changed(int)
+{
+    // What depends on p is worked out again from what is shown; a check of
+    // the old probability's U says nothing about the new one.
+    Clear_Monte_Carlo();
+    if (report_shown)
+        Show_Expanded();
+    if (!uc_chart->Data().Is_Empty())
+        Show_Chart(uc_chart->Data());
+    Show_Monte_Carlo_Idle();
+}
+
+void TReportWidget::Show_Expanded()
+{
+    expanded_label->setText(Expanded_Uncertainty_Text(d_sections, Row_Degrees_Of_Freedom,
+                                                      Coverage_Probability(), report_length,
+                                                      Sections_Are_Temperature(d_sections)));
+}
+
 void TReportWidget::Show_Extras(double length)
 {
-    expanded_label->setText(
-        Expanded_Uncertainty_Text(d_sections, length, Sections_Are_Temperature(d_sections)));
+    report_length = length;
+    Show_Expanded();
 
     const TContributionData shares = Calculate_Contributions(d_sections, length);
     // Tooltips are read from the model when asked for, so the view need not
@@ -441,11 +551,11 @@ void TReportWidget::Start_Chart(std::unique_ptr<TUcChartJob> job)
         refused.temperature = job->Data().temperature;
         refused.message =
             QStringLiteral("No chart: an item of the report cannot be evaluated (ERR).");
-        uc_chart->Set_Data(refused);
+        Show_Chart(refused);
         return;
     }
 
-    uc_chart->Set_Data(job->Data());
+    Show_Chart(job->Data());
     if (job->Finished())
         return;
     // Called on the chart's thread: the page hears of it in its own. The run
@@ -465,7 +575,7 @@ void TReportWidget::Chart_Progressed()
     // A note from a run that was replaced meanwhile shows the present one.
     if (!chart_run)
         return;
-    uc_chart->Set_Data(chart_run->Latest());
+    Show_Chart(chart_run->Latest());
     if (chart_run->Finished())
         chart_run.reset();
 }
@@ -475,13 +585,148 @@ void TReportWidget::Complete_Chart()
     if (!chart_run)
         return;
     chart_run->Wait();
-    uc_chart->Set_Data(chart_run->Latest());
+    Show_Chart(chart_run->Latest());
     chart_run.reset();
 }
 
 void TReportWidget::Stop_Chart()
 {
     chart_run.reset();
+}
+
+void TReportWidget::Show_Chart(const TUcChartData& data)
+{
+    TUcChartData shown = data;
+    shown.probability = Coverage_Probability();
+    uc_chart->Set_Data(shown);
+    Show_Cmc();
+}
+
+void TReportWidget::Show_Cmc()
+{
+    // Stated once U is known at every length; a chart that is refused says
+    // why on its own.
+    const TUcChartData& data = uc_chart->Data();
+    const bool stated = data.complete && data.message.isEmpty();
+    cmc_label->setText(stated ? Chart_Cmc_Lines(data).join(QLatin1Char('\n')) : QString());
+    cmc_label->setVisible(stated);
+}
+
+// --- Monte Carlo check -------------------------------------------------------------
+
+void TReportWidget::Set_Monte_Carlo_Options(std::uint64_t draws, std::uint64_t seed)
+{
+    monte_carlo_draws = draws;
+    monte_carlo_seed = seed;
+}
+
+void TReportWidget::Start_Monte_Carlo()
+{
+    if (!report_shown || monte_carlo_run)
+        return;
+    TMonteCarloInput input = Report_Monte_Carlo_Input(d_sections, Coverage_Probability(),
+                                                      Sections_Are_Temperature(d_sections));
+    input.draws = monte_carlo_draws;
+    input.seed = monte_carlo_seed;
+    // The last result stays on show until this one is complete: cancelled,
+    // the page is as it was.
+    monte_carlo_run = std::make_unique<TMonteCarloRun>(
+        std::move(input),
+        [this]()
+        {
+            QMetaObject::invokeMethod(
+                this, [this]() { Monte_Carlo_Progressed(); }, Qt::QueuedConnection);
+        });
+    monte_carlo_button->setEnabled(false);
+    monte_carlo_progress->setValue(0);
+    monte_carlo_progress->show();
+    monte_carlo_cancel->show();
+}
+
+void TReportWidget::Monte_Carlo_Progressed()
+{
+    // a note of a run that was stopped meanwhile
+    if (!monte_carlo_run)
+        return;
+    const std::uint64_t planned = monte_carlo_run->Draws_Planned();
+    const std::uint64_t done = monte_carlo_run->Draws_Done();
+    if (planned > 0)
+        monte_carlo_progress->setValue(static_cast<int>(
+            std::min<std::uint64_t>(1000, done * 1000 / std::max<std::uint64_t>(planned, 1))));
+    if (monte_carlo_run->Finished())
+        Finish_Monte_Carlo();
+}
+
+void TReportWidget::Complete_Monte_Carlo()
+{
+    if (!monte_carlo_run)
+        return;
+    monte_carlo_run->Wait();
+    Finish_Monte_Carlo();
+}
+
+void TReportWidget::Finish_Monte_Carlo()
+{
+    const TMonteCarloResult result = monte_carlo_run->Result();
+    monte_carlo_run.reset();
+    if (result.status != MONTE_CARLO_CANCELLED)
+    {
+        monte_carlo_label->setText(::Monte_Carlo_Text(result));
+        monte_carlo_label->show();
+        monte_carlo_chart->Set_Result(result, report_length);
+        monte_carlo_chart->setVisible(monte_carlo_chart->Has_Result());
+    }
+    Show_Monte_Carlo_Idle();
+}
+
+void TReportWidget::Cancel_Monte_Carlo()
+{
+    Stop_Monte_Carlo();
+    Show_Monte_Carlo_Idle();
+}
+
+void TReportWidget::Stop_Monte_Carlo()
+{
+    if (!monte_carlo_run)
+        return;
+    monte_carlo_run->Cancel();
+    monte_carlo_run.reset();
+}
+
+void TReportWidget::Clear_Monte_Carlo()
+{
+    Stop_Monte_Carlo();
+    monte_carlo_label->clear();
+    monte_carlo_label->hide();
+    monte_carlo_chart->Clear();
+    monte_carlo_chart->hide();
+    Show_Monte_Carlo_Idle();
+}
+
+void TReportWidget::Show_Monte_Carlo_Idle()
+{
+    if (monte_carlo_run)
+        return;
+    monte_carlo_progress->hide();
+    monte_carlo_cancel->hide();
+    // a report without a U to check (an ERR row) has nothing to draw
+    bool checkable = false;
+    if (report_shown)
+    {
+        std::vector<TCoverageRow> rows;
+        checkable = Coverage_Rows(d_sections, Row_Degrees_Of_Freedom, &rows) && !rows.empty();
+    }
+    monte_carlo_button->setEnabled(checkable);
+}
+
+const TMonteCarloResult& TReportWidget::Monte_Carlo_Result() const
+{
+    return monte_carlo_chart->Result();
+}
+
+QString TReportWidget::Monte_Carlo_Line() const
+{
+    return monte_carlo_label->text();
 }
 
 const TUcChartData& TReportWidget::Chart_Data() const

@@ -2,6 +2,7 @@
 #define STROVEL_REPORTWIDGET_H
 
 #include "exportdata.h"
+#include "montecarlo.h"
 #include "reportrecords.h"
 #include "reportworkflow.h"
 #include "ucchartdata.h"
@@ -17,8 +18,10 @@
 
 class QComboBox;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class TContributionChartWidget;
+class TMonteCarloWidget;
 class TOptionEditorWidget;
 class TUcChartWidget;
 
@@ -39,9 +42,13 @@ struct TReportLookup
 // The main window fills a report as Clear_Report, Begin_Update, Add_Section for
 // every section, End_Update and, on success, Show_Uc and Start_Chart.
 //
-// Beyond the table the page shows the expanded uncertainty under the Uc line,
-// a chart of Uc and U against length over the reporting range, the shares of
-// Uc^2 beside it, and a warning on identifiers whose calibration is overdue.
+// Beyond the table the page shows the expanded uncertainty under the Uc line
+// for the coverage probability chosen beside it, with k from the effective
+// degrees of freedom; the CMC statements over the reporting range under it; a
+// chart of Uc and U against length over the range, the shares of Uc^2 beside
+// it, and a warning on identifiers whose calibration is overdue. The "Monte
+// Carlo" button checks U by the propagation of distributions on a thread of
+// its own; its result belongs to the report and probability it was run for.
 class TReportWidget : public QWidget
 {
     Q_OBJECT
@@ -87,6 +94,28 @@ public:
     const TUcChartData& Chart_Data() const;
     const TContributionData& Contribution_Data() const;
     QString Expanded_Text() const;
+    // the two CMC statements over the range, once the chart is complete
+    QString Cmc_Text() const;
+
+    // The coverage probability of U, the CMC statements and the Monte Carlo
+    // intervals: one of Coverage_Choices(), 95.45 % at first. Choosing another
+    // works the lines out again from what is shown; no report is made anew.
+    double Coverage_Probability() const;
+    // Chooses the entry of the probability; false, changing nothing, when
+    // there is none.
+    bool Set_Coverage_Probability(double probability);
+
+    // The Monte Carlo check of the report shown, as the button starts it.
+    void Start_Monte_Carlo();
+    bool Monte_Carlo_Pending() const { return monte_carlo_run != nullptr; }
+    // Waits for a pending check and shows its result.
+    void Complete_Monte_Carlo();
+    // the last finished check of the report shown (status REFUSED when none)
+    const TMonteCarloResult& Monte_Carlo_Result() const;
+    QString Monte_Carlo_Line() const;
+    // M and the seed of the checks to come (10^6 and a fixed seed at first,
+    // so that a check run again shows the same numbers).
+    void Set_Monte_Carlo_Options(std::uint64_t draws, std::uint64_t seed);
 
     const std::vector<TReportSection>& Sections() const { return d_sections; }
     QString Uc_Text() const;
@@ -127,11 +156,26 @@ private slots:
     void Identifier_Selection_Changed(int row, QString text);
     // the chart's thread has computed more
     void Chart_Progressed();
+    void Coverage_Changed(int index);
+    void Cancel_Monte_Carlo();
+    // the check's thread has drawn more, or has finished
+    void Monte_Carlo_Progressed();
 
 private:
     // the expanded uncertainty line, the shares of Uc^2 and their tooltips
     void Show_Extras(double length);
     void Stop_Chart();
+    // the U line for the shown sections at the chosen probability
+    void Show_Expanded();
+    // the chart with the chosen probability, and the CMC lines from it
+    void Show_Chart(const TUcChartData& data);
+    void Show_Cmc();
+    // Stops a pending check and forgets the last one: they belong to a
+    // report or a probability no longer shown.
+    void Clear_Monte_Carlo();
+    void Stop_Monte_Carlo();
+    void Show_Monte_Carlo_Idle();
+    void Finish_Monte_Carlo();
 
     void Set_Exports_Enabled(bool enabled);
     void Request_Export(TExportKind kind);
@@ -142,9 +186,22 @@ private:
     QPushButton* csv_button = nullptr;
     QLabel* uc_label = nullptr;
     QLabel* expanded_label = nullptr;
+    QComboBox* coverage_chooser = nullptr;
+    QLabel* cmc_label = nullptr;
+    QPushButton* monte_carlo_button = nullptr;
+    QProgressBar* monte_carlo_progress = nullptr;
+    QPushButton* monte_carlo_cancel = nullptr;
+    QLabel* monte_carlo_label = nullptr;
     TUcChartWidget* uc_chart = nullptr;
     TContributionChartWidget* contribution_chart = nullptr;
+    TMonteCarloWidget* monte_carlo_chart = nullptr;
     std::unique_ptr<TUcChartRun> chart_run;
+    std::unique_ptr<TMonteCarloRun> monte_carlo_run;
+    // the reporting length of the report shown; none before Show_Uc
+    bool report_shown = false;
+    double report_length = 0.0;
+    std::uint64_t monte_carlo_draws = Default_Monte_Carlo_Draws;
+    std::uint64_t monte_carlo_seed = Default_Monte_Carlo_Seed;
     TReportLookup report_lookup;
     bool saved_signal_state = false;
     std::vector<TReportSection> d_sections;

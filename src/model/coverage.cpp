@@ -271,6 +271,20 @@ QString Degrees_Of_Freedom_Text(double degrees_of_freedom)
     return text;
 }
 
+QString Reliability_Text(double reliability_percent)
+{
+    if (!(reliability_percent > 0.0) || !std::isfinite(reliability_percent))
+        return QString();
+    return Degrees_Of_Freedom_Text(reliability_percent);
+}
+
+double Effective_Degrees_Of_Freedom(double degrees_of_freedom, double reliability_percent)
+{
+    if (reliability_percent != 0.0)
+        return Reliability_Degrees_Of_Freedom(reliability_percent);
+    return degrees_of_freedom;
+}
+
 // --- coverage probability ----------------------------------------------------------
 
 const std::vector<TCoverageChoice>& Coverage_Choices()
@@ -327,6 +341,11 @@ bool Parse_Coverage_Probability(const QString& text, double* probability, QStrin
 }
 
 // --- effective degrees of freedom and coverage factor ---------------------------
+
+double Row_Degrees_Of_Freedom(const TReportSection&, const TReportRow& row)
+{
+    return row.degrees_of_freedom;
+}
 
 bool Coverage_Rows(const std::vector<TReportSection>& sections,
                    const TDegreesOfFreedomLookup& degrees_of_freedom,
@@ -426,6 +445,20 @@ double Coverage_Factor(double probability, double degrees_of_freedom)
         boost::math::students_t_distribution<double, TQuietPolicy>(degrees_of_freedom), tail));
 }
 
+double Expanded_Coverage_Factor(double probability, double effective_degrees_of_freedom)
+{
+    if (std::isnan(effective_degrees_of_freedom))
+        return std::numeric_limits<double>::quiet_NaN();
+    const double truncated = Truncated_Degrees_Of_Freedom(effective_degrees_of_freedom);
+    const double factor = Coverage_Factor(probability, truncated);
+    // The normal law's 2 and 3 exactly, not a bit beside: the plain line
+    // must stay what it always was.
+    if (std::isinf(truncated) && (Is_Probability(probability, Coverage_Two_Sigma) ||
+                                  Is_Probability(probability, Coverage_Three_Sigma)))
+        return std::round(factor);
+    return factor;
+}
+
 double Stated_Coverage_Factor(double coverage_factor)
 {
     return std::round(coverage_factor * 100.0) / 100.0;
@@ -470,13 +503,7 @@ TExpandedUncertainty Calculate_Expanded_Uncertainty(const std::vector<TCoverageR
     expanded.effective_degrees_of_freedom =
         Truncated_Degrees_Of_Freedom(expanded.effective_degrees_of_freedom_unrounded);
     expanded.coverage_factor_exact =
-        Coverage_Factor(probability, expanded.effective_degrees_of_freedom);
-    // The normal law's 2 and 3 exactly, not a bit beside: the plain line
-    // must stay what it always was.
-    if (std::isinf(expanded.effective_degrees_of_freedom) &&
-        (Is_Probability(probability, Coverage_Two_Sigma) ||
-         Is_Probability(probability, Coverage_Three_Sigma)))
-        expanded.coverage_factor_exact = std::round(expanded.coverage_factor_exact);
+        Expanded_Coverage_Factor(probability, expanded.effective_degrees_of_freedom_unrounded);
     expanded.coverage_factor = Stated_Coverage_Factor(expanded.coverage_factor_exact);
     if (!std::isfinite(expanded.coverage_factor))
         return Invalid_Expanded_Uncertainty(probability);

@@ -50,6 +50,15 @@ bool Parse_Reliability(const QString& text, double* degrees_of_freedom, QString*
 // trailing zeros ("5.555556").
 QString Degrees_Of_Freedom_Text(double degrees_of_freedom);
 
+// A reliability in per cent for a field or a file, written as
+// Degrees_Of_Freedom_Text writes nu: empty for 0 (none stated).
+QString Reliability_Text(double reliability_percent);
+
+// The degrees of freedom of an item that states nu, a reliability, both or
+// neither: the reliability decides when it is stated (greater than 0), else
+// nu; infinite when neither is. A reliability outside (0, 100] gives NaN.
+double Effective_Degrees_Of_Freedom(double degrees_of_freedom, double reliability_percent);
+
 // --- coverage probability ----------------------------------------------------------
 
 // The probabilities of +-2 and +-3 standard deviations of a normal law, which
@@ -97,6 +106,9 @@ struct TCoverageRow
 using TDegreesOfFreedomLookup =
     std::function<double(const TReportSection& section, const TReportRow& row)>;
 
+// The lookup of a report: the degrees of freedom each row carries.
+double Row_Degrees_Of_Freedom(const TReportSection& section, const TReportRow& row);
+
 // The rows that enter Uc, in table order: every row of the group sections
 // (variable sections are left out). False when a row shows "ERR"; `rows` is
 // then empty. Without a lookup every row has infinite degrees of freedom.
@@ -124,6 +136,10 @@ double Truncated_Degrees_Of_Freedom(double effective_degrees_of_freedom);
 // p in (0, 1), the normal law's for infinite nu. nu must be valid; it is used
 // as given (truncate first).
 double Coverage_Factor(double probability, double degrees_of_freedom);
+
+// k for an unrounded nu_eff, as U is worked with it: nu_eff truncated, and
+// exactly 2 (3) for a normal law at 95.45 (99.73) %. NaN when nu_eff is NaN.
+double Expanded_Coverage_Factor(double probability, double effective_degrees_of_freedom);
 
 // k as the line states it: rounded to two decimals, as coverage-factor
 // tables give it. U itself is worked with the unrounded k.

@@ -173,6 +173,7 @@ void TExportData::Add_Export_Section(const TReportSection& section, double lengt
         series.distribution_text = row.distribution_text;
         series.uncertainty_type_text = row.uncertainty_type_text;
         series.divisor = row.divisor;
+        series.degrees_of_freedom = row.degrees_of_freedom;
         series.identifier = section.identifier;
         series.is_variable = section.is_variable;
         series.values.push_back(row.value);

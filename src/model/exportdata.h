@@ -27,6 +27,8 @@ struct TExportSeries
     QString distribution_text;
     QString uncertainty_type_text;
     double divisor = 1.0;
+    // the row's; the same at every length
+    double degrees_of_freedom = std::numeric_limits<double>::infinity();
     QString identifier;
     bool is_variable = false;
     std::vector<double> values;

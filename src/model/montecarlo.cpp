@@ -763,3 +763,73 @@ QString Monte_Carlo_Text(const TMonteCarloResult& result)
     return QStringLiteral("%1: u = %2 %3, %4; %5")
         .arg(head, number(result.standard_uncertainty), unit, interval, validation);
 }
+
+TMonteCarloInput Report_Monte_Carlo_Input(const std::vector<TReportSection>& sections,
+                                          double probability, bool temperature)
+{
+    TMonteCarloInput input;
+    input.temperature = temperature;
+    if (Coverage_Rows(sections, Row_Degrees_Of_Freedom, &input.rows))
+        input.law = Calculate_Expanded_Uncertainty(input.rows, probability);
+    else
+        input.law = Invalid_Expanded_Uncertainty(probability);
+    return input;
+}
+
+TMonteCarloRun::TMonteCarloRun(TMonteCarloInput run_input, std::function<void()> callback)
+    : input(std::move(run_input)), progressed(std::move(callback))
+{
+    draws_planned = input.adaptive ? input.adaptive_limit : input.draws;
+    thread = std::thread(&TMonteCarloRun::Run, this);
+}
+
+TMonteCarloRun::~TMonteCarloRun()
+{
+    cancelled = true;
+    thread.join();
+}
+
+void TMonteCarloRun::Run()
+{
+    using clock = std::chrono::steady_clock;
+    auto last_shown = clock::now();
+    std::mutex progress_mutex; // the engine may report from more than one thread
+    const TMonteCarloProgress progress = [&](std::uint64_t done_so_far, std::uint64_t planned)
+    {
+        draws_done = done_so_far;
+        draws_planned = planned;
+        const std::lock_guard<std::mutex> lock(progress_mutex);
+        if (clock::now() - last_shown < std::chrono::milliseconds(50))
+            return;
+        last_shown = clock::now();
+        if (!cancelled && progressed)
+            progressed();
+    };
+    TMonteCarloResult run_result = Run_Monte_Carlo(input, progress, &cancelled);
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        result = std::move(run_result);
+        finished = true;
+    }
+    done.notify_all();
+    if (!cancelled && progressed)
+        progressed();
+}
+
+bool TMonteCarloRun::Finished() const
+{
+    const std::lock_guard<std::mutex> lock(mutex);
+    return finished;
+}
+
+void TMonteCarloRun::Wait()
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    done.wait(lock, [this]() { return finished; });
+}
+
+TMonteCarloResult TMonteCarloRun::Result() const
+{
+    const std::lock_guard<std::mutex> lock(mutex);
+    return result;
+}

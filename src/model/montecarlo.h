@@ -7,8 +7,11 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 // The propagation of distributions (the Monte Carlo method of JCGM 101) for
@@ -33,6 +36,9 @@
 // number of threads. Values are in the rows' unit (mm, or degrees C).
 
 constexpr std::uint64_t Default_Monte_Carlo_Draws = 1000000;
+// The seed of the report page and of the command line unless another is
+// asked for: a check run again shows the same numbers.
+constexpr std::uint64_t Default_Monte_Carlo_Seed = 1;
 // Every draw is kept for the coverage intervals: 8 bytes each.
 constexpr std::uint64_t Maximum_Monte_Carlo_Draws = 20000000;
 
@@ -49,7 +55,7 @@ struct TMonteCarloInput
     // more draws than the limit (at least two batches)
     bool adaptive = false;
     std::uint64_t adaptive_limit = Maximum_Monte_Carlo_Draws;
-    std::uint64_t seed = 1;
+    std::uint64_t seed = Default_Monte_Carlo_Seed;
     int threads = 0; // 0: every core
     int histogram_bins = 100;
     int curve_points = 201;
@@ -124,6 +130,48 @@ struct TMonteCarloResult
 TMonteCarloResult Run_Monte_Carlo(const TMonteCarloInput& input,
                                   const TMonteCarloProgress& progress = TMonteCarloProgress(),
                                   const std::atomic<bool>* cancel = nullptr);
+
+// The input for the rows of a report at the reporting length: the rows that
+// enter Uc with the degrees of freedom they carry, and the U line's law at
+// probability p. The law is not valid (and the run refused) when a row
+// shows ERR.
+TMonteCarloInput Report_Monte_Carlo_Input(const std::vector<TReportSection>& sections,
+                                          double probability, bool temperature);
+
+// Runs the draws on a thread of its own, so that a window stays with its user
+// meanwhile. `progressed` is called on the run's thread when the draws have
+// moved on (at most every 50 ms) and once when the run has finished.
+class TMonteCarloRun
+{
+public:
+    TMonteCarloRun(TMonteCarloInput input, std::function<void()> progressed);
+    // Cancels the run and waits for its thread (at most one block per thread).
+    ~TMonteCarloRun();
+    TMonteCarloRun(const TMonteCarloRun&) = delete;
+    TMonteCarloRun& operator=(const TMonteCarloRun&) = delete;
+
+    void Cancel() { cancelled = true; }
+    bool Finished() const;
+    void Wait();
+    std::uint64_t Draws_Done() const { return draws_done.load(); }
+    std::uint64_t Draws_Planned() const { return draws_planned.load(); }
+    // The result once finished; MONTE_CARLO_CANCELLED after Cancel.
+    TMonteCarloResult Result() const;
+
+private:
+    void Run();
+
+    TMonteCarloInput input;
+    std::function<void()> progressed;
+    std::atomic<bool> cancelled{false};
+    std::atomic<std::uint64_t> draws_done{0};
+    std::atomic<std::uint64_t> draws_planned{0};
+    mutable std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    TMonteCarloResult result;
+    std::thread thread;
+};
 
 // The draws of one batch: at least 10^4, and at least 100/(1 - p).
 std::uint64_t Monte_Carlo_Block_Size(double probability);

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <limits>
 #include <vector>
 
 // One reported component item.
@@ -22,6 +23,9 @@ struct TReportRow
     bool valid = true;
     // a temperature contributor (°C); linear (mm) otherwise
     bool temperature = false;
+    // the item's effective degrees of freedom (from its reliability when it
+    // states one); infinite for a contributor known exactly
+    double degrees_of_freedom = std::numeric_limits<double>::infinity();
 };
 
 // One calculated group item: a component, one item of an Individual component,

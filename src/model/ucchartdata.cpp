@@ -247,6 +247,86 @@ QString Chart_Unit(const TUcChartData& data)
     return data.temperature ? QStringLiteral("°C") : QStringLiteral("µm");
 }
 
+std::vector<double> Chart_Coverage_Factors(const TUcChartData& data)
+{
+    std::vector<double> factors;
+    factors.reserve(data.points.size());
+    for (std::size_t i = 0; i < data.points.size(); ++i)
+    {
+        const double degrees_of_freedom = i < data.effective_degrees_of_freedom.size()
+                                              ? data.effective_degrees_of_freedom[i]
+                                              : Infinite_Degrees_Of_Freedom;
+        factors.push_back(Expanded_Coverage_Factor(data.probability, degrees_of_freedom));
+    }
+    return factors;
+}
+
+std::vector<TCmcPoint> Chart_Expanded_Points(const TUcChartData& data)
+{
+    const std::vector<double> factors = Chart_Coverage_Factors(data);
+    std::vector<TCmcPoint> points;
+    points.reserve(data.points.size());
+    for (std::size_t i = 0; i < data.points.size(); ++i)
+        points.push_back(TCmcPoint{data.points[i].x, factors[i] * data.points[i].y});
+    return points;
+}
+
+QString Chart_Expanded_Legend(const TUcChartData& data)
+{
+    const QString probability = Coverage_Probability_Text(data.probability);
+    const std::vector<double> factors = Chart_Coverage_Factors(data);
+    bool plain = std::fabs(data.probability - Coverage_Two_Sigma) < 1.0e-12;
+    bool same = true;
+    for (std::size_t i = 0; i < factors.size(); ++i)
+    {
+        if (i < data.effective_degrees_of_freedom.size() &&
+            !std::isinf(Truncated_Degrees_Of_Freedom(data.effective_degrees_of_freedom[i])))
+            plain = false;
+        if (!std::isfinite(factors[i]) ||
+            Stated_Coverage_Factor(factors[i]) != Stated_Coverage_Factor(factors.front()))
+            same = false;
+    }
+    if (plain)
+        return QStringLiteral("U (k = 2)");
+    if (same && !factors.empty())
+        return QStringLiteral("U (k = %1, p = %2)")
+            .arg(QString::number(Stated_Coverage_Factor(factors.front()), 'f', 2), probability);
+    return QStringLiteral("U (p = %1)").arg(probability);
+}
+
+TCmcStatement Chart_Cmc(const TUcChartData& data, TCmcForm form)
+{
+    if (!data.message.isEmpty())
+    {
+        TCmcStatement statement;
+        statement.form = form;
+        statement.temperature = data.temperature;
+        QString reason = data.message;
+        const QString prefix = QStringLiteral("No chart: ");
+        if (reason.startsWith(prefix))
+            reason = reason.mid(prefix.size());
+        while (reason.endsWith(QLatin1Char('.')))
+            reason.chop(1);
+        statement.message = reason;
+        return statement;
+    }
+    if (!data.complete)
+    {
+        TCmcStatement statement;
+        statement.form = form;
+        statement.temperature = data.temperature;
+        statement.message = QStringLiteral("U is not yet known at every length of the range");
+        return statement;
+    }
+    return Calculate_Cmc(Chart_Expanded_Points(data), form, data.temperature);
+}
+
+QStringList Chart_Cmc_Lines(const TUcChartData& data)
+{
+    return QStringList{Cmc_Text(Chart_Cmc(data, CMC_LINEAR)),
+                       Cmc_Text(Chart_Cmc(data, CMC_ROOT_SUM_SQUARE))};
+}
+
 bool Group_Is_Temperature(const TBudgetData& budget, const TGroupCalculation& calculation)
 {
     // Linear and temperature items never share a reported group, so the
@@ -337,7 +417,37 @@ void TUcChartJob::Update_Points()
 {
     export_data.Calculate_Export_Uc();
     data.points = export_data.Points();
+    Update_Degrees_Of_Freedom();
     points_current = true;
+}
+
+void TUcChartJob::Update_Degrees_Of_Freedom()
+{
+    std::vector<const TExportSeries*> group_series;
+    bool any_finite = false;
+    for (const TExportSeries& series : export_data.Series())
+    {
+        if (series.is_variable)
+            continue;
+        group_series.push_back(&series);
+        any_finite = any_finite || !std::isinf(series.degrees_of_freedom);
+    }
+    data.effective_degrees_of_freedom.assign(data.points.size(), Infinite_Degrees_Of_Freedom);
+    // the usual budget of contributors known exactly has nothing to add up
+    if (!any_finite)
+        return;
+
+    std::vector<TCoverageRow> rows(group_series.size());
+    for (std::size_t i = 0; i < data.points.size(); ++i)
+    {
+        for (std::size_t s = 0; s < group_series.size(); ++s)
+        {
+            const TExportSeries& series = *group_series[s];
+            rows[s].value = i < series.values.size() ? series.values[i] : 0.0;
+            rows[s].degrees_of_freedom = series.degrees_of_freedom;
+        }
+        data.effective_degrees_of_freedom[i] = Welch_Satterthwaite(rows);
+    }
 }
 
 const TUcChartData& TUcChartJob::Data()

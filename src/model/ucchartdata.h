@@ -1,6 +1,7 @@
 #ifndef STROVEL_UCCHARTDATA_H
 #define STROVEL_UCCHARTDATA_H
 
+#include "coverage.h"
 #include "exportdata.h"
 #include "groupcalculation.h"
 #include "reportrecords.h"
@@ -118,6 +119,12 @@ struct TUcChartData
     QString message;
     std::vector<double> lengths;  // every length of the range
     std::vector<TVector2> points; // (length, Uc) for the lengths computed so far
+    // nu_eff of Uc at each of the points (Welch-Satterthwaite, not truncated),
+    // so that k can be found at each length for any coverage probability
+    // without computing the chart again; infinite where every row is
+    std::vector<double> effective_degrees_of_freedom;
+    // the coverage probability of the U curve: the report page's choice
+    double probability = Default_Coverage_Probability;
     bool complete = false;
     // Uc = a L^2 + b L + c with L in mm, fitted over all points once complete
     bool fitted = false;
@@ -131,6 +138,21 @@ struct TUcChartData
 // Multiplies the data's y values into the chart's unit: µm or degrees C.
 double Chart_Scale(const TUcChartData& data);
 QString Chart_Unit(const TUcChartData& data);
+
+// k at each of the points for the chart's probability, from nu_eff at that
+// length (a normal law's where the data has none); NaN where nu_eff is NaN.
+std::vector<double> Chart_Coverage_Factors(const TUcChartData& data);
+// U = k Uc at each of the points, in the data's unit (mm or degrees C).
+std::vector<TCmcPoint> Chart_Expanded_Points(const TUcChartData& data);
+// The U curve's name: "U (k = 2)" when every nu_eff is infinite at 95.45 %;
+// "U (k = 2.58, p = 99 %)" when k is stated the same at every length;
+// "U (p = 99 %)" when it changes along the range.
+QString Chart_Expanded_Legend(const TUcChartData& data);
+// The CMC statement of U over the chart's lengths. None until the chart is
+// complete; for a refused chart the chart's message says why.
+TCmcStatement Chart_Cmc(const TUcChartData& data, TCmcForm form);
+// Both statements, linear first, as Cmc_Text writes them.
+QStringList Chart_Cmc_Lines(const TUcChartData& data);
 
 // Computes the chart of a group that was just calculated, one length at a
 // time, so that a large budget can be charted between the events of the
@@ -159,6 +181,7 @@ public:
 
 private:
     void Update_Points();
+    void Update_Degrees_Of_Freedom();
 
     TBudget budget;
     TGroupCalculation calculation;

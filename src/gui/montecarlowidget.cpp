@@ -1,0 +1,295 @@
+#include "montecarlowidget.h"
+
+#include "chartpainter.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+
+const QColor bar_colour(158, 202, 225);
+const QColor bar_edge_colour(107, 174, 214);
+const QColor curve_colour(33, 33, 33);
+const QColor interval_colour(44, 160, 44);
+const QColor expanded_colour(214, 39, 40);
+const QColor axis_colour(60, 60, 60);
+const QColor grid_colour(225, 225, 225);
+
+double Scale(const TMonteCarloResult& result)
+{
+    return result.temperature ? 1.0 : 1000.0;
+}
+
+QString Unit(const TMonteCarloResult& result)
+{
+    return result.temperature ? QStringLiteral("°C") : QStringLiteral("µm");
+}
+
+struct TMonteCarloLayout
+{
+    double x_minimum = 0.0; // the chart's unit
+    double x_maximum = 1.0;
+    double y_maximum = 1.0; // density per the chart's unit
+    QRectF plot;
+    bool drawable = false;
+};
+
+TMonteCarloLayout Lay_Out(const QRectF& rect, const TMonteCarloResult& result, const QFont& font,
+                          QPaintDevice* device)
+{
+    TMonteCarloLayout layout;
+    const double scale = Scale(result);
+    const TMonteCarloHistogram& histogram = result.histogram;
+    if (result.status != MONTE_CARLO_DONE || histogram.edges.size() < 2)
+        return layout;
+
+    double x_minimum = histogram.edges.front();
+    double x_maximum = histogram.edges.back();
+    for (const double x : {result.low, result.high, -result.expanded, result.expanded})
+    {
+        if (std::isfinite(x))
+        {
+            x_minimum = std::min(x_minimum, x);
+            x_maximum = std::max(x_maximum, x);
+        }
+    }
+    // densities are per mm (or degrees C); the axis is in µm
+    double y_maximum = 0.0;
+    for (const double density : histogram.density)
+        if (std::isfinite(density))
+            y_maximum = std::max(y_maximum, density);
+    for (const TVector2& point : result.curve)
+        if (std::isfinite(point.y))
+            y_maximum = std::max(y_maximum, point.y);
+    if (!(x_maximum > x_minimum) || !(y_maximum > 0.0) || !std::isfinite(x_minimum) ||
+        !std::isfinite(x_maximum) || !std::isfinite(y_maximum))
+        return layout;
+    const double padding = (x_maximum - x_minimum) * 0.03;
+    layout.x_minimum = (x_minimum - padding) * scale;
+    layout.x_maximum = (x_maximum + padding) * scale;
+    layout.y_maximum = y_maximum / scale * 1.08;
+
+    const QFontMetricsF metrics(font, device);
+    const qreal line_height = metrics.height();
+    const qreal margin = 8.0;
+    const qreal top = rect.top() + margin + 2.0 * line_height + 8.0;
+    const qreal bottom = rect.bottom() - margin - 2.0 * line_height - 8.0;
+    const qreal left = rect.left() + margin + 4.0;
+    const qreal right = rect.right() - margin - 4.0;
+    layout.plot = QRectF(QPointF(left, top), QPointF(right, bottom));
+    layout.drawable = layout.plot.width() >= 20.0 && layout.plot.height() >= 20.0;
+    return layout;
+}
+
+} // namespace
+
+QRectF Monte_Carlo_Plot_Area(const QRectF& rect, const TMonteCarloResult& result, const QFont& font,
+                             QPaintDevice* device)
+{
+    const TMonteCarloLayout layout = Lay_Out(rect, result, font, device);
+    return layout.drawable ? layout.plot : QRectF();
+}
+
+void Paint_Monte_Carlo_Chart(QPainter& painter, const QRectF& rect, const TMonteCarloResult& result,
+                             double length)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.fillRect(rect, Qt::white);
+    const TMonteCarloLayout layout = Lay_Out(rect, result, painter.font(), painter.device());
+    if (!layout.drawable)
+    {
+        painter.restore();
+        return;
+    }
+
+    const double scale = Scale(result);
+    const QString unit = Unit(result);
+    const QRectF& plot = layout.plot;
+    const QFont base_font = painter.font();
+    QFont bold_font = base_font;
+    bold_font.setBold(true);
+    QFont small_font = base_font;
+    if (small_font.pointSizeF() > 0)
+        small_font.setPointSizeF(small_font.pointSizeF() * 0.9);
+    const QFontMetricsF metrics(base_font, painter.device());
+    const QFontMetricsF small_metrics(small_font, painter.device());
+    const qreal line_height = metrics.height();
+    const qreal margin = 8.0;
+
+    const auto to_x = [&](double value_in_unit)
+    {
+        return plot.left() + (value_in_unit - layout.x_minimum) /
+                                 (layout.x_maximum - layout.x_minimum) * plot.width();
+    };
+    const auto to_y = [&](double density_in_unit)
+    { return plot.bottom() - density_in_unit / layout.y_maximum * plot.height(); };
+
+    // title and legend
+    painter.setFont(bold_font);
+    painter.setPen(axis_colour);
+    painter.drawText(
+        QRectF(rect.left() + margin, rect.top() + margin, rect.width() - 2 * margin, line_height),
+        Qt::AlignLeft | Qt::AlignVCenter,
+        QStringLiteral("Monte Carlo at %1 mm (M = %2)")
+            .arg(QString::number(length, 'f', 3))
+            .arg(result.draws));
+    painter.setFont(base_font);
+    {
+        qreal x = rect.left() + margin;
+        const qreal y = rect.top() + margin + line_height * 1.5 + 4.0;
+        const auto entry = [&](const QString& text, const QColor& colour, int kind)
+        {
+            if (kind == 0)
+            {
+                painter.fillRect(QRectF(x, y - line_height * 0.35, 18.0, line_height * 0.7),
+                                 bar_colour);
+            }
+            else
+            {
+                painter.setPen(QPen(colour, 1.8, kind == 2 ? Qt::DashLine : Qt::SolidLine));
+                if (kind == 3)
+                    painter.drawLine(QPointF(x + 9.0, y - line_height * 0.4),
+                                     QPointF(x + 9.0, y + line_height * 0.4));
+                else
+                    painter.drawLine(QPointF(x, y), QPointF(x + 18.0, y));
+            }
+            painter.setPen(axis_colour);
+            const qreal width = metrics.horizontalAdvance(text);
+            painter.drawText(QRectF(x + 22.0, y - line_height * 0.5, width + 2.0, line_height),
+                             Qt::AlignLeft | Qt::AlignVCenter, text);
+            x += 22.0 + width + 16.0;
+        };
+        entry(QStringLiteral("Draws"), bar_colour, 0);
+        entry(QStringLiteral("Law of propagation"), curve_colour, 1);
+        entry(QStringLiteral("%1 interval").arg(Coverage_Probability_Text(result.probability)),
+              interval_colour, 3);
+        entry(QStringLiteral("±U"), expanded_colour, 2);
+    }
+
+    // x axis: grid, ticks, labels and title
+    painter.setFont(small_font);
+    const std::vector<double> ticks = Axis_Ticks(layout.x_minimum, layout.x_maximum, 8);
+    const double step = ticks.size() >= 2 ? ticks[1] - ticks[0] : 1.0;
+    for (const double tick : ticks)
+    {
+        const qreal x = to_x(tick);
+        painter.setPen(QPen(grid_colour, 1.0));
+        painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+        painter.setPen(QPen(axis_colour, 1.0));
+        painter.drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + 4.0));
+        const QString text = Axis_Tick_Text(tick, step);
+        const qreal width = small_metrics.horizontalAdvance(text);
+        painter.drawText(
+            QRectF(x - width * 0.5 - 2.0, plot.bottom() + 5.0, width + 4.0, small_metrics.height()),
+            Qt::AlignCenter, text);
+    }
+    painter.setFont(base_font);
+    painter.setPen(axis_colour);
+    painter.drawText(
+        QRectF(plot.left(), rect.bottom() - margin - line_height, plot.width(), line_height),
+        Qt::AlignCenter, QStringLiteral("Output (%1)").arg(unit));
+
+    painter.save();
+    painter.setClipRect(plot);
+
+    // the histogram: one bar per bin, its height the density of the draws
+    const TMonteCarloHistogram& histogram = result.histogram;
+    painter.setPen(QPen(bar_edge_colour, 0.8));
+    painter.setBrush(bar_colour);
+    for (std::size_t i = 0; i < histogram.density.size() && i + 1 < histogram.edges.size(); ++i)
+    {
+        const double density = histogram.density[i] / scale;
+        if (!(density > 0.0) || !std::isfinite(density))
+            continue;
+        const qreal left = to_x(histogram.edges[i] * scale);
+        const qreal right = to_x(histogram.edges[i + 1] * scale);
+        painter.drawRect(QRectF(QPointF(left, to_y(density)), QPointF(right, plot.bottom())));
+    }
+    painter.setBrush(Qt::NoBrush);
+
+    // the law of propagation's density over it
+    QPainterPath curve;
+    bool started = false;
+    for (const TVector2& point : result.curve)
+    {
+        if (!std::isfinite(point.x) || !std::isfinite(point.y))
+            continue;
+        const QPointF at(to_x(point.x * scale), to_y(point.y / scale));
+        if (started)
+            curve.lineTo(at);
+        else
+            curve.moveTo(at);
+        started = true;
+    }
+    painter.setPen(QPen(curve_colour, 1.8));
+    painter.drawPath(curve);
+
+    // the symmetric interval found and the law's +-U
+    painter.setPen(QPen(interval_colour, 1.8));
+    for (const double x : {result.low, result.high})
+        painter.drawLine(QPointF(to_x(x * scale), plot.top()),
+                         QPointF(to_x(x * scale), plot.bottom()));
+    painter.setPen(QPen(expanded_colour, 1.8, Qt::DashLine));
+    for (const double x : {-result.expanded, result.expanded})
+        painter.drawLine(QPointF(to_x(x * scale), plot.top()),
+                         QPointF(to_x(x * scale), plot.bottom()));
+    painter.restore();
+
+    painter.setPen(QPen(axis_colour, 1.2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawLine(plot.bottomLeft(), plot.bottomRight());
+    painter.restore();
+}
+
+TMonteCarloWidget::TMonteCarloWidget(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("monte_carlo_chart"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+void TMonteCarloWidget::Set_Result(const TMonteCarloResult& run_result, double report_length)
+{
+    result = run_result;
+    length = report_length;
+    update();
+}
+
+void TMonteCarloWidget::Clear()
+{
+    Set_Result(TMonteCarloResult(), 0.0);
+}
+
+QImage TMonteCarloWidget::Render(const QSize& size) const
+{
+    const QSize image_size = size.isEmpty() ? this->size().expandedTo(QSize(1, 1)) : size;
+    QImage image(image_size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font());
+    Paint_Monte_Carlo_Chart(painter, QRectF(QPointF(0, 0), QSizeF(image_size)), result, length);
+    return image;
+}
+
+QSize TMonteCarloWidget::sizeHint() const
+{
+    return QSize(420, 300);
+}
+
+QSize TMonteCarloWidget::minimumSizeHint() const
+{
+    return QSize(240, 200);
+}
+
+void TMonteCarloWidget::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    Paint_Monte_Carlo_Chart(painter, QRectF(rect()), result, length);
+}
