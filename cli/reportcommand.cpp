@@ -1,7 +1,9 @@
 #include "reportcommand.h"
 
+#include "coverage.h"
 #include "exportdata.h"
 #include "logline.h"
+#include "montecarlo.h"
 #include "pdfwriter.h"
 #include "reportworkflow.h"
 #include "reservedvariables.h"
@@ -126,6 +128,13 @@ QStringList Report_Lines(const std::vector<TReportSection>& sections)
 QString Report_Uc_Line(const std::vector<TReportSection>& sections, double length)
 {
     return Uc_Line_Text(sections, length);
+}
+
+QString Report_Expanded_Line(const std::vector<TReportSection>& sections, double probability,
+                             double length)
+{
+    return Expanded_Uncertainty_Text(sections, Row_Degrees_Of_Freedom, probability, length,
+                                     Sections_Are_Temperature(sections));
 }
 
 TReportCommand::TReportCommand(QTextStream& out_, QTextStream& err_) : out(out_), err(err_) {}
@@ -336,6 +345,11 @@ int TReportCommand::Report(const TReportOptions& options, const TReportRequest& 
         for (const QString& line : lines)
             out << line << '\n';
         out << Report_Uc_Line(result.sections, result.length) << '\n';
+        out << Report_Expanded_Line(result.sections, options.coverage, result.length) << '\n';
+        if (options.cmc && !Print_Cmc(options, request, workflow, result))
+            status = REPORT_EXIT_FAILED;
+        if (options.monte_carlo && !Print_Monte_Carlo(options, result))
+            status = REPORT_EXIT_FAILED;
     }
     // a report that cannot be exported is no result to issue a certificate from
     for (const QString& message : result.errors)
@@ -346,6 +360,36 @@ int TReportCommand::Report(const TReportOptions& options, const TReportRequest& 
     if (!options.log_file.isEmpty() && !Write_Log(options.log_file))
         status = REPORT_EXIT_FAILED;
     return status;
+}
+
+bool TReportCommand::Print_Cmc(const TReportOptions& options, const TReportRequest& request,
+                               const TReportWorkflow& workflow, const TReportResult& result)
+{
+    // U over the range as the report page's chart has it, from the report's
+    // calculation; the chart logs nothing.
+    TUcChartRange range;
+    range.start = request.start;
+    range.end = request.end;
+    range.increment = request.increment;
+    range.report_length = result.length;
+    TUcChartData chart = Calculate_Uc_Chart(budget, workflow.Calculation(), range);
+    chart.probability = options.coverage;
+    const TCmcStatement linear = Chart_Cmc(chart, CMC_LINEAR);
+    const TCmcStatement root_sum_square = Chart_Cmc(chart, CMC_ROOT_SUM_SQUARE);
+    out << Cmc_Text(linear) << '\n' << Cmc_Text(root_sum_square) << '\n';
+    return linear.valid && root_sum_square.valid;
+}
+
+bool TReportCommand::Print_Monte_Carlo(const TReportOptions& options, const TReportResult& result)
+{
+    TMonteCarloInput input =
+        Report_Monte_Carlo_Input(result.sections, options.coverage, result.temperature);
+    input.adaptive = options.monte_carlo_adaptive;
+    input.draws = options.monte_carlo_draws;
+    input.seed = options.seed;
+    const TMonteCarloResult check = Run_Monte_Carlo(input);
+    out << Terminal_Text(Monte_Carlo_Text(check)) << '\n';
+    return check.status == MONTE_CARLO_DONE;
 }
 
 int TReportCommand::Export(const TReportOptions& options, const TReportRequest& request)

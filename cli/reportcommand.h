@@ -32,6 +32,10 @@ QStringList Report_Lines(const std::vector<TReportSection>& sections);
 
 // The report page's Uc line for the shown sections at the reporting length.
 QString Report_Uc_Line(const std::vector<TReportSection>& sections, double length);
+// The report page's U line at coverage probability p, with k from the rows'
+// degrees of freedom.
+QString Report_Expanded_Line(const std::vector<TReportSection>& sections, double probability,
+                             double length);
 
 // Text from a budget file made safe for one line of a terminal: control
 // characters (line breaks, tabs, C1 controls) become blanks.
@@ -56,6 +60,11 @@ private:
     int Save_As(const QString& file_name);
 
     int Report(const TReportOptions& options, const TReportRequest& request);
+    // The CMC statements and the Monte Carlo check after the report; false
+    // when one was asked for and none could be given.
+    bool Print_Cmc(const TReportOptions& options, const TReportRequest& request,
+                   const TReportWorkflow& workflow, const TReportResult& result);
+    bool Print_Monte_Carlo(const TReportOptions& options, const TReportResult& result);
     int Export(const TReportOptions& options, const TReportRequest& request);
     bool Resolve_Identifiers(const QStringList& choices, QMap<QString, QString>* identifiers);
     void Export_Not_Written(const QString& file_name, const QString& reason);

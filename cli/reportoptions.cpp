@@ -6,8 +6,10 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -22,8 +24,132 @@ struct TValueOption
 const TValueOption value_options[] = {
     {"--group", false}, {"--save-as", false}, {"--identifier", true}, {"--sdev", true},
     {"--start", true},  {"--end", true},      {"--increment", true},  {"--csv", true},
-    {"--pdf", true},    {"--log", true},
+    {"--pdf", true},    {"--log", true},      {"--coverage", true},   {"--seed", true},
 };
+
+// Options without a value that refine a group report.
+const char* const group_flags[] = {"--cmc"};
+
+// --monte-carlo takes its M only when the next argument is one: a count
+// ("1000000", "1e6") or "adaptive". QCommandLineParser knows no optional
+// values, so the parser sees it as "--monte-carlo=VALUE", with "default" for
+// none.
+const char monte_carlo_option[] = "--monte-carlo";
+
+bool Is_Draw_Count(const QString& text)
+{
+    static const QRegularExpression count(
+        QStringLiteral("^(adaptive|[0-9]+|[0-9]+(\\.[0-9]*)?[eE]\\+?[0-9]+)$"));
+    return count.match(text).hasMatch();
+}
+
+QStringList Joined_Monte_Carlo_Values(const QStringList& arguments)
+{
+    QStringList joined;
+    const QString option = QLatin1String(monte_carlo_option);
+    for (int i = 0; i < arguments.size(); ++i)
+    {
+        const QString& argument = arguments.at(i);
+        if (argument == QLatin1String("--"))
+        {
+            joined.append(arguments.mid(i));
+            break;
+        }
+        if (argument == option)
+        {
+            if (i + 1 < arguments.size() && Is_Draw_Count(arguments.at(i + 1)))
+                joined.append(option + QLatin1Char('=') + arguments.at(++i));
+            else
+                joined.append(option + QStringLiteral("=default"));
+            continue;
+        }
+        joined.append(argument);
+        // the value of a value option is never taken for anything else
+        if (argument.startsWith(QLatin1String("--")) && !argument.contains(QLatin1Char('=')))
+        {
+            for (const TValueOption& value_option : value_options)
+            {
+                if (argument == QLatin1String(value_option.name) && i + 1 < arguments.size())
+                {
+                    joined.append(arguments.at(++i));
+                    break;
+                }
+            }
+        }
+    }
+    return joined;
+}
+
+bool Read_Draws(const QString& text, TReportOptions* options, QString* error)
+{
+    if (options->monte_carlo)
+    {
+        *error = QStringLiteral("ERR:  --monte-carlo is given more than once.");
+        return false;
+    }
+    options->monte_carlo = true;
+    if (text == QLatin1String("default"))
+        return true;
+    if (text == QLatin1String("adaptive"))
+    {
+        options->monte_carlo_adaptive = true;
+        return true;
+    }
+    bool ok = false;
+    const double draws = text.toDouble(&ok);
+    if (!ok || !(draws >= 1.0) || draws != std::floor(draws) ||
+        draws > static_cast<double>(Maximum_Monte_Carlo_Draws))
+    {
+        *error = QStringLiteral("ERR:  --monte-carlo needs a whole number of draws from 1 to %1 "
+                                "or 'adaptive', not '%2'.")
+                     .arg(Maximum_Monte_Carlo_Draws)
+                     .arg(text);
+        return false;
+    }
+    options->monte_carlo_draws = static_cast<std::uint64_t>(draws);
+    return true;
+}
+
+bool Read_Seed(const QString& text, TReportOptions* options, QString* error)
+{
+    if (options->has_seed)
+    {
+        *error = QStringLiteral("ERR:  --seed is given more than once.");
+        return false;
+    }
+    bool ok = false;
+    const qulonglong seed = text.trimmed().toULongLong(&ok);
+    if (!ok || text.trimmed().startsWith(QLatin1Char('-')) ||
+        text.trimmed().startsWith(QLatin1Char('+')))
+    {
+        *error = QStringLiteral("ERR:  --seed needs a whole number from 0 to %1, not '%2'.")
+                     .arg(std::numeric_limits<qulonglong>::max())
+                     .arg(text);
+        return false;
+    }
+    options->has_seed = true;
+    options->seed = seed;
+    return true;
+}
+
+bool Read_Coverage(const QString& text, TReportOptions* options, QString* error)
+{
+    if (options->has_coverage)
+    {
+        *error = QStringLiteral("ERR:  --coverage is given more than once.");
+        return false;
+    }
+    QString reason;
+    if (!Parse_Coverage_Probability(text, &options->coverage, &reason))
+    {
+        *error = QStringLiteral("ERR:  --coverage needs a percentage from 50 to below 100, for "
+                                "example 95.45, not '%1'.")
+                     .arg(text);
+        return false;
+    }
+    options->has_coverage = true;
+    return true;
+}
 
 const TValueOption* Find_Value_Option(const QString& name)
 {
@@ -155,16 +281,22 @@ bool Apply_Value(TReportOptions* options, const QString& name, const QString& va
         return Read_Text(name, value, &options->csv_file, error);
     if (name == QLatin1String("--pdf"))
         return Read_Text(name, value, &options->pdf_file, error);
+    if (name == QLatin1String("--coverage"))
+        return Read_Coverage(value, options, error);
+    if (name == QLatin1String("--seed"))
+        return Read_Seed(value, options, error);
     return Read_Text(name, value, &options->log_file, error);
 }
 } // namespace
 
-bool Parse_Report_Arguments(const QStringList& arguments, TReportOptions* options, QString* error)
+bool Parse_Report_Arguments(const QStringList& given_arguments, TReportOptions* options,
+                            QString* error)
 {
     STROVEL_REQUIRE(options);
     STROVEL_REQUIRE(error);
     *options = TReportOptions();
     error->clear();
+    const QStringList arguments = Joined_Monte_Carlo_Values(given_arguments);
 
     // --help and --version answer whatever else the line holds.
     for (const QString& argument : arguments)
@@ -207,6 +339,10 @@ bool Parse_Report_Arguments(const QStringList& arguments, TReportOptions* option
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addOption(QCommandLineOption(QStringLiteral("list")));
+    for (const char* flag : group_flags)
+        parser.addOption(QCommandLineOption(QLatin1String(flag).mid(2)));
+    parser.addOption(QCommandLineOption(QLatin1String(monte_carlo_option).mid(2), QString(),
+                                        QStringLiteral("draws")));
     for (const TValueOption& option : value_options)
         parser.addOption(QCommandLineOption(QLatin1String(option.name).mid(2), QString(),
                                             QStringLiteral("value")));
@@ -237,6 +373,22 @@ bool Parse_Report_Arguments(const QStringList& arguments, TReportOptions* option
         {
             if (!Set_Command(options, TReportOptions::COMMAND_LIST, name, error))
                 return false;
+            continue;
+        }
+        if (name == QLatin1String("--cmc"))
+        {
+            options->cmc = true;
+            group_options_seen.append(name);
+            continue;
+        }
+        if (name == QLatin1String(monte_carlo_option))
+        {
+            const QStringList values = parser.values(found);
+            const int position = taken.value(found, 0);
+            taken.insert(found, position + 1);
+            if (!Read_Draws(values.value(position), options, error))
+                return false;
+            group_options_seen.append(name);
             continue;
         }
         const TValueOption* option = Find_Value_Option(name);
@@ -275,6 +427,27 @@ bool Parse_Report_Arguments(const QStringList& arguments, TReportOptions* option
                      .arg(group_options_seen.first());
         return false;
     }
+    if (options->has_seed && !options->monte_carlo)
+    {
+        *error = QStringLiteral("ERR:  --seed can only be used with --monte-carlo.");
+        return false;
+    }
+    // An export writes files and prints nothing; what a report prints must
+    // not be asked for and silently left out.
+    if (options->Has_Export())
+    {
+        for (const QString& name : group_options_seen)
+        {
+            if (name == QLatin1String("--coverage") || name == QLatin1String("--cmc") ||
+                name == QLatin1String(monte_carlo_option) || name == QLatin1String("--seed"))
+            {
+                *error = QStringLiteral("ERR:  %1 cannot be used with --csv or --pdf: it adds to "
+                                        "the printed report, which an export does not print.")
+                             .arg(name);
+                return false;
+            }
+        }
+    }
     return Check_Distinct_Files(*options, error);
 }
 
@@ -292,6 +465,7 @@ QString Help_Text()
         "  strovel-report BUDGET.strovel --list\n"
         "  strovel-report BUDGET.strovel --group NAME [--identifier COMPONENT=IDENTIFIER]...\n"
         "                 [--sdev MM] [--start MM] [--end MM] [--increment MM]\n"
+        "                 [--coverage P] [--cmc] [--monte-carlo [M] [--seed S]]\n"
         "                 [--csv FILE] [--pdf FILE] [--log FILE]\n"
         "  strovel-report BUDGET.strovel --save-as FILE\n"
         "  strovel-report --help | --version\n"
@@ -302,8 +476,9 @@ QString Help_Text()
         "  --list               Print the components (mode, items, identifiers), the\n"
         "                       report groups, the user variables and the user input.\n"
         "  --group NAME         Report the group NAME at the end of the range, as the\n"
-        "                       Report page shows it, followed by the Uc line. With\n"
-        "                       --csv or --pdf, export the group over the range instead.\n"
+        "                       Report page shows it, followed by the Uc line and the\n"
+        "                       U line. With --csv or --pdf, export the group over the\n"
+        "                       range instead.\n"
         "  --save-as FILE       Write the budget in the current file version.\n"
         "\n"
         "Options of --group:\n"
@@ -318,6 +493,21 @@ QString Help_Text()
         "  --csv FILE           Write the CSV export of the group.\n"
         "  --pdf FILE           Write the PDF report of the group.\n"
         "  --log FILE           Write the lines of the Log page of the report or export.\n"
+        "  --coverage P         Coverage probability of U in per cent (default 95.45;\n"
+        "                       the Report page offers 95.45, 95, 99 and 99.73). k is\n"
+        "                       Student's t for it and for the effective degrees of\n"
+        "                       freedom of the items.\n"
+        "  --cmc                Print the CMC statements of U over the range, linear\n"
+        "                       (U = a + b L) and root-sum-square (U = Q[a, b L]).\n"
+        "  --monte-carlo [M]    Check U at the end of the range by the Monte Carlo\n"
+        "                       method of JCGM 101 with M draws (default 1000000), or\n"
+        "                       with 'adaptive' until the results are stable to the\n"
+        "                       digits of U. M must follow the option directly.\n"
+        "  --seed S             Seed of the Monte Carlo draws (default 1): the same\n"
+        "                       seed gives the same results whatever the number of\n"
+        "                       cores.\n"
+        "  --coverage, --cmc and --monte-carlo add to the printed report; they cannot\n"
+        "  be used with --csv or --pdf.\n"
         "\n"
         "Exit status: 0 on success, 1 when the calculation or the export failed,\n"
         "2 for usage errors and budget files that cannot be read or written.\n");

@@ -1,9 +1,13 @@
 #ifndef STROVEL_REPORTOPTIONS_H
 #define STROVEL_REPORTOPTIONS_H
 
+#include "coverage.h"
+#include "montecarlo.h"
+
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -42,6 +46,19 @@ struct TReportOptions
     QString csv_file;
     QString pdf_file;
     QString log_file;
+
+    // the coverage probability of the U line, the CMC statements and the
+    // Monte Carlo intervals (0..1)
+    bool has_coverage = false;
+    double coverage = Default_Coverage_Probability;
+    // the CMC statements over the range after the U line
+    bool cmc = false;
+    // the Monte Carlo check at the reporting length: M draws, or adaptive
+    bool monte_carlo = false;
+    bool monte_carlo_adaptive = false;
+    std::uint64_t monte_carlo_draws = Default_Monte_Carlo_Draws;
+    bool has_seed = false;
+    std::uint64_t seed = Default_Monte_Carlo_Seed;
 
     bool Has_Export() const { return !csv_file.isEmpty() || !pdf_file.isEmpty(); }
 };

@@ -515,8 +515,6 @@ TMonteCarloResult Run_Monte_Carlo(const TMonteCarloInput& input,
     result.probability = input.law.probability;
     const double probability = input.law.probability;
 
-    if (input.rows.empty())
-        return Refused(result, QStringLiteral("no contributor enters Uc"));
     for (const TCoverageRow& row : input.rows)
     {
         if (!std::isfinite(row.value))
@@ -525,9 +523,12 @@ TMonteCarloResult Run_Monte_Carlo(const TMonteCarloInput& input,
             return Refused(result, QStringLiteral("a contributor's degrees of freedom are not a "
                                                   "positive number"));
     }
+    // A report with ERR rows hands over none: the ERR is the reason.
     if (!input.law.valid)
         return Refused(result, QStringLiteral("no U to check: an item of the report cannot be "
                                               "evaluated"));
+    if (input.rows.empty())
+        return Refused(result, QStringLiteral("no contributor enters Uc"));
     if (!(probability > 0.0 && probability < 1.0))
         return Refused(result, QStringLiteral("the coverage probability must lie between 0 and 1"));
 

@@ -444,6 +444,9 @@ void TestMonteCarlo::refused_data()
     QTest::newRow("ERR in the report")
         << good << false << 0.95 << qulonglong(1000000)
         << QStringLiteral("no U to check: an item of the report cannot be evaluated");
+    QTest::newRow("ERR in the report, so no rows")
+        << TRows{} << false << 0.95 << qulonglong(1000000)
+        << QStringLiteral("no U to check: an item of the report cannot be evaluated");
     QTest::newRow("a value that is not a number")
         << TRows{Row(0.00001, DISTRIBUTION_NORMAL), Row(HUGE_VAL, DISTRIBUTION_NORMAL)} << true
         << 0.95 << qulonglong(1000000) << QStringLiteral("a contribution is not a number");
