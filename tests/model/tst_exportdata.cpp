@@ -393,7 +393,7 @@ void TestExportData::display_lines_use_display_precision()
     const QStringList expected = {
         QStringLiteral(",,Position (mm),0.0,100.0,200.0,300.0"),
         QString(),
-        QStringLiteral("Arm, left Component A-1"),
+        QStringLiteral("\"Arm, left Component A-1\""),
         QStringLiteral(",Local Variables,CTEc,0.00001,0.00001,0.00001,0.00001"),
         QStringLiteral(",Source,Sag,0.00300,0.00288,0.00272,0.00252"),
         QString(),
