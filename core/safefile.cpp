@@ -135,7 +135,12 @@ QString Not_Regular_Text(mode_t mode)
 
 QString Size_Text(qint64 bytes)
 {
-    return QStringLiteral("%1 MiB").arg(QString::number(bytes / 1048576.0, 'f', 1));
+    const qint64 mebibyte = 1024 * 1024;
+    if (bytes < mebibyte)
+        return QStringLiteral("%1 bytes").arg(bytes);
+    if (bytes % mebibyte == 0)
+        return QStringLiteral("%1 MiB").arg(bytes / mebibyte);
+    return QStringLiteral("%1 MiB").arg(QString::number(double(bytes) / mebibyte, 'f', 1));
 }
 
 // The file QSaveFile writes: the name with its symbolic links followed, in
