@@ -415,7 +415,10 @@ bool TSafeFile::Write_All(QIODevice* device, const QByteArray& bytes, QString* r
         stalls = 0;
         written += count;
     }
-    if (written == bytes.size())
+    // a file device may hold the bytes in its buffer, where a full disk
+    // does not show yet
+    QFileDevice* file = qobject_cast<QFileDevice*>(device);
+    if (written == bytes.size() && (!file || file->flush()))
         return true;
     *reason = device->errorString();
     if (Is_Unknown(*reason))

@@ -70,8 +70,9 @@ public:
     // file nor a symbolic link to one.
     static bool Check_Target(const QString& file_name, QString* reason);
 
-    // Writes every byte to device, retrying short writes. False with the
-    // device's reason (never "Unknown error") when it does not take them all.
+    // Writes every byte to device, retrying short writes, and flushes a file
+    // device. False with the device's reason (never "Unknown error") when it
+    // does not take them all.
     static bool Write_All(QIODevice* device, const QByteArray& bytes, QString* reason);
 
     // Reads the regular file file_name (in text mode, as QIODevice::Text)
