@@ -440,6 +440,7 @@ public:
     TDomBuilder(QXmlStreamReader& reader, bool namespace_processing)
         : reader(reader), namespace_processing(namespace_processing)
     {
+        text.reserve(256);
     }
 
     // False with error set.
@@ -456,17 +457,37 @@ private:
     QDomDocument document;
     // the open elements, innermost last
     std::vector<QDomElement> open;
-    // a run of character data, which the reader may hand over in pieces
+    // The names seen so far, shared by every element that has one: a file
+    // uses a few dozen names many thousand times.
+    QString Name(const QStringRef& name);
+
+    // a run of character data, which the reader may hand over in pieces; its
+    // room is kept from one run to the next
     QString text;
+    std::vector<QString> names;
 };
+
+QString TDomBuilder::Name(const QStringRef& name)
+{
+    for (const QString& known : names)
+    {
+        if (known.size() == name.size() && name == known)
+            return known;
+    }
+    QString added = name.toString();
+    if (names.size() < 64)
+        names.push_back(added);
+    return added;
+}
 
 void TDomBuilder::Flush_Text()
 {
     if (text.isEmpty())
         return;
+    // a copy of its own size, not the room of the run
     if (!open.empty() && !Is_Blank(text))
-        open.back().appendChild(document.createTextNode(text));
-    text.clear();
+        open.back().appendChild(document.createTextNode(QString(text.constData(), text.size())));
+    text.truncate(0);
 }
 
 bool TDomBuilder::Start_Document_Type(QString* reason)
@@ -499,7 +520,7 @@ void TDomBuilder::Start_Element()
     if (namespace_processing)
     {
         element = document.createElementNS(Name_Or_Null(reader.namespaceUri()),
-                                           reader.qualifiedName().toString());
+                                           Name(reader.qualifiedName()));
         for (const QXmlStreamAttribute& attribute : reader.attributes())
             element.setAttributeNS(Name_Or_Null(attribute.namespaceUri()),
                                    attribute.qualifiedName().toString(),
@@ -507,7 +528,7 @@ void TDomBuilder::Start_Element()
     }
     else
     {
-        element = document.createElement(reader.qualifiedName().toString());
+        element = document.createElement(Name(reader.qualifiedName()));
         for (const QXmlStreamAttribute& attribute : reader.attributes())
             element.setAttribute(attribute.qualifiedName().toString(),
                                  attribute.value().toString());

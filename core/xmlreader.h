@@ -10,7 +10,7 @@
 // attributes and with the namespace declarations in scope, and the DOM's
 // destructor recurses once per level of nesting.
 constexpr int Xml_Maximum_Depth = 256;
-constexpr int Xml_Maximum_Attributes = 256;
+constexpr int Xml_Maximum_Attributes = 64;
 constexpr int Xml_Maximum_Namespace_Declarations = 64;
 
 // Where and why a document was refused: line and column as the parser counts

@@ -717,11 +717,13 @@ void TestXmlFile::hostile_documents_data()
     QTest::newRow("too many attributes")
         << "<Root>\n  <a" + Attributes(Xml_Maximum_Attributes + 1) + "/>\n</Root>"
         << QStringLiteral("at line 2 column %1: an element has more than %2 attributes")
-               // "  <a", the attributes allowed, " a256", then the '=' at fault
-               .arg(4 + Attributes(Xml_Maximum_Attributes).size() + 5 + 1)
+               // "  <a", the attributes allowed, the name of the next, then its '='
+               .arg(4 + Attributes(Xml_Maximum_Attributes).size() +
+                    QByteArray(" a" + QByteArray::number(Xml_Maximum_Attributes)).size() + 1)
                .arg(Xml_Maximum_Attributes);
     QTest::newRow("far too many attributes")
-        << "<Root" + Attributes(200000) + "/>" << QStringLiteral("more than 256 attributes");
+        << "<Root" + Attributes(200000) + "/>"
+        << QStringLiteral("more than %1 attributes").arg(Xml_Maximum_Attributes);
     // every name looks through the declarations in scope
     QByteArray nested = "<Root>";
     for (int level = 0; level < 5; ++level)
@@ -786,12 +788,12 @@ void TestXmlFile::bounds_accept_what_they_allow()
 
     // a large document of elements with many attributes reads, in linear time
     QByteArray large = "<Root>";
-    const QByteArray element = "<e" + Attributes(200) + "/>\n";
+    const QByteArray element = "<e" + Attributes(Xml_Maximum_Attributes) + "/>\n";
     while (large.size() < 2000000)
         large += element;
     large += "</Root>";
     root = Open_Root(xml, large);
-    QCOMPARE(root.firstChildElement().attributes().count(), 200);
+    QCOMPARE(root.firstChildElement().attributes().count(), Xml_Maximum_Attributes);
 }
 
 void TestXmlFile::encoding_error_position_data()

@@ -1085,9 +1085,10 @@ void TestStrovelFile::many_attributes_load()
     QVERIFY(Write_Bytes(path, content));
     Expect_Refused(path,
                    QStringLiteral("ERR:  Reference file XML parse error at line 2 column %1: an "
-                                  "element has more than 256 attributes")
+                                  "element has more than %2 attributes")
                        .arg(QByteArray("<Strovel_Data more=\"1\"").size() + attributes.size() +
-                            QByteArray(" File_Version=\"3\" File_Revision").size() + 1),
+                            QByteArray(" File_Version=\"3\" File_Revision").size() + 1)
+                       .arg(Xml_Maximum_Attributes),
                    true);
 }
 
