@@ -7,21 +7,13 @@
 #include "pdfwriter.h"
 #include "reportworkflow.h"
 #include "reservedvariables.h"
+#include "safefile.h"
 #include "ucchartdata.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
-#include <QSet>
-#include <QTemporaryFile>
 #include <QTextStream>
 
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <memory>
 
 namespace
 {
@@ -411,48 +403,49 @@ int TReportCommand::Export(const TReportOptions& options, const TReportRequest& 
         return finish(REPORT_EXIT_FAILED);
     }
 
-    // With both exports the PDF is drawn under a temporary name beside its
-    // target and takes its name only once the CSV is written too, so that a
-    // failed run leaves neither file changed.
-    std::unique_ptr<QTemporaryFile> pdf_part;
+    // The outputs of the run are written all or none: each is staged whole
+    // beside its target, and only when every one is staged (the log among
+    // them) do they take their names.
+    TSafeFileSet outputs;
     if (!options.pdf_file.isEmpty())
     {
-        QString error;
-        QString pdf_target = options.pdf_file;
-        if (!options.csv_file.isEmpty())
+        QByteArray pdf;
+        QString reason;
+        if (!Render_PDF(data, request.group_name, &pdf, &reason))
         {
-            const QFileInfo target(options.pdf_file);
-            pdf_part.reset(new QTemporaryFile(target.absolutePath() + QStringLiteral("/.") +
-                                              target.fileName() + QStringLiteral(".XXXXXX")));
-            if (pdf_part->open())
-                pdf_part->close();
-            else
-                error = QStringLiteral("ERR:  %1").arg(pdf_part->errorString());
-            pdf_target = pdf_part->fileName();
+            Export_Not_Written(options.pdf_file, reason);
+            return finish(REPORT_EXIT_FAILED);
         }
-        if (error.isEmpty() && !Write_PDF(data, request.group_name, pdf_target, &error) &&
-            error.isEmpty())
-            error = QStringLiteral("ERR:  Cannot write %1").arg(pdf_target);
-        if (!error.isEmpty())
+        if (!outputs.Stage(options.pdf_file, pdf))
         {
-            Export_Not_Written(options.pdf_file, error);
+            Export_Not_Written(options.pdf_file, outputs.Error());
             return finish(REPORT_EXIT_FAILED);
         }
     }
-    if (!options.csv_file.isEmpty() && !data.Write_CSV(options.csv_file, request.group_name))
+    if (!options.csv_file.isEmpty() &&
+        !outputs.Stage(options.csv_file, data.CSV_Bytes(request.group_name)))
     {
-        Export_Not_Written(options.csv_file, data.Export_Error());
+        Export_Not_Written(options.csv_file, outputs.Error());
         return finish(REPORT_EXIT_FAILED);
     }
-    if (pdf_part && std::rename(QFile::encodeName(pdf_part->fileName()).constData(),
-                                QFile::encodeName(options.pdf_file).constData()) != 0)
+    if (!options.log_file.isEmpty() && !outputs.Stage(options.log_file, Log_Bytes()))
     {
-        const QString error =
-            QStringLiteral("ERR:  %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
-        Export_Not_Written(options.pdf_file, error);
+        Log_Not_Written(options.log_file, outputs.Error());
+        return REPORT_EXIT_FAILED;
+    }
+    if (!outputs.Commit())
+    {
+        if (outputs.Failed_File() == options.log_file)
+        {
+            Log_Not_Written(options.log_file, outputs.Error());
+            return REPORT_EXIT_FAILED;
+        }
+        Export_Not_Written(outputs.Failed_File(), outputs.Error());
         return finish(REPORT_EXIT_FAILED);
     }
-    return finish(REPORT_EXIT_SUCCESS);
+    for (const QString& note : outputs.Notes())
+        Error(note);
+    return REPORT_EXIT_SUCCESS;
 }
 
 void TReportCommand::Export_Not_Written(const QString& file_name, const QString& reason)
@@ -468,19 +461,25 @@ void TReportCommand::Export_Not_Written(const QString& file_name, const QString&
     Error(message);
 }
 
+QByteArray TReportCommand::Log_Bytes() const
+{
+    return (log_lines.join(QLatin1Char('\n')) +
+            (log_lines.isEmpty() ? QString() : QStringLiteral("\n")))
+        .toUtf8();
+}
+
+void TReportCommand::Log_Not_Written(const QString& file_name, const QString& reason)
+{
+    Error(
+        QStringLiteral("ERR:  Cannot write the log file '%1'.  Reason: %2").arg(file_name, reason));
+}
+
 bool TReportCommand::Write_Log(const QString& file_name)
 {
-    QSaveFile file(file_name);
-    if (file.open(QIODevice::WriteOnly))
-    {
-        const QByteArray bytes = (log_lines.join(QLatin1Char('\n')) +
-                                  (log_lines.isEmpty() ? QString() : QStringLiteral("\n")))
-                                     .toUtf8();
-        if (file.write(bytes) == bytes.size() && file.commit())
-            return true;
-    }
-    Error(QStringLiteral("ERR:  Cannot write the log file '%1'.  Reason: %2")
-              .arg(file_name, file.errorString()));
+    TSafeFile file(file_name);
+    if (file.Write(Log_Bytes()))
+        return true;
+    Log_Not_Written(file_name, file.Error());
     return false;
 }
 

@@ -69,6 +69,8 @@ private:
     bool Resolve_Identifiers(const QStringList& choices, QMap<QString, QString>* identifiers);
     void Export_Not_Written(const QString& file_name, const QString& reason);
     bool Write_Log(const QString& file_name);
+    QByteArray Log_Bytes() const;
+    void Log_Not_Written(const QString& file_name, const QString& reason);
     void Error(const QString& text);
     void Log_Columns(const QStringList& columns);
     // where the workflow logs: the lines of --log, or nowhere without it

@@ -1,19 +1,17 @@
 #include "xmlfile.h"
 
 #include "precondition.h"
+#include "safefile.h"
+#include "xmlwriter.h"
 
-#include <QBuffer>
 #include <QDomCDATASection>
-#include <QDomDocumentType>
 #include <QDomImplementation>
 #include <QDomNamedNodeMap>
 #include <QDomProcessingInstruction>
 #include <QDomText>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QTextStream>
-#include <QXmlStreamReader>
+
+#include <new>
 
 namespace
 {
@@ -36,54 +34,6 @@ bool Is_Blank(const QString& text)
     return true;
 }
 
-// The first pass over the bytes refuses what the DOM parser cannot take safely:
-// entity declarations (a few hundred bytes can expand to gigabytes, and Qt's
-// per-entity limit does not stop many references to one large entity) and
-// nesting deep enough to exhaust the stack. It also reports malformed data, so
-// that the DOM parser only ever sees a document already known to be sound.
-void Check_Structure(const QByteArray& data, bool namespace_processing,
-                     const QString& parse_message)
-{
-    QXmlStreamReader reader(data);
-    reader.setNamespaceProcessing(namespace_processing);
-    int depth = 0;
-    while (!reader.atEnd())
-    {
-        switch (reader.readNext())
-        {
-        case QXmlStreamReader::StartElement:
-            if (++depth > TXmlFile::Maximum_Depth)
-            {
-                Fail(parse_message.arg(reader.lineNumber())
-                         .arg(reader.columnNumber())
-                         .arg(QStringLiteral("elements are nested more than %1 levels deep")
-                                  .arg(TXmlFile::Maximum_Depth)));
-            }
-            break;
-        case QXmlStreamReader::EndElement:
-            --depth;
-            break;
-        case QXmlStreamReader::DTD:
-            if (!reader.entityDeclarations().isEmpty() ||
-                reader.text().contains(QLatin1String("<!ENTITY")))
-            {
-                Fail(parse_message.arg(reader.lineNumber())
-                         .arg(reader.columnNumber())
-                         .arg(QStringLiteral("entity declarations are not accepted")));
-            }
-            break;
-        default:
-            break;
-        }
-    }
-    if (reader.hasError())
-    {
-        Fail(parse_message.arg(reader.lineNumber())
-                 .arg(reader.columnNumber())
-                 .arg(reader.errorString()));
-    }
-}
-
 QString Format(double value, int precision)
 {
     return QString::number(value, 'f', precision);
@@ -102,25 +52,21 @@ void TXmlFile::Open_File(const QString& identification, int* file_version,
     if (!QFileInfo(file_name).isReadable())
         Fail(QStringLiteral("ERR:  Cannot open file '%1' for reading.").arg(file_name), 0);
 
-    QFile file(file_name);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    // A folder, a device or a FIFO is refused before it is read (a FIFO
+    // would block, a device may never end), and so is a file too large to
+    // hold in memory together with its document.
+    QByteArray data;
+    QString reason;
+    if (!TSafeFile::Read_Regular_File(file_name, Maximum_File_Size, &data, &reason))
     {
-        Fail(QStringLiteral("ERR:  Cannot open file: '%1'.  Reason: %2")
-                 .arg(file_name, file.errorString()),
-             0);
-    }
-    const QByteArray data = file.readAll();
-    const bool read_failed = file.error() != QFileDevice::NoError;
-    const QString read_error = file.errorString();
-    file.close();
-    if (read_failed)
-    {
-        Fail(QStringLiteral("ERR:  Cannot open file: '%1'.  Reason: %2").arg(file_name, read_error),
-             0);
+        Fail(QStringLiteral("ERR:  Cannot open file: '%1'.  Reason: %2").arg(file_name, reason), 0);
     }
 
     Parse(data, namespace_processing,
-          QStringLiteral("ERR:  Reference file XML parse error at line %1 column %2: %3"));
+          QStringLiteral("ERR:  Reference file XML parse error at line %1 column %2: %3"),
+          QStringLiteral("ERR:  Cannot open file: '%1'.  Reason: there is not enough memory to "
+                         "read it")
+              .arg(file_name));
     Check_Root(identification, file_version);
 }
 
@@ -128,36 +74,26 @@ void TXmlFile::Open_Data(const QByteArray& data, const QString& identification, 
                          bool namespace_processing)
 {
     Parse(data, namespace_processing,
-          QStringLiteral("ERR:  Reference data XML parse error at line %1 column %2: %3"));
+          QStringLiteral("ERR:  Reference data XML parse error at line %1 column %2: %3"),
+          QStringLiteral("ERR:  There is not enough memory to read the document."));
     Check_Root(identification, file_version);
 }
 
 void TXmlFile::Parse(const QByteArray& data, bool namespace_processing,
-                     const QString& parse_message)
+                     const QString& parse_message, const QString& memory_message)
 {
-    Check_Structure(data, namespace_processing, parse_message);
-
-    // Under the null-node policy Qt's DOM builder crashes on characters beyond
-    // the Basic Multilingual Plane, which its own check wrongly refuses. The
-    // first pass has already checked every character, so the builder may take
-    // the data as it stands.
-    struct TPolicyGuard
-    {
-        const QDomImplementation::InvalidDataPolicy previous =
-            QDomImplementation::invalidDataPolicy();
-        TPolicyGuard()
-        {
-            QDomImplementation::setInvalidDataPolicy(QDomImplementation::AcceptInvalidChars);
-        }
-        ~TPolicyGuard() { QDomImplementation::setInvalidDataPolicy(previous); }
-    } policy_guard;
-
     QDomDocument parsed;
-    QString error_text;
-    int error_line = 0;
-    int error_column = 0;
-    if (!parsed.setContent(data, namespace_processing, &error_text, &error_line, &error_column))
-        Fail(parse_message.arg(error_line).arg(error_column).arg(error_text));
+    TXmlReadError error;
+    try
+    {
+        if (!Read_Xml_Document(data, namespace_processing, &parsed, &error))
+            Fail(parse_message.arg(error.line).arg(error.column).arg(error.text));
+    }
+    catch (const std::bad_alloc&)
+    {
+        // the partly built document goes with `parsed`
+        Fail(memory_message);
+    }
     document = parsed;
 }
 
@@ -208,72 +144,42 @@ void TXmlFile::Clear()
     root_element = QDomElement();
 }
 
-void TXmlFile::Serialise(QIODevice* device, bool compact) const
-{
-    if (!compact)
-    {
-        QTextStream stream(device);
-        document.save(stream, 4, QDomNode::EncodingFromDocument);
-        stream.flush();
-        return;
-    }
-
-    QByteArray serialised;
-    {
-        QBuffer buffer(&serialised);
-        buffer.open(QIODevice::WriteOnly);
-        QTextStream stream(&buffer);
-        document.save(stream, 0, QDomNode::EncodingFromDocument);
-        stream.flush();
-    }
-    serialised.replace('\n', QByteArray()).replace('\r', QByteArray());
-    device->write(serialised);
-}
-
 void TXmlFile::Save_File(bool compact)
 {
+    save_note.clear();
     const QFileInfo info(file_name);
     if (info.exists() && !info.isWritable())
         Fail(QStringLiteral("ERR:  Cannot open file '%1' for writing").arg(file_name), 0);
+    const auto cannot_write = [this](const QString& reason)
+    { Fail(QStringLiteral("ERR:  Cannot write file '%1'.  Reason: %2").arg(file_name, reason)); };
+    QString reason;
+    if (!TSafeFile::Check_Target(file_name, &reason))
+        cannot_write(reason);
 
-    // The whole text is made first, so that a write that stops short (a full
-    // disk, a file size limit) can be noticed: the file device reports a
-    // partial write as success.
+    // The whole text is made before the file is opened, so that nothing but
+    // the write itself can fail once it is.
     QByteArray data;
-    Save_Data(&data, compact);
+    try
+    {
+        Save_Data(&data, compact);
+    }
+    catch (const std::bad_alloc&)
+    {
+        cannot_write(QStringLiteral("there is not enough memory to write it"));
+    }
 
-    // The new content goes to a temporary file beside the old one, which is
-    // replaced only once everything has been written: a failure, a crash or a
-    // kill part way through leaves the previous file as it was.
-    QSaveFile file(file_name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-    {
-        Fail(QStringLiteral("ERR:  Cannot write file '%1'.  Reason: %2")
-                 .arg(file_name, file.errorString()));
-    }
-    qint64 written = 0;
-    while (written < data.size())
-    {
-        const qint64 count = file.write(data.constData() + written, data.size() - written);
-        if (count <= 0)
-            break;
-        written += count;
-    }
-    if (written < data.size() || !file.commit())
-    {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        Fail(QStringLiteral("ERR:  Cannot write file '%1'.  Reason: %2").arg(file_name, reason));
-    }
+    TSafeFile file(file_name);
+    if (!file.Write(data))
+        cannot_write(file.Error());
+    save_note = file.Note();
 }
 
 void TXmlFile::Save_Data(QByteArray* data, bool compact) const
 {
     STROVEL_REQUIRE(data != nullptr);
-    data->clear();
-    QBuffer buffer(data);
-    buffer.open(QIODevice::WriteOnly);
-    Serialise(&buffer, compact);
+    *data = Write_Xml_Document(document, compact ? 0 : 4);
+    if (compact)
+        data->replace('\n', QByteArray()).replace('\r', QByteArray());
 }
 
 QString TXmlFile::Get_Node_Text(const QDomElement& node, bool optional)

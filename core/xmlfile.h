@@ -1,6 +1,8 @@
 #ifndef STROVEL_XMLFILE_H
 #define STROVEL_XMLFILE_H
 
+#include "xmlreader.h"
+
 #include <QByteArray>
 #include <QDomDocument>
 #include <QDomElement>
@@ -30,9 +32,12 @@ public:
 class TXmlFile
 {
 public:
-    // Documents nested deeper than this are refused before the DOM is built:
-    // the DOM parser and the DOM's destructor recurse once per level.
-    static constexpr int Maximum_Depth = 256;
+    // Documents nested deeper than this are refused while the DOM is built:
+    // the DOM's destructor recurses once per level.
+    static constexpr int Maximum_Depth = Xml_Maximum_Depth;
+    // Larger files are refused before they are read: the document takes
+    // several times the size of the file in memory.
+    static constexpr qint64 Maximum_File_Size = 512 * 1024 * 1024;
 
     TXmlFile();
 
@@ -81,6 +86,10 @@ public:
     // True when every character of text is one that an XML 1.0 document can hold.
     static bool Is_Valid_Xml_Text(const QString& text);
 
+    // Set by a Save_File that had to write the file in place (see TSafeFile),
+    // for the log; empty otherwise.
+    QString Save_Note() const { return save_note; }
+
     QString Identification() const { return identification; }
     QString Document_Type() const { return document_type; }
     const QDomDocument& Document() const { return document; }
@@ -89,13 +98,14 @@ public:
     QDomElement root_element;
 
 private:
-    void Parse(const QByteArray& data, bool namespace_processing, const QString& parse_message);
+    void Parse(const QByteArray& data, bool namespace_processing, const QString& parse_message,
+               const QString& memory_message);
     void Check_Root(const QString& identification, int* file_version);
-    void Serialise(QIODevice* device, bool compact) const;
 
     QDomDocument document;
     QString identification;
     QString document_type;
+    QString save_note;
 };
 
 #endif

@@ -1,13 +1,14 @@
 #include "chartpainter.h"
 
 #include "precondition.h"
+#include "safefile.h"
 
+#include <QBuffer>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
-#include <QSaveFile>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -591,28 +592,33 @@ QString Axis_Tick_Text(double value, double step)
     return Tick_Text(value, step);
 }
 
-bool Save_Chart_Image(const QImage& image, const QString& file_name, QString* error)
+bool Save_Chart_Image(const QImage& image, const QString& file_name, QString* error, QString* note)
 {
     STROVEL_REQUIRE(error);
     error->clear();
-    QSaveFile file(file_name);
-    if (!file.open(QIODevice::WriteOnly))
+    if (note)
+        note->clear();
+    if (!TSafeFile::Check_Target(file_name, error))
+        return false;
+
+    // The image is encoded in memory first, so that only a complete PNG
+    // reaches the file.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
     {
-        *error = file.errorString();
+        *error = QStringLiteral("the image could not be encoded as PNG");
         return false;
     }
-    if (!image.save(&file, "PNG"))
+    TSafeFile file(file_name);
+    if (!file.Write(png))
     {
-        *error = file.error() != QFileDevice::NoError ? file.errorString()
-                                                      : QStringLiteral("the image was not written");
-        file.cancelWriting();
+        *error = file.Error();
         return false;
     }
-    if (!file.commit())
-    {
-        *error = file.errorString();
-        return false;
-    }
+    if (note)
+        *note = file.Note();
     return true;
 }
 

@@ -56,9 +56,12 @@ std::vector<double> Axis_Ticks(double minimum, double maximum, int count);
 // A tick's label without more decimals than the step between ticks needs.
 QString Axis_Tick_Text(double value, double step);
 
-// Writes the image as PNG through a temporary file that replaces file_name
-// only when complete. False with the reason in `error` (required).
-bool Save_Chart_Image(const QImage& image, const QString& file_name, QString* error);
+// Writes the image as PNG through TSafeFile: a temporary file that replaces
+// file_name only when complete, keeping its mode and group; a target that is
+// not a regular file is refused. False with the reason in `error` (required).
+// When note is given it receives the note of a write in place.
+bool Save_Chart_Image(const QImage& image, const QString& file_name, QString* error,
+                      QString* note = nullptr);
 
 // A tooltip shows text that looks like markup as rich text; this keeps such
 // text plain.

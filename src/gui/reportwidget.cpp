@@ -770,14 +770,17 @@ bool TReportWidget::Write_CSV(const QString& file_name)
 {
     const bool written = export_data.Write_CSV(file_name, Group_Name());
     last_write_error = written ? QString() : export_data.Export_Error();
+    last_write_note = written ? export_data.Export_Note() : QString();
     return written;
 }
 
 bool TReportWidget::Write_PDF(const QString& file_name)
 {
     QString error;
-    const bool written = ::Write_PDF(export_data, Group_Name(), file_name, &error);
+    QString note;
+    const bool written = ::Write_PDF(export_data, Group_Name(), file_name, &error, &note);
     last_write_error = written ? QString() : error;
+    last_write_note = written ? note : QString();
     return written;
 }
 

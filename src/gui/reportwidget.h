@@ -141,6 +141,8 @@ public:
     // the export data that the export generation fills, length by length
     TExportData& Export_Data() { return export_data; }
     QString Last_Write_Error() const { return last_write_error; }
+    // Set when the last writer had to write its file in place, for the log.
+    QString Last_Write_Note() const { return last_write_note; }
 
 signals:
     void Create_Report(QString group_name);
@@ -208,6 +210,7 @@ private:
     TExportKind export_kind = EXPORT_PDF;
     TExportData export_data;
     QString last_write_error;
+    QString last_write_note;
 };
 
 #endif

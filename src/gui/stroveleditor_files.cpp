@@ -93,6 +93,9 @@ bool TStrovelEditor::Save_Budget_As(const QString& name)
         Show_Status(QStringLiteral("%1 was not saved (see the Log page)").arg(Shown_Name(name)));
         return false;
     }
+    // a save in place, where the folder takes no new file, is worth knowing
+    if (!budget.Last_Note().isEmpty())
+        Log_Message(budget.Last_Note());
     file_name = name;
     modified = false;
     save_action->setEnabled(false);

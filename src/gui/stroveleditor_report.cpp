@@ -137,6 +137,8 @@ void TStrovelEditor::Generate_Export_Report(QString group_name)
         pdf ? report_page->Write_PDF(export_file) : report_page->Write_CSV(export_file);
     if (written)
     {
+        if (!report_page->Last_Write_Note().isEmpty())
+            Log_Message(report_page->Last_Write_Note());
         Show_Export_Status(result.length_count, export_file);
     }
     else

@@ -3,9 +3,9 @@
 #include "fixednumber.h"
 #include "interpolation.h"
 #include "precondition.h"
+#include "safefile.h"
 
 #include <QIODevice>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -74,12 +74,35 @@ bool Same_Text(const QString& a, const QString& b)
     return (a.size() == b.size() && a.constData() == b.constData()) || a == b;
 }
 
+// A cell quoted as RFC 4180 does, its double quotes doubled.
+QString Csv_Quoted(const QString& text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+// A cell that holds a comma, a double quote or a line break is quoted, so
+// that it stays one cell for a spreadsheet and for the PDF writer; every
+// other cell stands as it is.
+QString Csv_Cell(const QString& text)
+{
+    for (const QChar c : text)
+    {
+        if (c == QLatin1Char(',') || c == QLatin1Char('"') || c == QLatin1Char('\n') ||
+            c == QLatin1Char('\r'))
+            return Csv_Quoted(text);
+    }
+    return text;
+}
+
 QString Section_Title(const TExportSeries& series)
 {
     if (series.is_variable)
-        return QStringLiteral("%1 Component %2 Variable")
-            .arg(series.component_name, series.identifier);
-    return QStringLiteral("%1 Component %2").arg(series.component_name, series.identifier);
+        return Csv_Cell(QStringLiteral("%1 Component %2 Variable")
+                            .arg(series.component_name, series.identifier));
+    return Csv_Cell(
+        QStringLiteral("%1 Component %2").arg(series.component_name, series.identifier));
 }
 
 // The polynomial in L (metres): the terms follow the constant with a plus sign,
@@ -260,13 +283,14 @@ void TExportData::Build_Definition_Lines()
             definition_lines.append(
                 QStringLiteral(",Source,Value,Expression,Type,Sensitivity,Distribution,Divisor"));
         }
-        // Only the expression is quoted: it is the one cell that holds commas.
-        definition_lines.append(
-            QLatin1Char(',') + series.name + QLatin1Char(',') + series.expression_type_text +
-            QStringLiteral(",\"") + series.expression + QStringLiteral("\",") +
-            series.uncertainty_type_text + QLatin1Char(',') + series.sensitivity_text +
-            QLatin1Char(',') + series.distribution_text + QLatin1Char(',') +
-            Fixed(series.divisor, 6));
+        // The expression is always quoted: it is the cell that usually holds commas.
+        definition_lines.append(QLatin1Char(',') + Csv_Cell(series.name) + QLatin1Char(',') +
+                                Csv_Cell(series.expression_type_text) + QLatin1Char(',') +
+                                Csv_Quoted(series.expression) + QLatin1Char(',') +
+                                Csv_Cell(series.uncertainty_type_text) + QLatin1Char(',') +
+                                Csv_Cell(series.sensitivity_text) + QLatin1Char(',') +
+                                Csv_Cell(series.distribution_text) + QLatin1Char(',') +
+                                Fixed(series.divisor, 6));
     }
 }
 
@@ -281,8 +305,8 @@ void TExportData::Build_Variable_Lines()
         if (!variable.component_name.isEmpty() || variable.values.empty() ||
             local_names.contains(variable.name))
             continue;
-        variable_lines.append(
-            QStringLiteral(",%1,%2").arg(variable.name, Fixed(variable.values.front(), 6)));
+        variable_lines.append(QStringLiteral(",%1,%2").arg(Csv_Cell(variable.name),
+                                                           Fixed(variable.values.front(), 6)));
     }
 }
 
@@ -322,15 +346,16 @@ void TExportData::Build_Data_Lines()
                 if (variable.component_name != series.component_name)
                     continue;
                 Append_Value_Lines(&data_lines, &data_display_lines,
-                                   label + QLatin1Char(',') + variable.name, variable.values,
-                                   Variable_Display_Decimals);
+                                   label + QLatin1Char(',') + Csv_Cell(variable.name),
+                                   variable.values, Variable_Display_Decimals);
                 label = QStringLiteral(",");
             }
             label = QStringLiteral(",Source");
         }
 
-        Append_Value_Lines(&data_lines, &data_display_lines, label + QLatin1Char(',') + series.name,
-                           series.values, Value_Display_Decimals);
+        Append_Value_Lines(&data_lines, &data_display_lines,
+                           label + QLatin1Char(',') + Csv_Cell(series.name), series.values,
+                           Value_Display_Decimals);
         label = QStringLiteral(",");
     }
 
@@ -371,7 +396,8 @@ void TExportData::Build_Fit_Lines()
 
 QByteArray TExportData::CSV_Bytes(const QString& group_name) const
 {
-    QString text = QStringLiteral("Budget Definition - %1\n\n").arg(group_name);
+    QString text =
+        Csv_Cell(QStringLiteral("Budget Definition - %1").arg(group_name)) + QStringLiteral("\n\n");
     for (const QString& line : definition_lines)
         text += line + QLatin1Char('\n');
     text += QStringLiteral("Global Variables\n\n");
@@ -390,10 +416,10 @@ bool TExportData::Write_CSV(QIODevice* device, const QString& group_name)
 {
     STROVEL_REQUIRE(device != nullptr);
 
-    const QByteArray bytes = CSV_Bytes(group_name);
-    if (device->write(bytes) != bytes.size())
+    QString reason;
+    if (!TSafeFile::Write_All(device, CSV_Bytes(group_name), &reason))
     {
-        export_error = QStringLiteral("ERR:  %1").arg(device->errorString());
+        export_error = QStringLiteral("ERR:  %1").arg(reason);
         return false;
     }
     return true;
@@ -401,18 +427,13 @@ bool TExportData::Write_CSV(QIODevice* device, const QString& group_name)
 
 bool TExportData::Write_CSV(const QString& file_name, const QString& group_name)
 {
-    QSaveFile file(file_name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+    export_note.clear();
+    TSafeFile file(file_name);
+    if (!file.Write(CSV_Bytes(group_name)))
     {
-        export_error = QStringLiteral("ERR:  %1").arg(file.errorString());
+        export_error = QStringLiteral("ERR:  %1").arg(file.Error());
         return false;
     }
-    if (!Write_CSV(&file, group_name))
-        return false;
-    if (!file.commit())
-    {
-        export_error = QStringLiteral("ERR:  %1").arg(file.errorString());
-        return false;
-    }
+    export_note = file.Note();
     return true;
 }

@@ -59,12 +59,16 @@ public:
     void Calculate_Export_Uc();
     void Build_Export_Text();
 
-    // The whole CSV file for the group, in Latin-1 with '\n' line ends.
+    // The whole CSV file for the group, in Latin-1 with '\n' line ends. A
+    // cell holding a comma, a double quote or a line break is quoted as
+    // RFC 4180 does; the expression cell is always quoted.
     QByteArray CSV_Bytes(const QString& group_name) const;
 
-    // Writes the CSV through a temporary file that replaces file_name only when
-    // complete. False with Export_Error() set ("ERR:  ...") when the file cannot
-    // be created or written; no partial file is left behind.
+    // Writes the CSV through TSafeFile: a temporary file that replaces
+    // file_name only when complete, keeping its mode and group. False with
+    // Export_Error() set ("ERR:  ...") when the file cannot be created or
+    // written, or is not a regular file; no partial file is left behind.
+    // Export_Note() says when the file had to be written in place.
     bool Write_CSV(const QString& file_name, const QString& group_name);
     // Writes the CSV bytes to an open device; false with Export_Error() set when
     // the device does not take all of them.
@@ -82,6 +86,9 @@ public:
     const QStringList& Fit_Display_Lines() const { return fit_display_lines; }
     // The error text of the last failed CSV write.
     QString Export_Error() const { return export_error; }
+    // Set by the last Write_CSV to a file when it wrote the file in place
+    // because its folder takes no new file; empty otherwise.
+    QString Export_Note() const { return export_note; }
 
 private:
     void Build_Definition_Lines();
@@ -112,6 +119,7 @@ private:
     QStringList fit_lines;
     QStringList fit_display_lines;
     QString export_error;
+    QString export_note;
 };
 
 // Latin-1 bytes of the text; every character outside Latin-1 (a whole

@@ -145,9 +145,13 @@ public:
     bool Load_Budget(const QString& file_name, std::vector<TVariable>* variables,
                      std::vector<TReportGroup>* groups, TUserInput* input_data);
     QString Last_Error() const { return last_error; }
+    // Set by a Save_Budget that had to write the file in place because its
+    // folder takes no new file; for the Log page. Empty otherwise.
+    QString Last_Note() const { return last_note; }
 
     TExpression evaluator;
     QString last_error;
+    QString last_note;
 
 private:
     // One contribution v (value x sensitivity / divisor) before any length scaling;

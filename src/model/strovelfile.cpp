@@ -7,6 +7,8 @@
 #include <QDate>
 #include <QDomElement>
 
+#include <new>
+
 namespace
 {
 
@@ -298,31 +300,48 @@ bool Read_Budget_File(const TXmlFile& xml, int version, TBudgetFileContent* cont
     return true;
 }
 
+void Write_Budget_File(TXmlFile& xml, const std::vector<TComponent>& components,
+                       const std::vector<TVariable>& variables,
+                       const std::vector<TReportGroup>& groups, const TUserInput& input_data)
+{
+    xml.New_Document(identification, written_version);
+    xml.Set_Attribute(xml.root_element, QStringLiteral("File_Revision"),
+                      QDate::currentDate().toString(QStringLiteral("MMM dd yyyy")));
+
+    TBudgetWriter writer(xml);
+    const QDomElement components_element =
+        writer.Element(xml.root_element, QStringLiteral("Components"));
+    for (const TComponent& component : components)
+        writer.Component(components_element, component);
+    writer.Variables(variables);
+    writer.Groups(groups);
+    writer.User_Input(input_data);
+}
+
 bool TBudget::Save_Budget(const QString& file_name, const std::vector<TVariable>& variables,
                           const std::vector<TReportGroup>& groups, const TUserInput& input_data)
 {
+    last_note.clear();
     try
     {
         TXmlFile xml;
         xml.file_name = file_name;
-        xml.New_Document(identification, written_version);
-        xml.Set_Attribute(xml.root_element, QStringLiteral("File_Revision"),
-                          QDate::currentDate().toString(QStringLiteral("MMM dd yyyy")));
-
-        TBudgetWriter writer(xml);
-        const QDomElement components =
-            writer.Element(xml.root_element, QStringLiteral("Components"));
-        for (const TComponent& component : d_components)
-            writer.Component(components, component);
-        writer.Variables(variables);
-        writer.Groups(groups);
-        writer.User_Input(input_data);
-
+        Write_Budget_File(xml, d_components, variables, groups, input_data);
         xml.Save_File(false);
+        last_note = xml.Save_Note();
     }
     catch (const TXmlFileException& error)
     {
         last_error = error.message;
+        return false;
+    }
+    catch (const std::bad_alloc&)
+    {
+        // the budget stays in memory as it was, so it can still be saved
+        // once memory is free again
+        last_error = QStringLiteral("ERR:  Cannot write file '%1'.  Reason: there is not "
+                                    "enough memory to write it")
+                         .arg(file_name);
         return false;
     }
     return true;
@@ -352,6 +371,16 @@ bool TBudget::Load_Budget(const QString& file_name, std::vector<TVariable>* vari
     catch (const TXmlFileException& error)
     {
         last_error = error.message;
+        return false;
+    }
+    catch (const std::bad_alloc&)
+    {
+        // A budget too large for memory must not end the program and take
+        // the unsaved work of the open budget with it.
+        last_error =
+            QStringLiteral("ERR:  Cannot open file: '%1'.  Reason: there is not enough memory "
+                           "to read it")
+                .arg(file_name);
         return false;
     }
 

@@ -6,9 +6,9 @@
 
 #include <vector>
 
-// The reading half of the budget file, apart from the file itself, so that a
-// document already in memory (the fuzz target) goes through the very readers
-// that TBudget::Load_Budget uses.
+// The budget file apart from the file itself, so that a document in memory
+// (the fuzz targets) goes through the very writer and readers that
+// TBudget::Save_Budget and TBudget::Load_Budget use.
 
 // What one reading produces; a load adopts it only when the whole file was read.
 struct TBudgetFileContent
@@ -23,5 +23,12 @@ struct TBudgetFileContent
 // returns true; any other version returns false and reads nothing. A missing
 // element or text throws TXmlFileException.
 bool Read_Budget_File(const TXmlFile& xml, int version, TBudgetFileContent* content);
+
+// Makes xml a new budget document of the current file version holding the
+// components, variables, groups and user input, dated today. A text that XML
+// cannot hold throws TXmlFileException.
+void Write_Budget_File(TXmlFile& xml, const std::vector<TComponent>& components,
+                       const std::vector<TVariable>& variables,
+                       const std::vector<TReportGroup>& groups, const TUserInput& input_data);
 
 #endif

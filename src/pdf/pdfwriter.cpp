@@ -1,16 +1,18 @@
 #include "pdfwriter.h"
 
 #include "exportdata.h"
+#include "precondition.h"
+#include "safefile.h"
 
+#include <QBuffer>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QPageLayout>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPen>
 #include <QPrinter>
-#include <QRandomGenerator>
 
 #include <cmath>
 
@@ -51,7 +53,7 @@ bool Is_Title(const QStringList& cells)
 class TPdfReport
 {
 public:
-    TPdfReport(QPrinter& printer, QPainter& painter, const QString& group_name)
+    TPdfReport(QPdfWriter& printer, QPainter& painter, const QString& group_name)
         : printer(printer), painter(painter), group_name(group_name)
     {
         black_pen = QPen(QColor(0, 0, 0));
@@ -273,7 +275,7 @@ private:
         painter.setFont(normal_font);
     }
 
-    QPrinter& printer;
+    QPdfWriter& printer;
     QPainter& painter;
     QString group_name;
     QString header_title;
@@ -298,36 +300,6 @@ private:
     bool page_asked = false;
     bool header_pending = true;
     bool failed = false;
-};
-
-// A name beside the target that no file has yet.
-QString Temporary_Name(const QFileInfo& target)
-{
-    const QString stem = target.absolutePath() + QStringLiteral("/.") + target.fileName();
-    for (;;)
-    {
-        const QString name =
-            stem + QStringLiteral(".%1.pdf").arg(QRandomGenerator::global()->generate(), 8, 16,
-                                                 QLatin1Char('0'));
-        if (!QFileInfo::exists(name))
-            return name;
-    }
-}
-
-// Removes the temporary document unless it became the report.
-struct TPartialFile
-{
-    explicit TPartialFile(const QString& file_name) : name(file_name) {}
-    TPartialFile(const TPartialFile&) = delete;
-    TPartialFile& operator=(const TPartialFile&) = delete;
-    ~TPartialFile()
-    {
-        if (!keep)
-            QFile::remove(name);
-    }
-
-    QString name;
-    bool keep = false;
 };
 
 bool Fail(QString* error, const QString& text)
@@ -367,37 +339,42 @@ QStringList Split_Export_Line(const QString& line)
     return cells;
 }
 
-bool Write_PDF(const TExportData& data, const QString& group_name, const QString& file_name,
-               QString* error)
+bool Render_PDF(const TExportData& data, const QString& group_name, QByteArray* pdf,
+                QString* reason)
 {
-    // The printer writes its file as it goes; a report that fails half-way
-    // must not leave a truncated document under the chosen name. The printer
-    // creates the temporary file itself, so it gets the permissions of any new
-    // file.
-    const QFileInfo target(file_name);
-    if (!target.absoluteDir().exists())
-        return Fail(error, QStringLiteral("ERR:  Cannot create %1: the folder does not exist")
-                               .arg(QDir::toNativeSeparators(file_name)));
-    TPartialFile partial(Temporary_Name(target));
+    STROVEL_REQUIRE(pdf != nullptr);
+    pdf->clear();
 
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(partial.name);
+    // The page the printer would choose by default, at its resolution, so
+    // that the report is laid out as it always was.
+    int resolution = 0;
+    QPageSize page_size;
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        resolution = printer.resolution();
+        page_size = printer.pageLayout().pageSize();
+    }
+
+    // Drawn into memory: no file exists until the document is complete.
+    QBuffer buffer(pdf);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter printer(&buffer);
+    printer.setResolution(resolution);
+    printer.setPageSize(page_size);
     printer.setPageOrientation(QPageLayout::Landscape);
     printer.setPageMargins(QMarginsF(0.0, 0.0, 0.0, 0.0), QPageLayout::Millimeter);
 
     QPainter painter;
     if (!painter.begin(&printer))
-        return Fail(error, QStringLiteral("ERR:  Cannot start the PDF document %1")
-                               .arg(QDir::toNativeSeparators(file_name)));
+        return Fail(reason, QStringLiteral("the PDF document cannot be started"));
 
     TPdfReport report(printer, painter, group_name);
     if (!report.Compute_Geometry())
     {
         painter.end();
-        return Fail(error,
-                    QStringLiteral("ERR:  Cannot write %1: no usable font (the line height is 0)")
-                        .arg(QDir::toNativeSeparators(file_name)));
+        pdf->clear();
+        return Fail(reason, QStringLiteral("no usable font (the line height is 0)"));
     }
 
     report.Draw_Definition(data.Definition_Lines());
@@ -406,19 +383,35 @@ bool Write_PDF(const TExportData& data, const QString& group_name, const QString
     report.Draw_Polynomial(data.Fit_Display_Lines());
 
     const bool finished = painter.end();
-    if (report.Failed() || !finished)
-        return Fail(error, QStringLiteral("ERR:  Cannot finish the PDF document %1")
-                               .arg(QDir::toNativeSeparators(file_name)));
+    if (report.Failed() || !finished || pdf->isEmpty())
+    {
+        pdf->clear();
+        return Fail(reason, QStringLiteral("the PDF document cannot be finished"));
+    }
+    return true;
+}
 
-    if (QFile::exists(file_name) && !QFile::remove(file_name))
-        return Fail(
-            error,
-            QStringLiteral("ERR:  Cannot replace %1").arg(QDir::toNativeSeparators(file_name)));
-    QFile finished_file(partial.name);
-    if (!finished_file.rename(file_name))
+bool Write_PDF(const TExportData& data, const QString& group_name, const QString& file_name,
+               QString* error, QString* note)
+{
+    if (note)
+        note->clear();
+    const QString shown = QDir::toNativeSeparators(file_name);
+    QString reason;
+    if (!TSafeFile::Check_Target(file_name, &reason))
+        return Fail(error, QStringLiteral("ERR:  Cannot write %1: %2").arg(shown, reason));
+    if (!QFileInfo(file_name).absoluteDir().exists())
         return Fail(error,
-                    QStringLiteral("ERR:  Cannot replace %1: %2")
-                        .arg(QDir::toNativeSeparators(file_name), finished_file.errorString()));
-    partial.keep = true;
+                    QStringLiteral("ERR:  Cannot create %1: the folder does not exist").arg(shown));
+
+    QByteArray pdf;
+    if (!Render_PDF(data, group_name, &pdf, &reason))
+        return Fail(error, QStringLiteral("ERR:  Cannot write %1: %2").arg(shown, reason));
+
+    TSafeFile file(file_name);
+    if (!file.Write(pdf))
+        return Fail(error, QStringLiteral("ERR:  Cannot write %1: %2").arg(shown, file.Error()));
+    if (note)
+        *note = file.Note();
     return true;
 }

@@ -1,6 +1,7 @@
 #ifndef STROVEL_PDFWRITER_H
 #define STROVEL_PDFWRITER_H
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -13,11 +14,20 @@ class TExportData;
 QStringList Split_Export_Line(const QString& line);
 
 // Draws the export text of the data (after Build_Export_Text) as a landscape
-// PDF report of the group. The document is written under a temporary name in
-// the same folder and replaces file_name only when complete. On failure returns
-// false, leaves no file behind and, when error is given, sets it to the reason
-// ("ERR:  ...").
+// PDF report of the group, in memory, on the page the printer chooses by
+// default. False with the reason (without "ERR:  ") when no document can be
+// drawn; pdf is then empty.
+bool Render_PDF(const TExportData& data, const QString& group_name, QByteArray* pdf,
+                QString* reason);
+
+// Renders the report and writes it through TSafeFile: the document replaces
+// file_name only when complete, keeping its mode and group; a symbolic link
+// is followed; a target that is not a regular file is refused. Nothing is
+// written before the document is complete, so a failure or an interruption
+// leaves no partial file behind. On failure returns false and, when error is
+// given, sets it to the reason ("ERR:  ..."). When note is given it receives
+// the note of a write in place (see TSafeFile::Note).
 bool Write_PDF(const TExportData& data, const QString& group_name, const QString& file_name,
-               QString* error);
+               QString* error, QString* note = nullptr);
 
 #endif

@@ -597,6 +597,11 @@ void TestStrovelReport::errors_data()
         << QStringList{budget_file,  "--group", "Gauges",          "--pdf",
                        csv + ".pdf", "--csv",   "@missing/out.csv"}
         << 1 << QStringList{"ERR:  Export not written to "};
+    // the outputs of one run are written all or none
+    QTest::newRow("log cannot be written, so no csv or pdf either")
+        << QStringList{budget_file, "--group", "Gauges", "--csv", "@out.csv", "--pdf", "@out.pdf",
+                       "--log", "@missing/run.log"}
+        << 1 << QStringList{"ERR:  Cannot write the log file"};
     QTest::newRow("save into missing folder")
         << QStringList{budget_file, "--save-as", "@missing/out.strovel"} << 2
         << QStringList{"ERR:  Cannot save the budget as"};

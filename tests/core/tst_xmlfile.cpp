@@ -1,18 +1,28 @@
 #include "precondition.h"
+#include "unprivileged.h"
 #include "xmlfile.h"
+#include "xmlwriter.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QDomCDATASection>
+#include <QDomComment>
+#include <QDomProcessingInstruction>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTextStream>
 #include <QtTest>
 
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using TXmlAction = std::function<void(TXmlFile&)>;
 Q_DECLARE_METATYPE(TXmlAction)
+Q_DECLARE_METATYPE(QDomDocument)
 
 namespace
 {
@@ -41,6 +51,35 @@ bool Running_As_Root()
     return ::geteuid() == 0;
 }
 
+struct stat Status(const QString& path)
+{
+    struct stat status;
+    std::memset(&status, 0, sizeof status);
+    ::stat(QFile::encodeName(path).constData(), &status);
+    return status;
+}
+
+// An element with `count` attributes a0="0" a1="1" ...
+QByteArray Attributes(int count, const QByteArray& prefix = "a")
+{
+    QByteArray text;
+    for (int i = 0; i < count; ++i)
+        text += ' ' + prefix + QByteArray::number(i) + "=\"" + QByteArray::number(i) + '"';
+    return text;
+}
+
+// What Qt's own serialiser writes for the document.
+QByteArray Qt_Text(const QDomDocument& document, int indent)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QTextStream stream(&buffer);
+    document.save(stream, indent, QDomNode::EncodingFromDocument);
+    stream.flush();
+    return bytes;
+}
+
 } // namespace
 
 class TestXmlFile : public QObject
@@ -67,6 +106,20 @@ private slots:
     void hostile_documents_data();
     void hostile_documents();
     void nesting_at_the_limit_is_accepted();
+    void bounds_accept_what_they_allow();
+    void encoding_error_position_data();
+    void encoding_error_position();
+    void references_beyond_the_bmp_data();
+    void references_beyond_the_bmp();
+    void serialisation_matches_qt_data();
+    void serialisation_matches_qt();
+    void attribute_order_is_fixed();
+    void long_escaped_text_round_trips();
+    void open_refuses_other_kinds_data();
+    void open_refuses_other_kinds();
+    void save_refuses_other_kinds_data();
+    void save_refuses_other_kinds();
+    void save_keeps_mode_and_group();
     void failed_open_keeps_the_document();
     void save_file_writes_what_save_data_gives();
     void save_failing_part_way_keeps_the_old_file();
@@ -656,6 +709,30 @@ void TestXmlFile::hostile_documents_data()
     QTest::newRow("two roots") << QByteArray("<Root/><Root/>") << QString();
     QTest::newRow("undeclared entity") << QByteArray("<Root>&nope;</Root>") << QString();
     QTest::newRow("control character reference") << QByteArray("<Root>&#x1;</Root>") << QString();
+    QTest::newRow("reference beyond Unicode") << QByteArray("<Root>&#x110000;</Root>") << QString();
+    QTest::newRow("surrogate reference")
+        << QByteArray("<Root>&#xD83D;&#xDE00;</Root>") << QString();
+
+    // each attribute costs work for every one before it
+    QTest::newRow("too many attributes")
+        << "<Root>\n  <a" + Attributes(Xml_Maximum_Attributes + 1) + "/>\n</Root>"
+        << QStringLiteral("at line 2 column %1: an element has more than %2 attributes")
+               // "  <a", the attributes allowed, the name of the next, then its '='
+               .arg(4 + Attributes(Xml_Maximum_Attributes).size() +
+                    QByteArray(" a" + QByteArray::number(Xml_Maximum_Attributes)).size() + 1)
+               .arg(Xml_Maximum_Attributes);
+    QTest::newRow("far too many attributes")
+        << "<Root" + Attributes(200000) + "/>"
+        << QStringLiteral("more than %1 attributes").arg(Xml_Maximum_Attributes);
+    // every name looks through the declarations in scope
+    QByteArray nested = "<Root>";
+    for (int level = 0; level < 5; ++level)
+        nested += "<e" + Attributes(13, "xmlns:p" + QByteArray::number(level) + "_") + ">";
+    QTest::newRow("too many namespace declarations in scope")
+        << nested << QStringLiteral("more than 64 namespace declarations are in scope");
+    QTest::newRow("attribute list declaration")
+        << QByteArray("<!DOCTYPE Root [<!ATTLIST Root a CDATA \"x\">]><Root/>")
+        << QStringLiteral("attribute list declarations are not accepted");
 }
 
 void TestXmlFile::hostile_documents()
@@ -689,6 +766,340 @@ void TestXmlFile::nesting_at_the_limit_is_accepted()
     for (int level = 0; level < levels; ++level)
         element = TXmlFile::Get_Child_Element(element, QStringLiteral("a"));
     QCOMPARE(TXmlFile::Get_Node_Text(element), QStringLiteral("x"));
+}
+
+void TestXmlFile::bounds_accept_what_they_allow()
+{
+    // as many attributes as allowed, some of them quoted lookalikes
+    const QByteArray lookalikes = " q=\"a='1' b='2'\" r='x=\"y\"'";
+    TXmlFile xml;
+    QDomElement root =
+        Open_Root(xml, "<Root" + lookalikes + Attributes(Xml_Maximum_Attributes - 2) +
+                           "><!-- <x a=1 b=2> --><![CDATA[ c=d e=f ]]><?p g=h?></Root>");
+    QCOMPARE(root.attributes().count(), Xml_Maximum_Attributes);
+    QCOMPARE(TXmlFile::Get_Attribute(root, QStringLiteral("q")), QStringLiteral("a='1' b='2'"));
+
+    // declarations go out of scope with their elements
+    QByteArray siblings = "<Root>";
+    for (int i = 0; i < 10; ++i)
+        siblings += "<e" + Attributes(60, "xmlns:p") + "/><f" + Attributes(60, "xmlns:q") + "></f>";
+    siblings += "</Root>";
+    Open_Root(xml, siblings, true);
+
+    // a large document of elements with many attributes reads, in linear time
+    QByteArray large = "<Root>";
+    const QByteArray element = "<e" + Attributes(Xml_Maximum_Attributes) + "/>\n";
+    while (large.size() < 2000000)
+        large += element;
+    large += "</Root>";
+    root = Open_Root(xml, large);
+    QCOMPARE(root.firstChildElement().attributes().count(), Xml_Maximum_Attributes);
+}
+
+void TestXmlFile::encoding_error_position_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("column");
+
+    QTest::newRow("invalid byte")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Root>\n  <a>ab\xff"
+                      "cd</a>\n</Root>\n")
+        << 3 << 8;
+    QTest::newRow("no declaration, first line") << QByteArray("<Root>\xc3(</Root>") << 1 << 7;
+    QTest::newRow("after characters of two and four bytes")
+        << QByteArray("<Root>\n\xc3\xa9\xf0\x9f\x98\x80x\xed\xa0\x80</Root>") << 2 << 5;
+    QTest::newRow("overlong form") << QByteArray("<Root>\n<a/>\n\xc0\xaf</Root>") << 3 << 1;
+    QTest::newRow("carriage return line ends")
+        << QByteArray("<Root>\r\n\r\n  \xfe</Root>") << 3 << 3;
+    QTest::newRow("far into a long file")
+        << QByteArray("<Root>\n") + QByteArray("<a>text</a>\n").repeated(20000) +
+               QByteArray("<b>\x80</b></Root>")
+        << 20002 << 4;
+}
+
+void TestXmlFile::encoding_error_position()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(int, line);
+    QFETCH(int, column);
+    TXmlFile xml;
+    try
+    {
+        Open_Root(xml, data);
+        QFAIL("the document was accepted");
+    }
+    catch (const TXmlFileException& error)
+    {
+        QCOMPARE(error.message,
+                 QStringLiteral("ERR:  Reference data XML parse error at line %1 column %2: "
+                                "Encountered incorrectly encoded content.")
+                     .arg(line)
+                     .arg(column));
+    }
+}
+
+void TestXmlFile::references_beyond_the_bmp_data()
+{
+    QTest::addColumn<QByteArray>("reference");
+    QTest::addColumn<uint>("code_point");
+    QTest::newRow("U+1F600") << QByteArray("&#x1F600;") << 0x1F600u;
+    QTest::newRow("U+10000, the first") << QByteArray("&#x10000;") << 0x10000u;
+    QTest::newRow("U+10FFFF, the last") << QByteArray("&#x10FFFF;") << 0x10FFFFu;
+    QTest::newRow("decimal") << QByteArray("&#128207;") << 128207u;
+    QTest::newRow("in the BMP") << QByteArray("&#xF600;") << 0xF600u;
+}
+
+void TestXmlFile::references_beyond_the_bmp()
+{
+    QFETCH(QByteArray, reference);
+    QFETCH(uint, code_point);
+    const QString expected =
+        QStringLiteral("x") + QString::fromUcs4(&code_point, 1) + QStringLiteral("y");
+
+    TXmlFile xml;
+    const QDomElement root =
+        Open_Root(xml, "<Root a=\"x" + reference + "y\"><v>x" + reference + "y</v></Root>", true);
+    const QString text = TXmlFile::Get_Node_Text(root.firstChildElement());
+    QCOMPARE(text, expected);
+    QCOMPARE(TXmlFile::Get_Attribute(root, QStringLiteral("a")), expected);
+
+    // what was read can be written, and reads back the same
+    TXmlFile writer;
+    writer.New_Document(QStringLiteral("Root"), 1);
+    writer.Append_Data(writer.Create_Element(writer.root_element, QStringLiteral("v")), text);
+    QByteArray data;
+    writer.Save_Data(&data, false);
+    TXmlFile reader;
+    QCOMPARE(TXmlFile::Get_Node_Text(Open_Root(reader, data).firstChildElement()), expected);
+}
+
+void TestXmlFile::serialisation_matches_qt_data()
+{
+    // Documents with at most one attribute per element, where Qt's order
+    // does not matter: the layout must be Qt's, byte for byte.
+    QTest::addColumn<QDomDocument>("document");
+
+    {
+        QDomDocument document;
+        document.appendChild(document.createProcessingInstruction(
+            QStringLiteral("xml"), QStringLiteral("version=\"1.0\" encoding=\"utf-8\"")));
+        QDomElement root = document.createElement(QStringLiteral("Root"));
+        root.setAttribute(QStringLiteral("a"), QStringLiteral("x\"y<z>&\r\n\t]]>' end"));
+        document.appendChild(root);
+        QDomElement text = document.createElement(QStringLiteral("T"));
+        root.appendChild(text);
+        text.appendChild(document.createTextNode(QStringLiteral("a\rb\"c'd<e>f]]>g&h\ni\tj>")));
+        QDomElement cdata = document.createElement(QStringLiteral("C"));
+        root.appendChild(cdata);
+        cdata.appendChild(document.createCDATASection(QStringLiteral(" \t ")));
+        QDomElement mixed = document.createElement(QStringLiteral("M"));
+        root.appendChild(mixed);
+        mixed.appendChild(document.createTextNode(QStringLiteral("t1")));
+        mixed.appendChild(document.createElement(QStringLiteral("E")));
+        mixed.appendChild(document.createComment(QStringLiteral("ends with -")));
+        mixed.appendChild(document.createTextNode(QStringLiteral("t2")));
+        QDomElement second = document.createElement(QStringLiteral("M2"));
+        root.appendChild(second);
+        second.appendChild(document.createElement(QStringLiteral("E")));
+        second.appendChild(document.createTextNode(QStringLiteral("t3")));
+        second.appendChild(
+            document.createProcessingInstruction(QStringLiteral("pi"), QStringLiteral("data")));
+        second.appendChild(document.createComment(QStringLiteral("c2")));
+        QDomElement deep = document.createElement(QStringLiteral("D1"));
+        root.appendChild(deep);
+        deep.appendChild(document.createElement(QStringLiteral("D2")))
+            .appendChild(document.createElement(QStringLiteral("D3")))
+            .appendChild(document.createTextNode(QString::fromUtf8("\xc3\xa9 \xf0\x9f\x98\x80")));
+        root.appendChild(document.createElement(QStringLiteral("Empty")));
+        document.appendChild(document.createComment(QStringLiteral("after")));
+        QTest::newRow("every kind of node") << document;
+    }
+    {
+        QDomDocument document(QStringLiteral("Kind"));
+        QDomElement root = document.createElement(QStringLiteral("Root"));
+        document.appendChild(root);
+        root.appendChild(document.createElement(QStringLiteral("A")));
+        QTest::newRow("document type, no declaration") << document;
+    }
+    {
+        QDomDocument document;
+        document.appendChild(document.createComment(QStringLiteral("before")));
+        document.appendChild(document.createElement(QStringLiteral("Root")));
+        QTest::newRow("comment before the root") << document;
+    }
+    {
+        TXmlFile xml;
+        const QByteArray budget =
+            Read_Bytes(QStringLiteral(STROVEL_TEST_DATA "/file_layout.strovel"));
+        xml.Open_Data(budget, QStringLiteral("Strovel_Data"), nullptr, false);
+        QDomDocument document = xml.Document().cloneNode(true).toDocument();
+        document.documentElement().removeAttribute(QStringLiteral("File_Revision"));
+        QTest::newRow("a budget read without namespaces") << document;
+    }
+}
+
+void TestXmlFile::serialisation_matches_qt()
+{
+    QFETCH(QDomDocument, document);
+    for (const int indent : {0, 1, 4})
+        QCOMPARE(Write_Xml_Document(document, indent), Qt_Text(document, indent));
+}
+
+void TestXmlFile::attribute_order_is_fixed()
+{
+    // Qt writes attributes in the order of its hash table, which differs
+    // from run to run: the order is File_Version, then by name.
+    const QStringList names = {QStringLiteral("zeta"), QStringLiteral("File_Revision"),
+                               QStringLiteral("alpha"), QStringLiteral("Mid"), QStringLiteral("b")};
+    QByteArray first;
+    for (int rotation = 0; rotation < names.size(); ++rotation)
+    {
+        TXmlFile xml;
+        xml.New_Document(QStringLiteral("Root"), 3);
+        for (int i = 0; i < names.size(); ++i)
+        {
+            const QString& name = names[(i + rotation) % names.size()];
+            xml.Set_Attribute(xml.root_element, name, name.toLower());
+        }
+        QByteArray data;
+        xml.Save_Data(&data, false);
+        if (rotation == 0)
+            first = data;
+        QCOMPARE(data, first);
+    }
+    QCOMPARE(first, QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                               "<Root File_Version=\"3\" File_Revision=\"file_revision\" "
+                               "Mid=\"mid\" alpha=\"alpha\" b=\"b\" zeta=\"zeta\"/>\n"));
+}
+
+void TestXmlFile::long_escaped_text_round_trips()
+{
+    // Qt's serialiser takes time quadratic in the characters it escapes
+    const QString text =
+        QStringLiteral("&").repeated(1000000) + QStringLiteral("<>\"").repeated(100000);
+    TXmlFile writer;
+    writer.New_Document(QStringLiteral("Root"), 1);
+    writer.Append_Data(writer.Create_Element(writer.root_element, QStringLiteral("v")), text);
+    writer.Set_Attribute(writer.root_element, QStringLiteral("a"), text);
+    QByteArray data;
+    writer.Save_Data(&data, false);
+    QVERIFY(data.contains("&amp;&amp;&lt;>\"&lt;"));
+    TXmlFile reader;
+    const QDomElement root = Open_Root(reader, data);
+    QCOMPARE(TXmlFile::Get_Node_Text(root.firstChildElement()), text);
+    QCOMPARE(TXmlFile::Get_Attribute(root, QStringLiteral("a")), text);
+}
+
+void TestXmlFile::open_refuses_other_kinds_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("FIFO") << "fifo"
+                          << "it is a FIFO (named pipe), not a regular file";
+    QTest::newRow("folder") << "folder"
+                            << "it is a folder, not a regular file";
+    QTest::newRow("endless device") << "/dev/zero"
+                                    << "it is a character device, not a regular file";
+    QTest::newRow("larger than 512 MiB")
+        << "sparse"
+        << "it holds 3072 MiB, more than the 512 MiB that can be read";
+}
+
+void TestXmlFile::open_refuses_other_kinds()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QString path = folder.filePath(QStringLiteral("refused_") + kind);
+    if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(path));
+    else if (kind == QLatin1String("sparse"))
+    {
+        // a sparse file takes no room on disk
+        QVERIFY(Write_Bytes(path, QByteArray()));
+        QVERIFY(QFile(path).resize(qint64(3) * 1024 * 1024 * 1024));
+    }
+    else
+        path = kind;
+
+    TXmlFile xml;
+    xml.file_name = path;
+    try
+    {
+        xml.Open_File(QStringLiteral("Root"), nullptr, true);
+        QFAIL("the file was read");
+    }
+    catch (const TXmlFileException& error)
+    {
+        QCOMPARE(error.message,
+                 QStringLiteral("ERR:  Cannot open file: '%1'.  Reason: %2").arg(path, reason));
+        QCOMPARE(error.code, 0);
+    }
+    if (kind == QLatin1String("sparse"))
+        QFile::remove(path);
+}
+
+void TestXmlFile::save_refuses_other_kinds_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("FIFO") << "fifo"
+                          << "it is a FIFO (named pipe), not a regular file";
+    QTest::newRow("/dev/null") << "/dev/null"
+                               << "it is a character device, not a regular file";
+}
+
+void TestXmlFile::save_refuses_other_kinds()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QString path = folder.filePath(QStringLiteral("target_fifo"));
+    if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else
+        path = kind;
+
+    TXmlFile xml;
+    xml.New_Document(QStringLiteral("Root"), 3);
+    xml.file_name = path;
+    try
+    {
+        xml.Save_File(false);
+        QFAIL("the file was written");
+    }
+    catch (const TXmlFileException& error)
+    {
+        QCOMPARE(error.message,
+                 QStringLiteral("ERR:  Cannot write file '%1'.  Reason: %2").arg(path, reason));
+        QCOMPARE(error.code, 1);
+    }
+    QVERIFY(kind == QLatin1String("fifo") ? S_ISFIFO(Status(path).st_mode)
+                                          : S_ISCHR(Status(path).st_mode));
+    if (kind == QLatin1String("fifo"))
+        QFile::remove(path);
+}
+
+void TestXmlFile::save_keeps_mode_and_group()
+{
+    const gid_t group = strovel_test::Other_Group();
+    if (group == static_cast<gid_t>(-1))
+        QSKIP("the user has no second group to give a file");
+    const QString path = folder.filePath(QStringLiteral("shared.xml"));
+    QVERIFY(Write_Bytes(path, "<Root File_Version=\"1\"/>"));
+    const QByteArray name = QFile::encodeName(path);
+    QCOMPARE(::chown(name.constData(), static_cast<uid_t>(-1), group), 0);
+    QCOMPARE(::chmod(name.constData(), 0660), 0);
+
+    TXmlFile xml;
+    xml.New_Document(QStringLiteral("Root"), 3);
+    xml.file_name = path;
+    xml.Save_File(false);
+    QCOMPARE(xml.Save_Note(), QString());
+    QCOMPARE(Status(path).st_gid, group);
+    QCOMPARE(static_cast<int>(Status(path).st_mode & 07777), 0660);
+    QVERIFY(Read_Bytes(path).contains("File_Version=\"3\""));
 }
 
 void TestXmlFile::failed_open_keeps_the_document()
@@ -790,33 +1201,54 @@ void TestXmlFile::save_over_read_only_file_keeps_it()
 
 void TestXmlFile::save_into_unusable_folder()
 {
-    if (Running_As_Root())
-        QSKIP("permission bits do not stop root; the path under a file is in messages()");
+    // A folder that takes no new file (a shared folder with write access to
+    // the file only): an existing writable file is written in place, with a
+    // note for the log; a new file cannot be made.
+    if (strovel_test::Ordinary_User() == static_cast<uid_t>(-1))
+        QSKIP("no ordinary user to run as");
     const QString locked = folder.filePath(QStringLiteral("locked"));
     QVERIFY(QDir().mkpath(locked));
     const QString path = locked + QStringLiteral("/budget.xml");
+    const QString new_path = locked + QStringLiteral("/new.xml");
     const QByteArray old_content = "<Root File_Version=\"1\"/>";
     QVERIFY(Write_Bytes(path, old_content));
+    QVERIFY(strovel_test::Give_To_Ordinary_User(path));
+    QVERIFY(strovel_test::Give_To_Ordinary_User(locked));
     QVERIFY(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
 
-    TXmlFile xml;
-    xml.New_Document(QStringLiteral("Root"), 3);
-    xml.file_name = path;
-    QString message;
-    try
-    {
-        xml.Save_File(false);
-    }
-    catch (const TXmlFileException& error)
-    {
-        message = error.message;
-    }
+    const QString result = strovel_test::Run_As_Ordinary_User(
+        [&path, &new_path]() -> QString
+        {
+            QString outcome;
+            for (const QString& name : {path, new_path})
+            {
+                TXmlFile xml;
+                xml.New_Document(QStringLiteral("Root"), 3);
+                xml.file_name = name;
+                try
+                {
+                    xml.Save_File(false);
+                    outcome += QStringLiteral("saved:") + xml.Save_Note() + QLatin1Char('\n');
+                }
+                catch (const TXmlFileException& error)
+                {
+                    outcome += QStringLiteral("failed:") + error.message + QLatin1Char('\n');
+                }
+            }
+            return outcome;
+        });
     QFile::setPermissions(locked,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QVERIFY2(
-        message.startsWith(QStringLiteral("ERR:  Cannot write file '%1'.  Reason: ").arg(path)),
-        qPrintable(message));
-    QCOMPARE(Read_Bytes(path), old_content);
+    const QStringList lines = result.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0], QStringLiteral("saved:%1 was written in place: its folder does not "
+                                      "allow new files")
+                           .arg(path));
+    QVERIFY2(lines[1].startsWith(
+                 QStringLiteral("failed:ERR:  Cannot write file '%1'.  Reason: ").arg(new_path)),
+             qPrintable(lines[1]));
+    QVERIFY(Read_Bytes(path).contains("File_Version=\"3\""));
+    QVERIFY(!QFile::exists(new_path));
 }
 
 void TestXmlFile::save_data_requires_target()

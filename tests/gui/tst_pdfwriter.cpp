@@ -9,6 +9,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
+#include <cstring>
+#include <sys/stat.h>
+
 namespace
 {
 
@@ -28,7 +32,8 @@ TReportRow Row(const QString& name, const QString& expression, double value)
 
 // A group of one component Block with the given number of items over the
 // lengths 0, 10, 20, ... mm, with two global variables and a local one.
-TExportData Make_Data(int items, int lengths)
+TExportData Make_Data(int items, int lengths, const QString& component = QStringLiteral("Block"),
+                      const QString& first_item = QStringLiteral("Flatness"))
 {
     TExportData data;
     for (int i = 0; i < lengths; ++i)
@@ -36,13 +41,13 @@ TExportData Make_Data(int items, int lengths)
         const double length = 10.0 * i;
         data.Add_Export_Variable({QString(), QStringLiteral("Sr"), {0.5}});
         data.Add_Export_Variable({QString(), QStringLiteral("Td"), {1.25}});
-        data.Add_Export_Variable({QStringLiteral("Block"), QStringLiteral("L"), {length}});
+        data.Add_Export_Variable({component, QStringLiteral("L"), {length}});
 
         TReportSection section;
-        section.component_name = QStringLiteral("Block");
+        section.component_name = component;
         section.identifier = QStringLiteral("SN1");
-        section.rows.push_back(Row(QStringLiteral("Flatness"), QStringLiteral("Max(a, \"b\")"),
-                                   0.001 + 1e-6 * length));
+        section.rows.push_back(
+            Row(first_item, QStringLiteral("Max(a, \"b\")"), 0.001 + 1e-6 * length));
         for (int item = 1; item < items; ++item)
             section.rows.push_back(Row(QStringLiteral("Item %1").arg(item, 2, 10, QLatin1Char('0')),
                                        QStringLiteral("0.0001"), 0.0001));
@@ -95,6 +100,38 @@ QStringList Words(const QString& text)
     return text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
 }
 
+// The middle of every number in a line of `pdftotext -layout` text, in
+// characters from the start of the line.
+QList<double> Number_Centres(const QString& line)
+{
+    QList<double> centres;
+    const QRegularExpression number(QStringLiteral("(?<![\\w.])-?\\d+\\.\\d+(?![\\w.])"));
+    for (QRegularExpressionMatchIterator it = number.globalMatch(line); it.hasNext();)
+    {
+        const QRegularExpressionMatch match = it.next();
+        centres.append(match.capturedStart() + match.capturedLength() / 2.0);
+    }
+    return centres;
+}
+
+QString Line_With(const QString& page, const QString& text)
+{
+    for (const QString& line : page.split(QLatin1Char('\n')))
+    {
+        if (line.contains(text))
+            return line;
+    }
+    return QString();
+}
+
+struct stat Status(const QString& path)
+{
+    struct stat status;
+    std::memset(&status, 0, sizeof status);
+    ::stat(QFile::encodeName(path).constData(), &status);
+    return status;
+}
+
 } // namespace
 
 class TestPdfWriter : public QObject
@@ -112,6 +149,10 @@ private slots:
     void page_numbers_run_without_gaps();
     void write_into_missing_folder_fails();
     void write_replaces_existing_file();
+    void commas_in_names_keep_their_cells();
+    void write_refuses_other_kinds();
+    void write_keeps_mode_and_follows_links();
+    void render_needs_no_file();
 
 private:
     QTemporaryDir folder;
@@ -119,7 +160,9 @@ private:
 
 void TestPdfWriter::init()
 {
-    if (!Have_Poppler() && QByteArray(QTest::currentTestFunction()) != "split_export_line")
+    const QByteArray test = QTest::currentTestFunction();
+    if (!Have_Poppler() && test != "split_export_line" && test != "write_refuses_other_kinds" &&
+        test != "render_needs_no_file")
         QSKIP("poppler-utils (pdfinfo, pdftotext) are not installed");
     QVERIFY(folder.isValid());
 }
@@ -301,6 +344,102 @@ void TestPdfWriter::write_replaces_existing_file()
     // The document was written beside it under another name; nothing is left over.
     QCOMPARE(QDir(own_folder.path()).entryList(QDir::Files | QDir::Hidden),
              QStringList({QStringLiteral("report.pdf")}));
+}
+
+void TestPdfWriter::commas_in_names_keep_their_cells()
+{
+    // A comma in a name once moved the values of its line under the wrong
+    // lengths, without a word.
+    const TExportData data =
+        Make_Data(2, 4, QStringLiteral("Block, big"), QStringLiteral("Flat, \"ness\""));
+    const QString pdf = folder.filePath(QStringLiteral("commas.pdf"));
+    QString error;
+    QVERIFY2(Write_PDF(data, QStringLiteral("Gauges"), pdf, &error), qPrintable(error));
+    const QStringList pages = Page_Texts(pdf);
+    QCOMPARE(pages.size(), 2);
+
+    QVERIFY(Line_With(pages[0], QStringLiteral("Component")).trimmed() ==
+            QStringLiteral("Block, big Component SN1"));
+    // the name whole in its column, followed by the item's other cells
+    const QStringList definition =
+        Words(Line_With(pages[0], QStringLiteral("Flat, ness")).section(QStringLiteral("ness"), 1));
+    QCOMPARE(definition.mid(0, 2),
+             QStringList({QStringLiteral("Constant"), QStringLiteral("Max(a,")}));
+
+    QVERIFY(Line_With(pages[1], QStringLiteral("Component")).trimmed() ==
+            QStringLiteral("Block, big Component SN1"));
+    const QList<double> lengths = Number_Centres(Line_With(pages[1], QStringLiteral("Position")));
+    const QList<double> values = Number_Centres(Line_With(pages[1], QStringLiteral("Flat, ness")));
+    QCOMPARE(lengths.size(), 4);
+    QCOMPARE(values.size(), 4);
+    for (int i = 0; i < 4; ++i)
+        QVERIFY2(std::abs(values[i] - lengths[i]) <= 2.0,
+                 qPrintable(QStringLiteral("value %1 at %2, its length at %3")
+                                .arg(i)
+                                .arg(values[i])
+                                .arg(lengths[i])));
+}
+
+void TestPdfWriter::write_refuses_other_kinds()
+{
+    const QString fifo = folder.filePath(QStringLiteral("report_fifo.pdf"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const TExportData data = Make_Data(2, 2);
+    for (const QString& path : {fifo, QStringLiteral("/dev/null")})
+    {
+        QString error;
+        QVERIFY(!Write_PDF(data, QStringLiteral("G"), path, &error));
+        QVERIFY2(error.startsWith(QStringLiteral("ERR:  Cannot write %1: it is a ").arg(path)),
+                 qPrintable(error));
+        QVERIFY(error.endsWith(QLatin1String(", not a regular file")));
+    }
+    QVERIFY(S_ISFIFO(Status(fifo).st_mode));
+    QVERIFY(S_ISCHR(Status(QStringLiteral("/dev/null")).st_mode));
+    QFile::remove(fifo);
+}
+
+void TestPdfWriter::write_keeps_mode_and_follows_links()
+{
+    QTemporaryDir own_folder;
+    QVERIFY(own_folder.isValid());
+    const QString target = own_folder.filePath(QStringLiteral("kept.pdf"));
+    const QString link = own_folder.filePath(QStringLiteral("link.pdf"));
+    {
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("not a report");
+    }
+    QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0640), 0);
+    QVERIFY(QFile::link(target, link));
+
+    const TExportData data = Make_Data(2, 2);
+    QString error;
+    QString note = QStringLiteral("stale");
+    QVERIFY2(Write_PDF(data, QStringLiteral("G"), link, &error, &note), qPrintable(error));
+    QCOMPARE(note, QString());
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(Page_Count(target), 2);
+    QCOMPARE(static_cast<int>(Status(target).st_mode & 07777), 0640);
+    QCOMPARE(QDir(own_folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             QStringList({QStringLiteral("kept.pdf"), QStringLiteral("link.pdf")}));
+}
+
+void TestPdfWriter::render_needs_no_file()
+{
+    const TExportData data = Make_Data(3, 4);
+    QByteArray pdf;
+    QString reason;
+    QVERIFY2(Render_PDF(data, QStringLiteral("Gauges"), &pdf, &reason), qPrintable(reason));
+    QVERIFY(pdf.startsWith("%PDF"));
+    QVERIFY(pdf.trimmed().endsWith("%%EOF"));
+
+    // the file holds exactly what was drawn in memory, apart from the date
+    const QString path = folder.filePath(QStringLiteral("same.pdf"));
+    QString error;
+    QVERIFY(Write_PDF(data, QStringLiteral("Gauges"), path, &error));
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.size(), qint64(pdf.size()));
 }
 
 QTEST_MAIN(TestPdfWriter)

@@ -1,3 +1,4 @@
+#include "../core/unprivileged.h"
 #include "exportdata.h"
 
 #include <QBuffer>
@@ -6,8 +7,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <sys/stat.h>
 
 namespace
 {
@@ -181,9 +185,87 @@ private:
     qint64 capacity;
 };
 
+// The rows of a CSV text as RFC 4180 reads them: cells split at commas
+// outside quotes, quoted cells unquoted with their doubled quotes halved, and
+// line breaks inside quotes kept in the cell.
+QList<QStringList> Parse_Csv(const QString& text)
+{
+    QList<QStringList> rows;
+    QStringList row;
+    QString cell;
+    bool quoted = false;
+    for (int i = 0; i < text.size(); ++i)
+    {
+        const QChar c = text.at(i);
+        if (quoted)
+        {
+            if (c == QLatin1Char('"') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('"'))
+            {
+                cell += c;
+                ++i;
+            }
+            else if (c == QLatin1Char('"'))
+                quoted = false;
+            else
+                cell += c;
+        }
+        else if (c == QLatin1Char('"'))
+            quoted = true;
+        else if (c == QLatin1Char(','))
+        {
+            row.append(cell);
+            cell.clear();
+        }
+        else if (c == QLatin1Char('\n'))
+        {
+            row.append(cell);
+            rows.append(row);
+            row.clear();
+            cell.clear();
+        }
+        else
+            cell += c;
+    }
+    return rows;
+}
+
+// One component with one item and a local variable at two lengths, and a
+// global variable, with names given by the test.
+struct TNames
+{
+    QString component = QStringLiteral("Arm");
+    QString identifier = QStringLiteral("A-1");
+    QString item = QStringLiteral("Sag");
+    QString expression = QStringLiteral("k*L");
+    QString local = QStringLiteral("CTEc");
+    QString global = QStringLiteral("Sr");
+    QString group = QStringLiteral("Group");
+};
+
+QByteArray Csv_Of(const TNames& names)
+{
+    TExportData data;
+    for (int i = 0; i < 2; ++i)
+    {
+        const double length = 100.0 * i;
+        data.Add_Export_Variable(Variable(QString(), names.global, {0.5}));
+        data.Add_Export_Variable(Variable(names.component, names.local, {0.25 + i}));
+        data.Add_Export_Section(
+            Section(names.component, names.identifier, false,
+                    {Row(names.item, QStringLiteral("Constant"), names.expression,
+                         QStringLiteral("1.000000"), QStringLiteral("Normal"),
+                         QStringLiteral("Type B"), 2.0, 0.001 * (i + 1))}),
+            length);
+    }
+    data.Calculate_Export_Uc();
+    data.Build_Export_Text();
+    return data.CSV_Bytes(names.group);
+}
+
 } // namespace
 
 using TFill = std::function<void(TExportData&)>;
+Q_DECLARE_METATYPE(TNames)
 Q_DECLARE_METATYPE(TFill)
 
 class TestExportData : public QObject
@@ -207,6 +289,11 @@ private slots:
     void csv_write_replaces_existing_file();
     void csv_write_into_missing_folder_fails();
     void csv_write_to_failing_device_fails();
+    void csv_quoting_data();
+    void csv_quoting();
+    void csv_cells_read_back_whole();
+    void csv_write_refuses_other_kinds();
+    void csv_write_keeps_mode_and_group();
 };
 
 void TestExportData::csv_matches_fixture_data()
@@ -393,7 +480,7 @@ void TestExportData::display_lines_use_display_precision()
     const QStringList expected = {
         QStringLiteral(",,Position (mm),0.0,100.0,200.0,300.0"),
         QString(),
-        QStringLiteral("Arm, left Component A-1"),
+        QStringLiteral("\"Arm, left Component A-1\""),
         QStringLiteral(",Local Variables,CTEc,0.00001,0.00001,0.00001,0.00001"),
         QStringLiteral(",Source,Sag,0.00300,0.00288,0.00272,0.00252"),
         QString(),
@@ -577,6 +664,179 @@ void TestExportData::csv_write_to_failing_device_fails()
     QVERIFY(device.open(QIODevice::WriteOnly));
     QVERIFY(!data.Write_CSV(&device, QStringLiteral("Gauges")));
     QCOMPARE(data.Export_Error(), QStringLiteral("ERR:  No space left on device"));
+}
+
+void TestExportData::csv_quoting_data()
+{
+    // The lines of the CSV that show the name, as RFC 4180 writes them: a cell
+    // with a comma, a double quote or a line break is quoted, its quotes
+    // doubled; every other cell stands as before.
+    QTest::addColumn<TNames>("names");
+    QTest::addColumn<QStringList>("lines");
+
+    TNames plain;
+    QTest::newRow("plain names, as before")
+        << plain
+        << QStringList({"Budget Definition - Group", "Arm Component A-1",
+                        ",Sag,Constant,\"k*L\",Type B,1.000000,Normal,2.000000", ",Sr,0.500000",
+                        ",Local Variables,CTEc,0.250000000,1.250000000",
+                        ",Source,Sag,0.001000000,0.002000000"});
+    TNames component = plain;
+    component.component = QStringLiteral("Arm, left");
+    QTest::newRow("comma in the component")
+        << component << QStringList({"\"Arm, left Component A-1\""});
+    TNames identifier = plain;
+    identifier.identifier = QStringLiteral("SN \"7\"");
+    QTest::newRow("quotes in the identifier")
+        << identifier << QStringList({"\"Arm Component SN \"\"7\"\"\""});
+    TNames item = plain;
+    item.item = QStringLiteral("12\" block, steel");
+    QTest::newRow("comma and quote in the item")
+        << item
+        << QStringList({",\"12\"\" block, steel\",Constant,\"k*L\",Type B,1.000000,Normal,2.000000",
+                        ",Source,\"12\"\" block, steel\",0.001000000,0.002000000"});
+    TNames line_break = plain;
+    line_break.item = QStringLiteral("two\nlines");
+    QTest::newRow("line break in the item")
+        << line_break << QStringList({",Source,\"two\nlines\",0.001000000,0.002000000"});
+    TNames carriage_return = plain;
+    carriage_return.item = QStringLiteral("a\rb");
+    QTest::newRow("carriage return in the item")
+        << carriage_return << QStringList({",Source,\"a\rb\",0.001000000,0.002000000"});
+    TNames expression = plain;
+    expression.expression = QStringLiteral("Max(a, \"b\")");
+    QTest::newRow("quotes in the expression")
+        << expression
+        << QStringList({",Sag,Constant,\"Max(a, \"\"b\"\")\",Type B,1.000000,Normal,2.000000"});
+    TNames variables = plain;
+    variables.global = QStringLiteral("T,1");
+    variables.local = QStringLiteral("L,x");
+    QTest::newRow("commas in variable names")
+        << variables
+        << QStringList({",\"T,1\",0.500000", ",Local Variables,\"L,x\",0.250000000,1.250000000"});
+    TNames group = plain;
+    group.group = QStringLiteral("Gauges, long");
+    QTest::newRow("comma in the group")
+        << group << QStringList({"\"Budget Definition - Gauges, long\""});
+    TNames other = plain;
+    other.item = QStringLiteral("semi;colon 'single' (x)");
+    QTest::newRow("other punctuation stands")
+        << other << QStringList({",Source,semi;colon 'single' (x),0.001000000,0.002000000"});
+}
+
+void TestExportData::csv_quoting()
+{
+    QFETCH(TNames, names);
+    QFETCH(QStringList, lines);
+    const QString text = QString::fromLatin1(Csv_Of(names));
+    for (const QString& line : lines)
+    {
+        QVERIFY2(text.contains(QLatin1Char('\n') + line + QLatin1Char('\n')) ||
+                     text.startsWith(line + QLatin1Char('\n')),
+                 qPrintable(line + QStringLiteral("\n--- not in ---\n") + text));
+    }
+}
+
+void TestExportData::csv_cells_read_back_whole()
+{
+    TNames names;
+    names.component = QStringLiteral("Arm, \"left\"");
+    names.identifier = QStringLiteral("A,1");
+    names.item = QStringLiteral("Sag,\nover \"two\" lines");
+    names.expression = QStringLiteral("SUMSQ(a, b, \"c\")");
+    names.local = QStringLiteral("L,x");
+    names.global = QStringLiteral("T,\"g\"");
+    names.group = QStringLiteral("G,1");
+    const QList<QStringList> rows = Parse_Csv(QString::fromLatin1(Csv_Of(names)));
+
+    const QString title = names.component + QStringLiteral(" Component ") + names.identifier;
+    QCOMPARE(rows.value(0), QStringList{QStringLiteral("Budget Definition - G,1")});
+    QCOMPARE(rows.value(3), QStringList{title});
+    QCOMPARE(rows.value(5),
+             QStringList({QString(), names.item, QStringLiteral("Constant"), names.expression,
+                          QStringLiteral("Type B"), QStringLiteral("1.000000"),
+                          QStringLiteral("Normal"), QStringLiteral("2.000000")}));
+    QCOMPARE(rows.value(8), QStringList({QString(), names.global, QStringLiteral("0.500000")}));
+    // every value under its length
+    QCOMPARE(rows.value(11), QStringList({QString(), QString(), QStringLiteral("Position (mm)"),
+                                          QStringLiteral("0.000"), QStringLiteral("100.000")}));
+    QCOMPARE(rows.value(13), QStringList{title});
+    QCOMPARE(rows.value(14),
+             QStringList({QString(), QStringLiteral("Local Variables"), names.local,
+                          QStringLiteral("0.250000000"), QStringLiteral("1.250000000")}));
+    QCOMPARE(rows.value(15),
+             QStringList({QString(), QStringLiteral("Source"), names.item,
+                          QStringLiteral("0.001000000"), QStringLiteral("0.002000000")}));
+}
+
+void TestExportData::csv_write_refuses_other_kinds()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString fifo = folder.filePath(QStringLiteral("export.csv"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    TExportData data;
+    Fill_Variable_Section(data);
+    data.Calculate_Export_Uc();
+    data.Build_Export_Text();
+
+    QVERIFY(!data.Write_CSV(fifo, QStringLiteral("Gauges")));
+    QCOMPARE(data.Export_Error(),
+             QStringLiteral("ERR:  it is a FIFO (named pipe), not a regular file"));
+    // as root, --csv /dev/null once turned /dev/null into a file
+    QVERIFY(!data.Write_CSV(QStringLiteral("/dev/null"), QStringLiteral("Gauges")));
+    QCOMPARE(data.Export_Error(),
+             QStringLiteral("ERR:  it is a character device, not a regular file"));
+
+    struct stat status;
+    QCOMPARE(::stat(QFile::encodeName(fifo).constData(), &status), 0);
+    QVERIFY(S_ISFIFO(status.st_mode));
+    QCOMPARE(::stat("/dev/null", &status), 0);
+    QVERIFY(S_ISCHR(status.st_mode));
+    QCOMPARE(QDir(folder.path())
+                 .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)
+                 .size(),
+             1);
+
+    // a full disk says so
+    QFile full(QStringLiteral("/dev/full"));
+    if (full.open(QIODevice::WriteOnly))
+    {
+        QVERIFY(!data.Write_CSV(&full, QStringLiteral("Gauges")));
+        QCOMPARE(data.Export_Error(),
+                 QStringLiteral("ERR:  ") + QString::fromLocal8Bit(std::strerror(ENOSPC)));
+    }
+}
+
+void TestExportData::csv_write_keeps_mode_and_group()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("shared.csv"));
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+    }
+    const QByteArray name = QFile::encodeName(path);
+    const gid_t group = strovel_test::Other_Group();
+    if (group != static_cast<gid_t>(-1))
+        QCOMPARE(::chown(name.constData(), static_cast<uid_t>(-1), group), 0);
+    QCOMPARE(::chmod(name.constData(), 0660), 0);
+    struct stat before;
+    QCOMPARE(::stat(name.constData(), &before), 0);
+
+    TExportData data;
+    Fill_Negative_Fit(data);
+    data.Calculate_Export_Uc();
+    data.Build_Export_Text();
+    QVERIFY(data.Write_CSV(path, QStringLiteral("Arm")));
+    QCOMPARE(data.Export_Note(), QString());
+    struct stat after;
+    QCOMPARE(::stat(name.constData(), &after), 0);
+    QCOMPARE(static_cast<int>(after.st_mode & 07777), 0660);
+    QCOMPARE(after.st_gid, before.st_gid);
+    QCOMPARE(Read_File(path),
+             Read_File(QStringLiteral(STROVEL_TEST_DATA "/export_negative_fit.csv")));
 }
 
 QTEST_GUILESS_MAIN(TestExportData)

@@ -1,3 +1,4 @@
+#include "../core/unprivileged.h"
 #include "precondition.h"
 #include "strovel.h"
 #include "xmlfile.h"
@@ -5,14 +6,18 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -298,6 +303,15 @@ private slots:
     void save_into_missing_folder();
     void load_requires_containers_data();
     void load_requires_containers();
+    void refused_kinds_and_sizes_data();
+    void refused_kinds_and_sizes();
+    void memory_exhaustion_is_reported();
+    void references_beyond_the_bmp_load_and_save();
+    void many_attributes_load();
+    void saves_are_deterministic_across_processes();
+    void save_keeps_mode_and_group();
+    void save_refuses_other_kinds();
+    void save_in_place_leaves_a_note();
 
 private:
     void Expect_Refused(const QString& path, const QString& message, bool exact);
@@ -853,9 +867,8 @@ void TestStrovelFile::failed_save_keeps_the_old_file()
     std::signal(SIGXFSZ, previous_handler);
 
     QVERIFY(!saved);
-    QVERIFY2(budget.last_error.startsWith(
-                 QStringLiteral("ERR:  Cannot write file '%1'.  Reason: ").arg(path)),
-             qPrintable(budget.last_error));
+    QCOMPARE(budget.last_error, QStringLiteral("ERR:  Cannot write file '%1'.  Reason: %2")
+                                    .arg(path, QString::fromLocal8Bit(std::strerror(EFBIG))));
     QCOMPARE(Read_Bytes(path), old_content);
     QCOMPARE(QDir(folder.path()).entryList({QStringLiteral("limited.strovel*")}),
              QStringList{QStringLiteral("limited.strovel")});
@@ -929,5 +942,290 @@ void TestStrovelFile::load_requires_containers()
     QCOMPARE(budget.Component_Count(), 0);
 }
 
-QTEST_GUILESS_MAIN(TestStrovelFile)
+void TestStrovelFile::refused_kinds_and_sizes_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    // a FIFO would block the program for ever, a device never end
+    QTest::newRow("FIFO") << "fifo"
+                          << "Reason: it is a FIFO (named pipe), not a regular file";
+    QTest::newRow("folder") << "folder"
+                            << "Reason: it is a folder, not a regular file";
+    QTest::newRow("/dev/zero") << "/dev/zero"
+                               << "Reason: it is a character device, not a regular file";
+    QTest::newRow("a video of 3 GiB")
+        << "large"
+        << "Reason: it holds 3072 MiB, more than the 512 MiB that can be read";
+    QTest::newRow("just above 512 MiB")
+        << "above"
+        << "Reason: it holds 512.0 MiB, more than the 512 MiB that can be read";
+}
+
+void TestStrovelFile::refused_kinds_and_sizes()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QString path = folder.filePath(QStringLiteral("refused_") + kind);
+    if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(path));
+    else if (kind == QLatin1String("large") || kind == QLatin1String("above"))
+    {
+        // sparse: no room on disk
+        QVERIFY(Write_Bytes(path, "<?xml version=\"1.0\"?>"));
+        QVERIFY(QFile(path).resize(kind == QLatin1String("large")
+                                       ? qint64(3) * 1024 * 1024 * 1024
+                                       : TXmlFile::Maximum_File_Size + 1));
+    }
+    else
+        path = kind;
+    Expect_Refused(path, QStringLiteral("ERR:  Cannot open file: '%1'.  %2").arg(path, reason),
+                   true);
+    if (kind == QLatin1String("large") || kind == QLatin1String("above"))
+        QFile::remove(path);
+}
+
+void TestStrovelFile::memory_exhaustion_is_reported()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the sanitizer's shadow memory cannot live with a limit on the address space");
+#endif
+    // A budget of some megabytes, loaded with less and less memory to spare:
+    // each load either works or reports the shortage; none ends the program.
+    TBudget budget;
+    for (int c = 0; c < 400; ++c)
+    {
+        TComponent component;
+        component.name = QStringLiteral("Component %1 ").arg(c) + QStringLiteral("n").repeated(400);
+        for (int i = 0; i < 10; ++i)
+        {
+            TComponentItem item;
+            item.name = QStringLiteral("Item %1").arg(i);
+            item.expression =
+                QStringLiteral("SQRT(a*a + b*b) / 3 + ").repeated(20) + QStringLiteral("1");
+            component.items.push_back(item);
+        }
+        Put_Component(&budget, component);
+    }
+    const QString path = folder.filePath(QStringLiteral("large.strovel"));
+    QVERIFY(budget.Save_Budget(path, {}, {}, TUserInput()));
+    const QString memory_message =
+        QStringLiteral("ERR:  Cannot open file: '%1'.  Reason: there is not enough memory to "
+                       "read it")
+            .arg(path);
+
+    // Each load runs in a new process, whose heap holds no memory freed by
+    // earlier tests.
+    QStringList outcomes;
+    for (const int spare : {2, 4, 6, 8, 10, 12, 14, 16, 20, 24, 32, 48, 96, 400})
+    {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--load-with-spare"), path, QString::number(spare)});
+        QVERIFY(child.waitForFinished(60000));
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 qPrintable(QStringLiteral("the load with %1 MB to spare ended the program: %2")
+                                .arg(spare)
+                                .arg(QString::fromLocal8Bit(child.readAllStandardError()))));
+        const QString text = QString::fromUtf8(child.readAllStandardOutput());
+        QVERIFY2(text == QLatin1String("loaded 400") ||
+                     text == QStringLiteral("failed ") + memory_message,
+                 qPrintable(text));
+        outcomes.append(text);
+    }
+    // the least memory is too little, the most enough
+    QVERIFY2(outcomes.first().startsWith(QLatin1String("failed")), qPrintable(outcomes.first()));
+    QCOMPARE(outcomes.last(), QStringLiteral("loaded 400"));
+}
+
+void TestStrovelFile::references_beyond_the_bmp_load_and_save()
+{
+    TBudget budget;
+    TLoaded result;
+    QVERIFY2(budget.Load_Budget(Data_Path(QStringLiteral("file_beyond_bmp.strovel")),
+                                &result.variables, &result.groups, &result.input),
+             qPrintable(budget.last_error));
+    const TComponent component = budget.Component(0);
+    QCOMPARE(component.name, QString::fromUtf8("Gauge \xf0\x9f\x93\x8f \xf0\x90\x80\x80"));
+    QCOMPARE(component.instances.at(0).name, QString::fromUtf8("\xf0\x9f\x98\x80-1"));
+    QCOMPARE(result.variables.at(0).description,
+             QString::fromUtf8("last plane \xf4\x8f\xbf\xbf and literal \xf0\x9f\x98\x80"));
+
+    // a budget that loads can be saved, and loads back the same
+    const QString path = folder.filePath(QStringLiteral("beyond_bmp.strovel"));
+    QVERIFY2(budget.Save_Budget(path, result.variables, result.groups, result.input),
+             qPrintable(budget.last_error));
+    TBudget again;
+    TLoaded second;
+    QVERIFY(again.Load_Budget(path, &second.variables, &second.groups, &second.input));
+    QVERIFY(Components(again) == Components(budget));
+    QVERIFY(second.variables == result.variables);
+}
+
+void TestStrovelFile::many_attributes_load()
+{
+    // attributes the reader does not look at, as many as an element may have
+    QByteArray content = Read_Bytes(Data_Path(QStringLiteral("file_layout.strovel")));
+    QByteArray attributes;
+    for (int i = 0; i < Xml_Maximum_Attributes - 2; ++i)
+        attributes += " extra" + QByteArray::number(i) + "=\"x\"";
+    content.replace("<Strovel_Data ", "<Strovel_Data" + attributes + " ");
+    content.replace("<Component>", "<Component" + attributes + ">");
+    const QString path = folder.filePath(QStringLiteral("attributes.strovel"));
+    QVERIFY(Write_Bytes(path, content));
+    TBudget budget;
+    TLoaded result;
+    QVERIFY2(budget.Load_Budget(path, &result.variables, &result.groups, &result.input),
+             qPrintable(budget.last_error));
+    QCOMPARE(budget.Component_Count(), 2);
+
+    // one more is refused, naming where
+    content.replace("<Strovel_Data ", "<Strovel_Data more=\"1\" ");
+    QVERIFY(Write_Bytes(path, content));
+    Expect_Refused(path,
+                   QStringLiteral("ERR:  Reference file XML parse error at line 2 column %1: an "
+                                  "element has more than %2 attributes")
+                       .arg(QByteArray("<Strovel_Data more=\"1\"").size() + attributes.size() +
+                            QByteArray(" File_Version=\"3\" File_Revision").size() + 1)
+                       .arg(Xml_Maximum_Attributes),
+                   true);
+}
+
+void TestStrovelFile::saves_are_deterministic_across_processes()
+{
+    // Qt orders attributes by a hash that is seeded anew in every process;
+    // the same budget must give the same bytes in each.
+    TLayoutBudget layout;
+    const QString own = folder.filePath(QStringLiteral("own.strovel"));
+    QVERIFY(layout.budget.Save_Budget(own, layout.variables, layout.groups, layout.input));
+    const QByteArray expected = Read_Bytes(own);
+    QVERIFY(expected.contains("<Strovel_Data File_Version=\"3\" File_Revision=\""));
+
+    for (const char* seed : {"1", "2", "3", "4", "5", "6", "7", "8", ""})
+    {
+        const QString path = folder.filePath(QStringLiteral("seed_%1.strovel").arg(seed));
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (*seed)
+            environment.insert(QStringLiteral("QT_HASH_SEED"), QString::fromLatin1(seed));
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--save-layout-budget"), path});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(Read_Bytes(path), expected);
+    }
+}
+
+void TestStrovelFile::save_keeps_mode_and_group()
+{
+    const gid_t group = strovel_test::Other_Group();
+    if (group == static_cast<gid_t>(-1))
+        QSKIP("the user has no second group to give a file");
+    const QString path = folder.filePath(QStringLiteral("shared.strovel"));
+    QVERIFY(Write_Bytes(path, "previous budget"));
+    const QByteArray name = QFile::encodeName(path);
+    QCOMPARE(::chown(name.constData(), static_cast<uid_t>(-1), group), 0);
+    QCOMPARE(::chmod(name.constData(), 0660), 0);
+    TLayoutBudget layout;
+    QVERIFY(layout.budget.Save_Budget(path, layout.variables, layout.groups, layout.input));
+    QCOMPARE(layout.budget.Last_Note(), QString());
+    struct stat status;
+    QCOMPARE(::stat(name.constData(), &status), 0);
+    QCOMPARE(status.st_gid, group);
+    QCOMPARE(static_cast<int>(status.st_mode & 07777), 0660);
+}
+
+void TestStrovelFile::save_refuses_other_kinds()
+{
+    const QString fifo = folder.filePath(QStringLiteral("budget_fifo"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& path : {fifo, QStringLiteral("/dev/null")})
+    {
+        TBudget budget;
+        QVERIFY(!budget.Save_Budget(path, {}, {}, TUserInput()));
+        QVERIFY2(budget.last_error.startsWith(
+                     QStringLiteral("ERR:  Cannot write file '%1'.  Reason: it is a ").arg(path)),
+                 qPrintable(budget.last_error));
+        QVERIFY(budget.last_error.endsWith(QLatin1String(", not a regular file")));
+    }
+    struct stat status;
+    QCOMPARE(::stat(QFile::encodeName(fifo).constData(), &status), 0);
+    QVERIFY(S_ISFIFO(status.st_mode));
+    QCOMPARE(::stat("/dev/null", &status), 0);
+    QVERIFY(S_ISCHR(status.st_mode));
+}
+
+void TestStrovelFile::save_in_place_leaves_a_note()
+{
+    if (strovel_test::Ordinary_User() == static_cast<uid_t>(-1))
+        QSKIP("no ordinary user to run as");
+    const QString locked = folder.filePath(QStringLiteral("shared_folder"));
+    QVERIFY(QDir().mkpath(locked));
+    const QString path = locked + QStringLiteral("/budget.strovel");
+    QVERIFY(Write_Bytes(path, "previous budget"));
+    QVERIFY(strovel_test::Give_To_Ordinary_User(path));
+    QVERIFY(strovel_test::Give_To_Ordinary_User(locked));
+    QCOMPARE(::chmod(QFile::encodeName(locked).constData(), 0555), 0);
+
+    const QString result = strovel_test::Run_As_Ordinary_User(
+        [&path]() -> QString
+        {
+            TLayoutBudget layout;
+            if (!layout.budget.Save_Budget(path, layout.variables, layout.groups, layout.input))
+                return QStringLiteral("failed ") + layout.budget.Last_Error();
+            return QStringLiteral("saved ") + layout.budget.Last_Note();
+        });
+    ::chmod(QFile::encodeName(locked).constData(), 0755);
+    QCOMPARE(result,
+             QStringLiteral("saved %1 was written in place: its folder does not allow new files")
+                 .arg(path));
+    TBudget loaded;
+    TLoaded content;
+    QVERIFY(loaded.Load_Budget(path, &content.variables, &content.groups, &content.input));
+    QCOMPARE(loaded.Component_Count(), 2);
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    // the child of saves_are_deterministic_across_processes
+    if (argc == 3 && std::strcmp(argv[1], "--save-layout-budget") == 0)
+    {
+        TLayoutBudget layout;
+        return layout.budget.Save_Budget(QString::fromLocal8Bit(argv[2]), layout.variables,
+                                         layout.groups, layout.input)
+                   ? 0
+                   : 1;
+    }
+    // the child of memory_exhaustion_is_reported: a load with little memory
+    if (argc == 4 && std::strcmp(argv[1], "--load-with-spare") == 0)
+    {
+        long pages = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r"))
+        {
+            if (std::fscanf(statm, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        struct rlimit limit;
+        ::getrlimit(RLIMIT_AS, &limit);
+        limit.rlim_cur =
+            static_cast<rlim_t>(pages * ::sysconf(_SC_PAGESIZE) + std::atol(argv[3]) * 1048576L);
+        ::setrlimit(RLIMIT_AS, &limit);
+        TBudget loaded;
+        TLoaded result;
+        const QByteArray outcome =
+            loaded.Load_Budget(QString::fromLocal8Bit(argv[2]), &result.variables, &result.groups,
+                               &result.input)
+                ? "loaded " + QByteArray::number(loaded.Component_Count())
+                : "failed " + loaded.last_error.toUtf8();
+        std::fwrite(outcome.constData(), 1, static_cast<size_t>(outcome.size()), stdout);
+        return 0;
+    }
+    TestStrovelFile test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_strovelfile.moc"
