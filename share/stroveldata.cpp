@@ -61,7 +61,9 @@ bool operator==(const TComponentItem& a, const TComponentItem& b)
 {
     return a.name == b.name && a.expression == b.expression && a.distribution == b.distribution &&
            a.expression_type == b.expression_type && a.uncertainty_type == b.uncertainty_type &&
-           a.sensitivity == b.sensitivity && a.replacement_items == b.replacement_items;
+           a.sensitivity == b.sensitivity && a.replacement_items == b.replacement_items &&
+           a.degrees_of_freedom == b.degrees_of_freedom &&
+           a.reliability_percent == b.reliability_percent;
 }
 
 bool operator==(const TComponentIdentifier& a, const TComponentIdentifier& b)

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <limits>
 #include <vector>
 
 struct TReplacementItem
@@ -22,6 +23,12 @@ struct TComponentItem
     int uncertainty_type = 1;
     double sensitivity = 1.0;
     std::vector<TReplacementItem> replacement_items;
+    // The degrees of freedom of the item's standard uncertainty: infinite
+    // when none is stated (a Type B contributor from known limits), or
+    // stated as a relative reliability in per cent (0: none), which then
+    // decides (nu = 1/2 (R/100)^-2).
+    double degrees_of_freedom = std::numeric_limits<double>::infinity();
+    double reliability_percent = 0.0;
 };
 
 struct TComponentIdentifier

@@ -1,5 +1,6 @@
 #include "componentitemwidget.h"
 
+#include "coverage.h"
 #include "pagewidgets.h"
 
 #include <QApplication>
@@ -12,6 +13,8 @@
 #include <QRadioButton>
 #include <QSpacerItem>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace
 {
@@ -37,7 +40,7 @@ QRadioButton* Radio(const QString& text, const char* object_name)
 } // namespace
 
 TComponentItemWidget::TComponentItemWidget(QWidget* parent, Qt::WindowFlags flags)
-    : QWidget(parent, flags)
+    : QWidget(parent, flags), degrees_of_freedom(Infinite_Degrees_Of_Freedom)
 {
     setMinimumWidth(300);
     QGridLayout* grid = new QGridLayout(this);
@@ -72,29 +75,55 @@ TComponentItemWidget::TComponentItemWidget(QWidget* parent, Qt::WindowFlags flag
     unit_label->setObjectName(QStringLiteral("unit_label"));
     grid->addWidget(unit_label, 5, 1, 1, 3);
 
+    grid->addWidget(new QLabel(QStringLiteral("Degrees of freedom:"), this), 6, 0);
+    degrees_of_freedom_field = new QLineEdit(this);
+    degrees_of_freedom_field->setObjectName(QStringLiteral("degrees_of_freedom_field"));
+    degrees_of_freedom_field->setPlaceholderText(QStringLiteral("infinite"));
+    degrees_of_freedom_field->setToolTip(
+        QStringLiteral("Degrees of freedom of the item's standard uncertainty, for example n - 1 "
+                       "for a Type A mean of n readings. Empty: infinite, as for a Type B "
+                       "contributor from known limits."));
+    grid->addWidget(degrees_of_freedom_field, 6, 1, 1, 3);
+
+    grid->addWidget(new QLabel(QStringLiteral("Reliability (%):"), this), 7, 0);
+    reliability_field = new QLineEdit(this);
+    reliability_field->setObjectName(QStringLiteral("reliability_field"));
+    reliability_field->setToolTip(
+        QStringLiteral("For a Type B contributor instead of the degrees of freedom: the relative "
+                       "uncertainty of its standard uncertainty in per cent, which gives "
+                       "nu = 1/2 (R/100)^-2 (25 % gives 8)."));
+    grid->addWidget(reliability_field, 7, 1, 1, 3);
+
+    degrees_of_freedom_note = new QLabel(this);
+    degrees_of_freedom_note->setObjectName(QStringLiteral("degrees_of_freedom_note"));
+    degrees_of_freedom_note->setTextFormat(Qt::PlainText);
+    degrees_of_freedom_note->setWordWrap(true);
+    degrees_of_freedom_note->hide();
+    grid->addWidget(degrees_of_freedom_note, 8, 1, 1, 3);
+
     QFrame* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
-    grid->addWidget(line, 6, 0, 1, 4);
+    grid->addWidget(line, 9, 0, 1, 4);
 
-    grid->addWidget(Section_Label(QStringLiteral("Options:"), this), 7, 0, 1, 4);
+    grid->addWidget(Section_Label(QStringLiteral("Options:"), this), 10, 0, 1, 4);
 
     use_default_check = new QCheckBox(QStringLiteral("Use Default Expression"), this);
     use_default_check->setObjectName(QStringLiteral("use_default_check"));
-    grid->addWidget(use_default_check, 8, 0, 1, 4);
+    grid->addWidget(use_default_check, 11, 0, 1, 4);
 
     independent_radio =
         Radio(QStringLiteral("Expression result is independent of length"), "independent_radio");
     dependent_radio =
         Radio(QStringLiteral("Expression result is length dependent"), "dependent_radio");
-    grid->addWidget(Radio_Pair(independent_radio, dependent_radio, this), 9, 0, 1, 4);
+    grid->addWidget(Radio_Pair(independent_radio, dependent_radio, this), 12, 0, 1, 4);
 
     linear_radio = Radio(QStringLiteral("Expression describes a linear dimension"), "linear_radio");
     temperature_radio =
         Radio(QStringLiteral("Expression describes temperature"), "temperature_radio");
-    grid->addWidget(Radio_Pair(linear_radio, temperature_radio, this), 10, 0, 1, 4);
+    grid->addWidget(Radio_Pair(linear_radio, temperature_radio, this), 13, 0, 1, 4);
 
-    grid->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), 11, 0, 1,
+    grid->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), 14, 0, 1,
                   4);
 
     linear_radio->setChecked(true);
@@ -114,6 +143,10 @@ TComponentItemWidget::TComponentItemWidget(QWidget* parent, Qt::WindowFlags flag
             &TComponentItemWidget::Expression_Changed);
     connect(sensitivity_field, &QLineEdit::editingFinished, this,
             &TComponentItemWidget::Item_Modified);
+    connect(degrees_of_freedom_field, &QLineEdit::editingFinished, this,
+            &TComponentItemWidget::Degrees_Of_Freedom_Edited);
+    connect(reliability_field, &QLineEdit::editingFinished, this,
+            &TComponentItemWidget::Reliability_Edited);
 
     Set_Identifier(QStringLiteral("[Default]"));
 }
@@ -268,4 +301,117 @@ void TComponentItemWidget::Item_Modified()
 
     if (!filling)
         emit Component_Item_Changed();
+}
+
+double TComponentItemWidget::Degrees_Of_Freedom() const
+{
+    return degrees_of_freedom;
+}
+
+void TComponentItemWidget::Set_Degrees_Of_Freedom(double value)
+{
+    degrees_of_freedom = Is_Valid_Degrees_Of_Freedom(value) ? value : Infinite_Degrees_Of_Freedom;
+    degrees_of_freedom_field->setText(Degrees_Of_Freedom_Text(degrees_of_freedom));
+    degrees_of_freedom_error.clear();
+    Show_Degrees_Of_Freedom_Note();
+}
+
+double TComponentItemWidget::Reliability_Percent() const
+{
+    return reliability_percent;
+}
+
+void TComponentItemWidget::Set_Reliability_Percent(double value)
+{
+    reliability_percent = value > 0.0 && value <= 100.0 ? value : 0.0;
+    reliability_field->setText(Reliability_Text(reliability_percent));
+    degrees_of_freedom_error.clear();
+    Show_Degrees_Of_Freedom_Note();
+}
+
+void TComponentItemWidget::Degrees_Of_Freedom_Edited()
+{
+    if (filling)
+        return;
+    double value = Infinite_Degrees_Of_Freedom;
+    QString error;
+    if (!Parse_Degrees_Of_Freedom(degrees_of_freedom_field->text(), &value, &error))
+    {
+        // The item keeps what it had; the note says what was refused.
+        degrees_of_freedom_field->setText(Degrees_Of_Freedom_Text(degrees_of_freedom));
+        degrees_of_freedom_error = error;
+        Show_Degrees_Of_Freedom_Note();
+        return;
+    }
+    // kept as the file will hold it, so that a saved budget loads back the same
+    if (std::isfinite(value))
+        value = Degrees_Of_Freedom_Text(value).toDouble();
+    degrees_of_freedom_field->setText(Degrees_Of_Freedom_Text(value));
+    degrees_of_freedom_error.clear();
+    // the two are alternatives: a stated nu replaces the reliability
+    const bool clears_reliability = std::isfinite(value) && reliability_percent != 0.0;
+    const bool changed = value != degrees_of_freedom || clears_reliability;
+    degrees_of_freedom = value;
+    if (clears_reliability)
+    {
+        reliability_percent = 0.0;
+        reliability_field->clear();
+    }
+    Show_Degrees_Of_Freedom_Note();
+    if (changed)
+        emit Component_Item_Changed();
+}
+
+void TComponentItemWidget::Reliability_Edited()
+{
+    if (filling)
+        return;
+    double nu = Infinite_Degrees_Of_Freedom;
+    double value = 0.0;
+    QString error;
+    if (!Parse_Reliability(reliability_field->text(), &nu, &error, &value))
+    {
+        reliability_field->setText(Reliability_Text(reliability_percent));
+        degrees_of_freedom_error = error;
+        Show_Degrees_Of_Freedom_Note();
+        return;
+    }
+    if (value != 0.0)
+        value = Reliability_Text(value).toDouble();
+    reliability_field->setText(Reliability_Text(value));
+    degrees_of_freedom_error.clear();
+    const bool clears_degrees_of_freedom = value != 0.0 && !std::isinf(degrees_of_freedom);
+    const bool changed = value != reliability_percent || clears_degrees_of_freedom;
+    reliability_percent = value;
+    if (clears_degrees_of_freedom)
+    {
+        degrees_of_freedom = Infinite_Degrees_Of_Freedom;
+        degrees_of_freedom_field->clear();
+    }
+    Show_Degrees_Of_Freedom_Note();
+    if (changed)
+        emit Component_Item_Changed();
+}
+
+void TComponentItemWidget::Show_Degrees_Of_Freedom_Note()
+{
+    if (!degrees_of_freedom_error.isEmpty())
+    {
+        degrees_of_freedom_note->setStyleSheet(QStringLiteral("color: rgb(200, 0, 0);"));
+        degrees_of_freedom_note->setText(degrees_of_freedom_error);
+        degrees_of_freedom_note->show();
+        return;
+    }
+    degrees_of_freedom_note->setStyleSheet(QString());
+    if (reliability_percent != 0.0)
+    {
+        degrees_of_freedom_note->setText(
+            QStringLiteral("ν = %1 from the reliability")
+                .arg(Degrees_Of_Freedom_Text(
+                    Effective_Degrees_Of_Freedom(degrees_of_freedom, reliability_percent))));
+        degrees_of_freedom_note->show();
+        return;
+    }
+    degrees_of_freedom_note->clear();
+    degrees_of_freedom_note->hide();
 }

@@ -47,6 +47,17 @@ public:
     void Set_Use_Default_Expression(bool on);
     void Enable_Use_Default(bool on);
 
+    // The item's degrees of freedom and, as the alternative for Type B, its
+    // reliability in per cent; the fields always hold accepted values. An
+    // empty "Degrees of freedom" field is infinite, an empty "Reliability
+    // (%)" field is 0 (none stated).
+    double Degrees_Of_Freedom() const;
+    void Set_Degrees_Of_Freedom(double degrees_of_freedom);
+    double Reliability_Percent() const;
+    void Set_Reliability_Percent(double reliability_percent);
+    // why the last entry in either field was refused; empty once one is accepted
+    QString Degrees_Of_Freedom_Error() const { return degrees_of_freedom_error; }
+
 signals:
     void Component_Item_Changed();
 
@@ -54,8 +65,14 @@ private slots:
     void Use_Default_Toggled(bool checked);
     void Expression_Changed();
     void Item_Modified();
+    void Degrees_Of_Freedom_Edited();
+    void Reliability_Edited();
 
 private:
+    // the note under the two fields: the refusal in red, or the nu that a
+    // reliability gives
+    void Show_Degrees_Of_Freedom_Note();
+
     QLabel* heading_label = nullptr;
     QRadioButton* linear_radio = nullptr;
     QRadioButton* temperature_radio = nullptr;
@@ -67,6 +84,12 @@ private:
     QLineEdit* expression_field = nullptr;
     QCheckBox* use_default_check = nullptr;
     QComboBox* uncertainty_type_box = nullptr;
+    QLineEdit* degrees_of_freedom_field = nullptr;
+    QLineEdit* reliability_field = nullptr;
+    QLabel* degrees_of_freedom_note = nullptr;
+    double degrees_of_freedom;
+    double reliability_percent = 0.0;
+    QString degrees_of_freedom_error;
     bool filling = false;
 };
 

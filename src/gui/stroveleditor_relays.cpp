@@ -149,6 +149,8 @@ void TStrovelEditor::Component_Item_Data_Changed()
     item.distribution = TBudget::Distribution(component_item_page->Distribution_Text());
     item.uncertainty_type = TBudget::Uncertainty_Type(component_item_page->Uncertainty_Type_Text());
     item.sensitivity = component_item_page->Sensitivity();
+    item.degrees_of_freedom = component_item_page->Degrees_Of_Freedom();
+    item.reliability_percent = component_item_page->Reliability_Percent();
     const int expression_type = component_item_page->Expression_Type();
     if (expression_type >= EXPRESSION_CONSTANT_LINEAR &&
         expression_type <= EXPRESSION_LENGTH_DEPENDENT_TEMPERATURE)

@@ -274,6 +274,8 @@ void TStrovelEditor::BudgetTree_Selection_Changed()
             component_item_page->Set_Uncertainty_Type(
                 TBudget::Uncertainty_Type_Name(item.uncertainty_type));
             component_item_page->Set_Sensitivity(item.sensitivity);
+            component_item_page->Set_Degrees_Of_Freedom(item.degrees_of_freedom);
+            component_item_page->Set_Reliability_Percent(item.reliability_percent);
             if (current_identifier.isEmpty())
             {
                 component_item_page->Set_Expression(item.expression);

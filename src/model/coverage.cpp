@@ -260,6 +260,10 @@ QString Degrees_Of_Freedom_Text(double degrees_of_freedom)
 {
     if (std::isinf(degrees_of_freedom) || !Is_Valid_Degrees_Of_Freedom(degrees_of_freedom))
         return QString();
+    // six decimals would write a tiny nu as 0, which no reader takes back,
+    // and a huge one as hundreds of digits
+    if (degrees_of_freedom < 1.0e-3 || degrees_of_freedom >= 1.0e15)
+        return QString::number(degrees_of_freedom, 'g', 6);
     const double whole = std::round(degrees_of_freedom);
     if (std::fabs(degrees_of_freedom - whole) <= 1.0e-9 * std::max(1.0, whole))
         return QString::number(whole, 'f', 0);

@@ -47,7 +47,8 @@ bool Parse_Reliability(const QString& text, double* degrees_of_freedom, QString*
 
 // A degrees-of-freedom value for a field or a file: empty for infinite, a
 // whole number without decimals, otherwise up to six decimals without
-// trailing zeros ("5.555556").
+// trailing zeros ("5.555556"); below 0.001 and from 10^15 on six significant
+// digits ("1e-07").
 QString Degrees_Of_Freedom_Text(double degrees_of_freedom);
 
 // A reliability in per cent for a field or a file, written as

@@ -1,5 +1,6 @@
 #include "groupcalculation.h"
 
+#include "coverage.h"
 #include "exportdata.h"
 #include "expressionnames.h"
 #include "fixednumber.h"
@@ -599,6 +600,8 @@ TReportRow TGroupCalculation::Build_Row(const TComponent& component, const TComp
     row.distribution_text = TBudget::Distribution_Name(item.distribution);
     row.divisor = TBudget::Divisor(item.distribution);
     row.temperature = TBudget::Is_Temperature(item.expression_type);
+    row.degrees_of_freedom =
+        Effective_Degrees_Of_Freedom(item.degrees_of_freedom, item.reliability_percent);
 
     bool valid = false;
     const double value = budget.Evaluate_Item(component, item, identifier, length, &valid);

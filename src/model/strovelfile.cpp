@@ -2,6 +2,7 @@
 
 #include "strovelfile.h"
 
+#include "coverage.h"
 #include "precondition.h"
 
 #include <QDate>
@@ -82,6 +83,14 @@ void TBudgetWriter::Component(const QDomElement& parent, const TComponent& compo
         Text(item_element, QStringLiteral("Uncertainty_Type"),
              TBudget::Uncertainty_Type_Name(item.uncertainty_type));
         Number(item_element, QStringLiteral("Sensitivity"), item.sensitivity, 6);
+        // Written only when stated, so that a budget without them is the
+        // file it always was; readers that do not know them pass over them.
+        const QString degrees_of_freedom = Degrees_Of_Freedom_Text(item.degrees_of_freedom);
+        if (!degrees_of_freedom.isEmpty())
+            Text(item_element, QStringLiteral("Degrees_Of_Freedom"), degrees_of_freedom);
+        const QString reliability = Reliability_Text(item.reliability_percent);
+        if (!reliability.isEmpty())
+            Text(item_element, QStringLiteral("Reliability"), reliability);
 
         const QDomElement replacements = Element(item_element, QStringLiteral("Replacement_Items"));
         for (const TReplacementItem& replacement : item.replacement_items)
@@ -167,6 +176,30 @@ TComponentIdentifier Read_Identifier(const QDomElement& element)
     return identifier;
 }
 
+// The optional degrees of freedom and reliability of an item. A value the
+// item page would refuse is refused here too: read as a number like the
+// other fields, it would silently change the coverage factor.
+void Read_Degrees_Of_Freedom(const QDomElement& element, TComponentItem* item)
+{
+    QString error;
+    const QDomElement degrees_of_freedom =
+        TXmlFile::Get_Child_Element(element, QStringLiteral("Degrees_Of_Freedom"), true);
+    if (!degrees_of_freedom.isNull() &&
+        !Parse_Degrees_Of_Freedom(TXmlFile::Get_Node_Text(degrees_of_freedom),
+                                  &item->degrees_of_freedom, &error))
+        throw TXmlFileException(
+            QStringLiteral("ERR:  Degrees_Of_Freedom of item '%1': %2").arg(item->name, error));
+
+    const QDomElement reliability =
+        TXmlFile::Get_Child_Element(element, QStringLiteral("Reliability"), true);
+    double reliability_degrees_of_freedom = 0.0;
+    if (!reliability.isNull() &&
+        !Parse_Reliability(TXmlFile::Get_Node_Text(reliability), &reliability_degrees_of_freedom,
+                           &error, &item->reliability_percent))
+        throw TXmlFileException(
+            QStringLiteral("ERR:  Reliability of item '%1': %2").arg(item->name, error));
+}
+
 TComponentItem Read_Item(const QDomElement& element)
 {
     TComponentItem item;
@@ -180,6 +213,7 @@ TComponentItem Read_Item(const QDomElement& element)
     item.uncertainty_type =
         TBudget::Uncertainty_Type(Read_Text(element, QStringLiteral("Uncertainty_Type")));
     item.sensitivity = Read_Number(element, QStringLiteral("Sensitivity"));
+    Read_Degrees_Of_Freedom(element, &item);
 
     const QDomElement replacements =
         TXmlFile::Get_Child_Element(element, QStringLiteral("Replacement_Items"));

@@ -296,9 +296,15 @@ void TestCoverage::degreesOfFreedomText()
     QCOMPARE(Degrees_Of_Freedom_Text(5.5), QStringLiteral("5.5"));
     QCOMPARE(Degrees_Of_Freedom_Text(Reliability_Degrees_Of_Freedom(30.0)),
              QStringLiteral("5.555556"));
-    // what the text says reads back as the same field
+    // what the text says reads back as the same field, also at the ends
     double nu = 0.0;
     QString error;
+    for (const double extreme : {1.0e-7, 2.5e20})
+    {
+        QVERIFY(Parse_Degrees_Of_Freedom(Degrees_Of_Freedom_Text(extreme), &nu, &error));
+        QCOMPARE(nu, extreme);
+    }
+    QCOMPARE(Degrees_Of_Freedom_Text(1.0e-7), QStringLiteral("1e-07"));
     QVERIFY(Parse_Degrees_Of_Freedom(Degrees_Of_Freedom_Text(8.0), &nu, &error));
     QCOMPARE(nu, 8.0);
     QVERIFY(Parse_Degrees_Of_Freedom(Degrees_Of_Freedom_Text(infinite), &nu, &error));
