@@ -1,9 +1,11 @@
 // The shipped example, the end-gauge calibration of the GUM (JCGM 100:2008,
 // annex H.1), must give the published combined standard uncertainty.
 
+#include "coverage.h"
 #include "exportdata.h"
 #include "groupcalculation.h"
 #include "strovel.h"
+#include "ucchartdata.h"
 
 #include <QtTest>
 
@@ -62,6 +64,7 @@ private slots:
     void Contributors();
     void Combined_Uncertainty_At_50_mm();
     void Export_Range_Grows_With_Length();
+    void Expanded_Uncertainty_From_The_Files_Degrees_Of_Freedom();
 
 private:
     // The standard uncertainty of one group item at L, with the variables that
@@ -199,6 +202,56 @@ void TestGumExample::Export_Range_Grows_With_Length()
         QVERIFY(points[i].y > points[i - 1].y);
     QCOMPARE(points.back().x, report_length);
     QCOMPARE(qRound(Nanometres(points.back().y)), 32);
+}
+
+// The degrees of freedom of table H.1 come with the file, and give the
+// published expanded uncertainty at 99 %.
+void TestGumExample::Expanded_Uncertainty_From_The_Files_Degrees_Of_Freedom()
+{
+    TGroupCalculation calculation(example.budget);
+    TCalculationInput input;
+    input.group_name = group_name;
+    input.group_items = example.groups[0].items;
+    input.variables = Page_Variables(example.input);
+    input.machine_expansion_coefficient = example.input.machine_expansion_coefficient / 1000.0;
+    calculation.Calculate_Group(input);
+    std::vector<TReportSection> sections;
+    QVERIFY(calculation.Generate_Report_Data(report_length, &sections));
+
+    const QHash<QString, double> table_h1{
+        {QStringLiteral("Calibration certificate"), 18.0},
+        {QStringLiteral("Repeatability"), 24.0},
+        {QStringLiteral("Random effects"), 5.0},
+        {QStringLiteral("Systematic effects"), 8.0},
+        {QStringLiteral("Expansion coefficient difference"), 50.0},
+        {QStringLiteral("Temperature difference"), 2.0}};
+    int rows = 0;
+    for (const TReportSection& section : sections)
+    {
+        for (const TReportRow& row : section.rows)
+        {
+            QVERIFY2(table_h1.contains(row.name), qPrintable(row.name));
+            QCOMPARE(row.degrees_of_freedom, table_h1.value(row.name));
+            ++rows;
+        }
+    }
+    QCOMPARE(rows, 6);
+
+    std::vector<TCoverageRow> coverage_rows;
+    QVERIFY(Coverage_Rows(sections, Row_Degrees_Of_Freedom, &coverage_rows));
+    const TExpandedUncertainty at_99 = Calculate_Expanded_Uncertainty(coverage_rows, 0.99);
+    QVERIFY(std::fabs(at_99.effective_degrees_of_freedom_unrounded - 16.7) < 0.05);
+    QCOMPARE(at_99.effective_degrees_of_freedom, 16.0);
+    QCOMPARE(at_99.coverage_factor, 2.92);
+    // 92.5 nm: the GUM's 93 nm is 2.92 times its rounded 32 nm
+    QVERIFY2(std::fabs(Nanometres(at_99.expanded) - 92.5) < 0.05,
+             qPrintable(QString::number(Nanometres(at_99.expanded), 'f', 3)));
+    QCOMPARE(
+        Expanded_Uncertainty_Text(sections, Row_Degrees_Of_Freedom, 0.99, report_length, false),
+        QStringLiteral("U (k = 2.92, p = 99 %, ν_eff = 16) at length 50.000 mm: 0.092 µm"));
+    QCOMPARE(Expanded_Uncertainty_Text(sections, Row_Degrees_Of_Freedom,
+                                       Default_Coverage_Probability, report_length, false),
+             QStringLiteral("U (k = 2.17, p = 95.45 %, ν_eff = 16) at length 50.000 mm: 0.069 µm"));
 }
 
 QTEST_GUILESS_MAIN(TestGumExample)

@@ -89,6 +89,8 @@ private slots:
     void adaptiveLimit();
     void histogramAndCurve();
     void cancelled();
+    void runOnItsOwnThread();
+    void inputOfAReport();
     void refused_data();
     void refused();
     void text_data();
@@ -428,6 +430,82 @@ void TestMonteCarlo::cancelled()
         QVERIFY2(last_done < Maximum_Monte_Carlo_Draws / 10,
                  qPrintable(QString::number(last_done)));
     }
+}
+
+// The run that the report page starts: the same result as a call in place,
+// progress reported from its thread, a cancel that stops it.
+void TestMonteCarlo::runOnItsOwnThread()
+{
+    const TRows rows{Row(0.00001, DISTRIBUTION_RECTANGULAR),
+                     Row(0.00002, DISTRIBUTION_NORMAL, 6.0)};
+    const TMonteCarloInput input = Input(rows, 0.95, 200000);
+    const TMonteCarloResult direct = Run_Monte_Carlo(input);
+
+    std::atomic<int> notes{0};
+    {
+        TMonteCarloRun run(input, [&notes]() { ++notes; });
+        run.Wait();
+        QVERIFY(run.Finished());
+        QCOMPARE(run.Draws_Done(), std::uint64_t(200000));
+        Compare_Results(run.Result(), direct);
+    }
+    // at least the note of the end, and none after the run is gone
+    QVERIFY(notes.load() >= 1);
+
+    TMonteCarloInput long_input = Input(rows, 0.95, Maximum_Monte_Carlo_Draws);
+    long_input.threads = 2;
+    notes = 0;
+    TMonteCarloRun cancelled(long_input, [&notes]() { ++notes; });
+    cancelled.Cancel();
+    const int notes_when_cancelled = notes.load();
+    cancelled.Wait();
+    QCOMPARE(cancelled.Result().status, MONTE_CARLO_CANCELLED);
+    QVERIFY(cancelled.Draws_Done() < Maximum_Monte_Carlo_Draws);
+    // a cancelled run says nothing more to the page that cancelled it (but
+    // for a note already on its way), not even that it has ended
+    QVERIFY(notes.load() <= notes_when_cancelled + 1);
+}
+
+void TestMonteCarlo::inputOfAReport()
+{
+    TReportSection gauge;
+    gauge.component_name = QStringLiteral("Gauge");
+    TReportRow scale;
+    scale.name = QStringLiteral("Scale");
+    scale.expression_type_text = QStringLiteral("Constant");
+    scale.distribution_text = QStringLiteral("Rectangular");
+    scale.value = 0.0003;
+    TReportRow repeat = scale;
+    repeat.name = QStringLiteral("Repeat");
+    repeat.distribution_text = QStringLiteral("Normal");
+    repeat.expression_type_text = QStringLiteral("Length Dependent");
+    repeat.value = 0.0001;
+    repeat.degrees_of_freedom = 4.0;
+    gauge.rows = {scale, repeat};
+    TReportSection variable = gauge;
+    variable.is_variable = true;
+    variable.rows[0].value = 1.0; // stands for a group item outside the group
+
+    const TMonteCarloInput input = Report_Monte_Carlo_Input({variable, gauge}, 0.99, false);
+    QCOMPARE(input.rows.size(), std::size_t(2));
+    QCOMPARE(input.rows[0].distribution, int(DISTRIBUTION_RECTANGULAR));
+    QCOMPARE(input.rows[0].value, 0.0003);
+    QVERIFY(std::isinf(input.rows[0].degrees_of_freedom));
+    QCOMPARE(input.rows[1].degrees_of_freedom, 4.0);
+    QVERIFY(input.rows[1].length_dependent);
+    QVERIFY(input.law.valid);
+    QCOMPARE(input.law.probability, 0.99);
+    QCOMPARE(input.law.expanded, Calculate_Expanded_Uncertainty(input.rows, 0.99).expanded);
+    QVERIFY(!input.temperature);
+
+    // a row without a value: no rows, and the law says why
+    gauge.rows[1].valid = false;
+    const TMonteCarloInput refused = Report_Monte_Carlo_Input({gauge}, 0.95, true);
+    QVERIFY(refused.rows.empty());
+    QVERIFY(!refused.law.valid);
+    QVERIFY(refused.temperature);
+    QCOMPARE(Run_Monte_Carlo(refused).message,
+             QStringLiteral("no U to check: an item of the report cannot be evaluated"));
 }
 
 void TestMonteCarlo::refused_data()

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -232,6 +233,21 @@ void Fill_Random(QRandomGenerator& random, TRandomBudget* out)
             item.expression_type = static_cast<int>(random.bounded(4));
             item.uncertainty_type = static_cast<int>(random.bounded(2));
             item.sensitivity = Random_Fixed(random, 1e6);
+            // nu and the reliability as the item page keeps them
+            switch (random.bounded(4))
+            {
+            case 1:
+                item.degrees_of_freedom = static_cast<double>(random.bounded(1, 200));
+                break;
+            case 2:
+                item.degrees_of_freedom = static_cast<double>(random.bounded(1, 1000000000)) / 1e6;
+                break;
+            case 3:
+                item.reliability_percent = static_cast<double>(random.bounded(1, 100000001)) / 1e6;
+                break;
+            default:
+                break;
+            }
             for (const TComponentIdentifier& identifier : component.instances)
             {
                 TReplacementItem replacement;
@@ -287,6 +303,10 @@ private slots:
     void reordered_and_unknown_elements();
     void conversions_survive_round_trips();
     void emptied_expressions_load_back();
+    void degrees_of_freedom_load_and_save_back_data();
+    void degrees_of_freedom_load_and_save_back();
+    void bad_degrees_of_freedom_refused_data();
+    void bad_degrees_of_freedom_refused();
     void refused_files_data();
     void refused_files();
     void missing_element_data();
@@ -520,6 +540,121 @@ void TestStrovelFile::emptied_expressions_load_back()
     QVERIFY2(loaded.Load_Budget(path, &result.variables, &result.groups, &result.input),
              qPrintable(loaded.last_error));
     QVERIFY(Components(loaded) == Components(budget));
+}
+
+void TestStrovelFile::degrees_of_freedom_load_and_save_back_data()
+{
+    QTest::addColumn<QString>("path");
+    // (item, nu, reliability) of the component "Empty", or none
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<QList<double>>("degrees_of_freedom");
+    QTest::addColumn<QList<double>>("reliability");
+
+    const double infinite = std::numeric_limits<double>::infinity();
+    QTest::newRow("without them") << Data_Path(QStringLiteral("file_layout.strovel"))
+                                  << QStringList() << QList<double>() << QList<double>();
+    QTest::newRow("with them") << Data_Path(QStringLiteral("file_degrees_of_freedom.strovel"))
+                               << QStringList{"Repeat", "Scale", "Both", "Small", "None"}
+                               << QList<double>{9.0, infinite, 4.5, 5.555556, infinite}
+                               << QList<double>{0.0, 25.0, 12.5, 0.0, 0.0};
+    QTest::newRow("the GUM example") << QStringLiteral(STROVEL_GUM_EXAMPLE) << QStringList()
+                                     << QList<double>() << QList<double>();
+}
+
+void TestStrovelFile::degrees_of_freedom_load_and_save_back()
+{
+    QFETCH(QString, path);
+    QFETCH(QStringList, items);
+    QFETCH(QList<double>, degrees_of_freedom);
+    QFETCH(QList<double>, reliability);
+
+    TBudget budget;
+    TLoaded loaded;
+    QVERIFY2(budget.Load_Budget(path, &loaded.variables, &loaded.groups, &loaded.input),
+             qPrintable(budget.last_error));
+    for (int i = 0; i < items.size(); ++i)
+    {
+        const TComponentItem item = budget.Find_Item(QStringLiteral("Empty"), items.at(i));
+        QCOMPARE(item.name, items.at(i));
+        QCOMPARE(item.degrees_of_freedom, degrees_of_freedom.at(i));
+        QCOMPARE(item.reliability_percent, reliability.at(i));
+    }
+    if (items.isEmpty())
+    {
+        // a file that states none has none: every contributor known exactly,
+        // or (the GUM example) exactly those it states
+        for (const TComponent& component : Components(budget))
+            for (const TComponentItem& item : component.items)
+                QCOMPARE(item.reliability_percent, 0.0);
+    }
+
+    // saved back, it is the same file, element for element
+    const QString saved = folder.filePath(QStringLiteral("saved_back.strovel"));
+    QVERIFY2(budget.Save_Budget(saved, loaded.variables, loaded.groups, loaded.input),
+             qPrintable(budget.last_error));
+    QCOMPARE(Without_Revision(Read_Bytes(saved)), Without_Revision(Read_Bytes(path)));
+
+    // and loads back to the same budget
+    TBudget again;
+    TLoaded reloaded;
+    QVERIFY(again.Load_Budget(saved, &reloaded.variables, &reloaded.groups, &reloaded.input));
+    QVERIFY(Components(again) == Components(budget));
+}
+
+void TestStrovelFile::bad_degrees_of_freedom_refused_data()
+{
+    QTest::addColumn<QString>("element");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("message");
+
+    const QString nu_message =
+        QStringLiteral("ERR:  Degrees_Of_Freedom of item 'Repeat': Degrees of freedom must be a "
+                       "positive number, or empty for infinite: \"%1\"");
+    const QString reliability_message =
+        QStringLiteral("ERR:  Reliability of item 'Scale': Reliability must be a percentage "
+                       "greater than 0 and at most 100, or empty for infinite degrees of freedom: "
+                       "\"%1\"");
+    QTest::newRow("nu zero") << "Degrees_Of_Freedom"
+                             << "0" << nu_message.arg(QStringLiteral("0"));
+    QTest::newRow("nu negative") << "Degrees_Of_Freedom"
+                                 << "-3" << nu_message.arg(QStringLiteral("-3"));
+    QTest::newRow("nu text") << "Degrees_Of_Freedom"
+                             << "many" << nu_message.arg(QStringLiteral("many"));
+    QTest::newRow("nu inf") << "Degrees_Of_Freedom"
+                            << "inf" << nu_message.arg(QStringLiteral("inf"));
+    QTest::newRow("nu decimal comma") << "Degrees_Of_Freedom"
+                                      << "4,5" << nu_message.arg(QStringLiteral("4,5"));
+    QTest::newRow("nu empty") << "Degrees_Of_Freedom"
+                              << ""
+                              << QStringLiteral(
+                                     "ERR:  Node Text for 'Degrees_Of_Freedom' is not optional.");
+    QTest::newRow("reliability zero") << "Reliability"
+                                      << "0" << reliability_message.arg(QStringLiteral("0"));
+    QTest::newRow("reliability above 100")
+        << "Reliability"
+        << "150" << reliability_message.arg(QStringLiteral("150"));
+    QTest::newRow("reliability text") << "Reliability"
+                                      << "high" << reliability_message.arg(QStringLiteral("high"));
+}
+
+void TestStrovelFile::bad_degrees_of_freedom_refused()
+{
+    QFETCH(QString, element);
+    QFETCH(QString, value);
+    QFETCH(QString, message);
+
+    // the first element of its name in the fixture is Repeat's nu, Scale's reliability
+    QString text =
+        QString::fromUtf8(Read_Bytes(Data_Path(QStringLiteral("file_degrees_of_freedom.strovel"))));
+    const QRegularExpression first(QStringLiteral("<%1>[^<]*</%1>").arg(element));
+    const QRegularExpressionMatch match = first.match(text);
+    QVERIFY(match.hasMatch());
+    text.replace(match.capturedStart(), match.capturedLength(),
+                 QStringLiteral("<%1>%2</%1>").arg(element, value));
+    const QString path = folder.filePath(QStringLiteral("bad_nu.strovel"));
+    QVERIFY(Write_Bytes(path, text.toUtf8()));
+    // refused whole: the budget loaded before stays as it was
+    Expect_Refused(path, message, true);
 }
 
 void TestStrovelFile::refused_files_data()

@@ -3,6 +3,7 @@
 // touching the report's evaluator; the shares of Uc^2, the U line and the
 // overdue test of due dates.
 
+#include "coverage.h"
 #include "exportdata.h"
 #include "groupcalculation.h"
 #include "interpolation.h"
@@ -15,6 +16,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -160,6 +162,7 @@ std::vector<QPair<QString, double>> Evaluator_Variables(const TExpression& evalu
 } // namespace
 
 Q_DECLARE_METATYPE(TSections)
+Q_DECLARE_METATYPE(std::vector<double>)
 
 class TestUcChartData : public QObject
 {
@@ -169,6 +172,10 @@ private slots:
     void chartIsTheExport_data();
     void chartIsTheExport();
     void gumExampleChart();
+    void degreesOfFreedomAtEachLength();
+    void cmcOverTheChart();
+    void expandedLegend_data();
+    void expandedLegend();
     void refusedRange_data();
     void refusedRange();
     void jobLogsNothingAndLeavesTheReportAlone();
@@ -297,6 +304,201 @@ void TestUcChartData::gumExampleChart()
         const double fitted = (chart.a * point.x + chart.b) * point.x + chart.c;
         QVERIFY(std::fabs(fitted - point.y) < 0.02 * point.y);
     }
+
+    // with the file's degrees of freedom: 16.7 at 50 mm (table H.1) and, with
+    // the thermal terms gone at zero length, the four constant rows' own
+    QCOMPARE(chart.effective_degrees_of_freedom.size(), chart.points.size());
+    QVERIFY(std::fabs(chart.effective_degrees_of_freedom.back() - 16.74) < 0.01);
+    const double c1 = 25.0;
+    const double c2 = 13.0 / std::sqrt(5.0);
+    const double c3 = 10.0 / 2.57;
+    const double c4 = 20.0 / 3.0;
+    const double uc2 = c1 * c1 + c2 * c2 + c3 * c3 + c4 * c4;
+    const double at_zero = uc2 * uc2 /
+                           (std::pow(c1, 4) / 18.0 + std::pow(c2, 4) / 24.0 +
+                            std::pow(c3, 4) / 5.0 + std::pow(c4, 4) / 8.0);
+    QVERIFY2(std::fabs(chart.effective_degrees_of_freedom.front() - at_zero) < 1.0e-9 * at_zero,
+             qPrintable(QString::number(chart.effective_degrees_of_freedom.front(), 'f', 6)));
+
+    TUcChartData at_99 = chart;
+    at_99.probability = 0.99;
+    const std::vector<TCmcPoint> expanded = Chart_Expanded_Points(at_99);
+    QCOMPARE(expanded.size(), chart.points.size());
+    // U99 = 2.92 x 31.7 nm at 50 mm
+    QVERIFY2(std::fabs(expanded.back().expanded * 1.0e6 - 92.5) < 0.05,
+             qPrintable(QString::number(expanded.back().expanded * 1.0e6, 'f', 3)));
+    QCOMPARE(Stated_Coverage_Factor(Chart_Coverage_Factors(at_99).back()), 2.92);
+}
+
+// The chart's nu_eff at each length is the report's own at that length:
+// every row's degrees of freedom (nu or reliability) enter, variable
+// sections and rows of infinite nu do not; k follows it along the range.
+void TestUcChartData::degreesOfFreedomAtEachLength()
+{
+    TLinearBudget linear;
+    const auto set_nu =
+        [&linear](const QString& component, const QString& name, double nu, double reliability)
+    {
+        TComponentItem item = linear.budget.Find_Item(component, name);
+        item.degrees_of_freedom = nu;
+        item.reliability_percent = reliability;
+        linear.budget.Update_Item(linear.budget.Component_Index(component), item);
+    };
+    set_nu(QStringLiteral("Scale"), QStringLiteral("Resolution"), 3.0, 0.0);
+    set_nu(QStringLiteral("Gauge"), QStringLiteral("Calibration"), 1000.0, 25.0); // nu 8
+    // the item behind the user variable: its section does not enter Uc
+    set_nu(QStringLiteral("Stylus"), QStringLiteral("Form"), 1.0, 0.0);
+    // a coarse scale: the rows of few degrees of freedom lead at short lengths
+    for (TCalculationVariable& variable : linear.input.variables)
+        if (variable.name == QLatin1String("Sr"))
+            variable.value = 0.002;
+
+    TGroupCalculation calculation(linear.budget);
+    calculation.Calculate_Group(linear.input);
+    const TUcChartRange range{0.0, 1000.0, 100.0, 1000.0};
+    const TUcChartData chart = Calculate_Uc_Chart(linear.budget, calculation, range);
+    QVERIFY(chart.complete);
+    QCOMPARE(chart.effective_degrees_of_freedom.size(), chart.points.size());
+
+    std::vector<double> factors;
+    for (std::size_t i = 0; i < chart.lengths.size(); ++i)
+    {
+        std::vector<TReportSection> sections;
+        QVERIFY(calculation.Generate_Report_Data(chart.lengths[i], &sections));
+        std::vector<TCoverageRow> rows;
+        QVERIFY(Coverage_Rows(sections, Row_Degrees_Of_Freedom, &rows));
+        const double expected = Welch_Satterthwaite(rows);
+        QVERIFY(std::isfinite(expected));
+        QVERIFY2(std::fabs(chart.effective_degrees_of_freedom[i] - expected) <= 1.0e-9 * expected,
+                 qPrintable(QStringLiteral("%1 against %2 at %3 mm")
+                                .arg(chart.effective_degrees_of_freedom[i])
+                                .arg(expected)
+                                .arg(chart.lengths[i])));
+        const TExpandedUncertainty law =
+            Calculate_Expanded_Uncertainty(rows, Default_Coverage_Probability);
+        const TCmcPoint point = Chart_Expanded_Points(chart)[i];
+        QCOMPARE(point.length, chart.lengths[i]);
+        QVERIFY(std::fabs(point.expanded - law.expanded) <= 1.0e-12 * law.expanded);
+        factors.push_back(law.coverage_factor);
+    }
+    // the length-dependent rows of infinite nu take over along the range
+    QVERIFY(factors.front() > factors.back());
+    QCOMPARE(Chart_Expanded_Legend(chart), QStringLiteral("U (p = 95.45 %)"));
+
+    // every nu infinite: U is 2 Uc at every length, as the chart always drew it
+    TLinearBudget plain;
+    TGroupCalculation plain_calculation(plain.budget);
+    plain_calculation.Calculate_Group(plain.input);
+    const TUcChartData plain_chart = Calculate_Uc_Chart(plain.budget, plain_calculation, range);
+    const std::vector<TCmcPoint> plain_points = Chart_Expanded_Points(plain_chart);
+    for (std::size_t i = 0; i < plain_points.size(); ++i)
+    {
+        QVERIFY(std::isinf(plain_chart.effective_degrees_of_freedom[i]));
+        QCOMPARE(plain_points[i].expanded, 2.0 * plain_chart.points[i].y);
+    }
+    QCOMPARE(Chart_Expanded_Legend(plain_chart), QStringLiteral("U (k = 2)"));
+}
+
+void TestUcChartData::cmcOverTheChart()
+{
+    TLinearBudget linear;
+    TComponentItem item =
+        linear.budget.Find_Item(QStringLiteral("Scale"), QStringLiteral("Resolution"));
+    item.degrees_of_freedom = 3.0;
+    linear.budget.Update_Item(linear.budget.Component_Index(QStringLiteral("Scale")), item);
+    TGroupCalculation calculation(linear.budget);
+    calculation.Calculate_Group(linear.input);
+    TUcChartData chart =
+        Calculate_Uc_Chart(linear.budget, calculation, {0.0, 1000.0, 50.0, 1000.0});
+
+    for (const double probability : {Default_Coverage_Probability, 0.99, Coverage_Three_Sigma})
+    {
+        chart.probability = probability;
+        const std::vector<TCmcPoint> points = Chart_Expanded_Points(chart);
+        for (const TCmcForm form : {CMC_LINEAR, CMC_ROOT_SUM_SQUARE})
+        {
+            const TCmcStatement statement = Chart_Cmc(chart, form);
+            QVERIFY2(statement.valid, qPrintable(statement.message));
+            QCOMPARE(statement.form, form);
+            // on or above U at every length, with k at that length
+            QVERIFY(Cmc_Covers(statement, points));
+            QCOMPARE(statement.length_minimum, 0.0);
+            QCOMPARE(statement.length_maximum, 1000.0);
+            // and no larger than needed: some point lies within the last
+            // stated digit of it
+            double closest = std::numeric_limits<double>::infinity();
+            for (const TCmcPoint& point : points)
+            {
+                const double length_dependent = statement.b * point.length / 1000.0;
+                const double stated = form == CMC_LINEAR
+                                          ? statement.a + length_dependent
+                                          : std::sqrt(statement.a * statement.a +
+                                                      length_dependent * length_dependent);
+                closest = std::min(closest, stated - point.expanded * 1000.0);
+            }
+            QVERIFY2(closest < 0.1 * statement.a + statement.b * 0.1,
+                     qPrintable(QString::number(closest)));
+        }
+        const QStringList lines = Chart_Cmc_Lines(chart);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines.at(0).startsWith(QStringLiteral("CMC: U = ")));
+        QVERIFY(lines.at(1).startsWith(QStringLiteral("CMC: U = Q[")));
+    }
+    // a larger probability states a larger CMC
+    chart.probability = Default_Coverage_Probability;
+    const TCmcStatement two_sigma = Chart_Cmc(chart, CMC_LINEAR);
+    chart.probability = Coverage_Three_Sigma;
+    const TCmcStatement three_sigma = Chart_Cmc(chart, CMC_LINEAR);
+    QVERIFY(three_sigma.a_exact + three_sigma.b_exact > two_sigma.a_exact + two_sigma.b_exact);
+
+    // none before U is known at every length, none of a refused chart
+    TUcChartJob job(linear.budget, calculation, {0.0, 1000.0, 50.0, 1000.0});
+    job.Step();
+    const TCmcStatement partial = Chart_Cmc(job.Data(), CMC_LINEAR);
+    QVERIFY(!partial.valid);
+    QCOMPARE(Cmc_Text(partial), QStringLiteral("CMC: no statement (U is not yet known at every "
+                                               "length of the range)"));
+    const TUcChartData refused =
+        Calculate_Uc_Chart(linear.budget, calculation, {0.0, 1000.0, 0.0, 1000.0});
+    QCOMPARE(Cmc_Text(Chart_Cmc(refused, CMC_ROOT_SUM_SQUARE)),
+             QStringLiteral("CMC: no statement (Increment cannot be zero or negative.  0.000000)"));
+}
+
+void TestUcChartData::expandedLegend_data()
+{
+    QTest::addColumn<double>("probability");
+    QTest::addColumn<std::vector<double>>("degrees_of_freedom");
+    QTest::addColumn<QString>("legend");
+
+    const double infinite = Infinite_Degrees_Of_Freedom;
+    QTest::newRow("plain") << Default_Coverage_Probability
+                           << std::vector<double>{infinite, infinite, infinite}
+                           << QStringLiteral("U (k = 2)");
+    QTest::newRow("no nu in the data: plain")
+        << Default_Coverage_Probability << std::vector<double>{} << QStringLiteral("U (k = 2)");
+    QTest::newRow("normal law at 99 %") << 0.99 << std::vector<double>{infinite, infinite, infinite}
+                                        << QStringLiteral("U (k = 2.58, p = 99 %)");
+    QTest::newRow("the same nu everywhere")
+        << Default_Coverage_Probability << std::vector<double>{10.0, 10.4, 10.9}
+        << QStringLiteral("U (k = 2.28, p = 95.45 %)");
+    QTest::newRow("k changes along the range")
+        << 0.99 << std::vector<double>{3.0, 8.0, infinite} << QStringLiteral("U (p = 99 %)");
+}
+
+void TestUcChartData::expandedLegend()
+{
+    QFETCH(double, probability);
+    QFETCH(std::vector<double>, degrees_of_freedom);
+    QFETCH(QString, legend);
+
+    TUcChartData data;
+    data.range = TUcChartRange{0.0, 200.0, 100.0, 200.0};
+    data.lengths = {0.0, 100.0, 200.0};
+    data.points = {TVector2(0.0, 0.001), TVector2(100.0, 0.0012), TVector2(200.0, 0.0014)};
+    data.effective_degrees_of_freedom = degrees_of_freedom;
+    data.probability = probability;
+    data.complete = true;
+    QCOMPARE(Chart_Expanded_Legend(data), legend);
 }
 
 void TestUcChartData::refusedRange_data()
