@@ -331,7 +331,9 @@ void TComponentItemWidget::Set_Reliability_Percent(double value)
 
 void TComponentItemWidget::Degrees_Of_Freedom_Edited()
 {
-    if (filling)
+    // The edit finishes again when the focus leaves the field; only what was
+    // typed since the field was last set is news (and a refusal stays shown).
+    if (filling || !degrees_of_freedom_field->isModified())
         return;
     double value = Infinite_Degrees_Of_Freedom;
     QString error;
@@ -364,7 +366,7 @@ void TComponentItemWidget::Degrees_Of_Freedom_Edited()
 
 void TComponentItemWidget::Reliability_Edited()
 {
-    if (filling)
+    if (filling || !reliability_field->isModified())
         return;
     double nu = Infinite_Degrees_Of_Freedom;
     double value = 0.0;

@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 
 // Drives the component item page as a user would and checks what it reports.
@@ -35,6 +37,10 @@ private slots:
     void Expression_Field();
     void Use_Default_Expression();
     void Identifier_Heading();
+    void Degrees_Of_Freedom_Entry_data();
+    void Degrees_Of_Freedom_Entry();
+    void Degrees_Of_Freedom_Alternatives();
+    void Degrees_Of_Freedom_Filled();
 
 private:
     template <typename T> T* Child(const char* name)
@@ -334,6 +340,153 @@ void TestComponentItemWidget::Identifier_Heading()
     QCOMPARE(Child<QLabel>("heading_label")->text(), QStringLiteral("Identifier: SN 4711"));
     page->Set_Identifier(QStringLiteral("[Default]"));
     QCOMPARE(Child<QLabel>("heading_label")->text(), QStringLiteral("Identifier: [Default]"));
+    QCOMPARE(changed->count(), 0);
+}
+
+void TestComponentItemWidget::Degrees_Of_Freedom_Entry_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("shown");
+    // the item's nu and reliability afterwards (from nu 12 and no reliability)
+    QTest::addColumn<double>("degrees_of_freedom");
+    QTest::addColumn<double>("reliability");
+    QTest::addColumn<int>("emitted");
+
+    const double infinite = std::numeric_limits<double>::infinity();
+    const QString nu = QStringLiteral("degrees_of_freedom_field");
+    const QString reliability = QStringLiteral("reliability_field");
+    QTest::newRow("nu") << nu << "18" << true << "18" << 18.0 << 0.0 << 1;
+    QTest::newRow("nu with blanks") << nu << " 24 " << true << "24" << 24.0 << 0.0 << 1;
+    QTest::newRow("nu kept as the file keeps it")
+        << nu << "5.1234567" << true << "5.123457" << 5.123457 << 0.0 << 1;
+    QTest::newRow("nu emptied: infinite") << nu << "" << true << "" << infinite << 0.0 << 1;
+    QTest::newRow("nu unchanged") << nu << "12.0" << true << "12" << 12.0 << 0.0 << 0;
+    QTest::newRow("nu zero") << nu << "0" << false << "12" << 12.0 << 0.0 << 0;
+    QTest::newRow("nu negative") << nu << "-3" << false << "12" << 12.0 << 0.0 << 0;
+    QTest::newRow("nu text") << nu << "many" << false << "12" << 12.0 << 0.0 << 0;
+    QTest::newRow("nu inf") << nu << "inf" << false << "12" << 12.0 << 0.0 << 0;
+    QTest::newRow("nu decimal comma") << nu << "4,5" << false << "12" << 12.0 << 0.0 << 0;
+    QTest::newRow("reliability replaces nu")
+        << reliability << "25" << true << "25" << infinite << 25.0 << 1;
+    QTest::newRow("reliability with the sign")
+        << reliability << "10 %" << true << "10" << infinite << 10.0 << 1;
+    QTest::newRow("reliability zero") << reliability << "0" << false << "" << 12.0 << 0.0 << 0;
+    QTest::newRow("reliability above 100")
+        << reliability << "150" << false << "" << 12.0 << 0.0 << 0;
+    QTest::newRow("reliability empty: nothing changes")
+        << reliability << "" << true << "" << 12.0 << 0.0 << 0;
+}
+
+void TestComponentItemWidget::Degrees_Of_Freedom_Entry()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(bool, accepted);
+    QFETCH(QString, shown);
+    QFETCH(double, degrees_of_freedom);
+    QFETCH(double, reliability);
+    QFETCH(int, emitted);
+
+    page->Set_Degrees_Of_Freedom(12.0);
+    QCOMPARE(Child<QLineEdit>("degrees_of_freedom_field")->text(), QStringLiteral("12"));
+    QCOMPARE(changed->count(), 0);
+
+    QLineEdit* edited = page->findChild<QLineEdit*>(field);
+    QVERIFY(edited);
+    Type_Into(edited, typed);
+    // the focus leaving the field finishes the edit once more: nothing new
+    Child<QLineEdit>("sensitivity_field")->setFocus();
+    QCOMPARE(edited->text(), shown);
+    QCOMPARE(page->Degrees_Of_Freedom(), degrees_of_freedom);
+    QCOMPARE(page->Reliability_Percent(), reliability);
+    QCOMPARE(changed->count(), emitted);
+
+    QLabel* note = Child<QLabel>("degrees_of_freedom_note");
+    if (accepted)
+    {
+        QCOMPARE(page->Degrees_Of_Freedom_Error(), QString());
+    }
+    else
+    {
+        // refused on the page, in red, naming what was typed; the item keeps its value
+        QVERIFY(page->Degrees_Of_Freedom_Error().contains(typed.trimmed()));
+        QVERIFY(page->Degrees_Of_Freedom_Error().contains(QStringLiteral(" must be ")));
+        QVERIFY(note->isVisible());
+        QCOMPARE(note->text(), page->Degrees_Of_Freedom_Error());
+        QCOMPARE(note->textFormat(), Qt::PlainText);
+        QCOMPARE(note->palette().color(QPalette::WindowText), QColor(200, 0, 0));
+    }
+    if (accepted && reliability > 0.0)
+    {
+        // the nu that the reliability gives is shown beside it
+        QVERIFY(note->isVisible());
+        QCOMPARE(note->text(),
+                 QStringLiteral("ν = %1 from the reliability").arg(reliability == 25.0 ? 8 : 50));
+    }
+    else if (accepted)
+    {
+        QVERIFY(!note->isVisible());
+    }
+}
+
+void TestComponentItemWidget::Degrees_Of_Freedom_Alternatives()
+{
+    QLineEdit* nu = Child<QLineEdit>("degrees_of_freedom_field");
+    QLineEdit* reliability = Child<QLineEdit>("reliability_field");
+    const double infinite = std::numeric_limits<double>::infinity();
+    QCOMPARE(page->Degrees_Of_Freedom(), infinite);
+    QCOMPARE(page->Reliability_Percent(), 0.0);
+    QCOMPARE(nu->text(), QString());
+    QCOMPARE(reliability->text(), QString());
+
+    Type_Into(reliability, QStringLiteral("50"));
+    QCOMPARE(page->Reliability_Percent(), 50.0);
+    QCOMPARE(changed->count(), 1);
+    // typing nu clears the reliability: one or the other states the item's nu
+    Type_Into(nu, QStringLiteral("7"));
+    QCOMPARE(page->Degrees_Of_Freedom(), 7.0);
+    QCOMPARE(page->Reliability_Percent(), 0.0);
+    QCOMPARE(reliability->text(), QString());
+    QCOMPARE(changed->count(), 2);
+    Type_Into(reliability, QStringLiteral("25"));
+    QCOMPARE(page->Degrees_Of_Freedom(), infinite);
+    QCOMPARE(nu->text(), QString());
+    QCOMPARE(page->Reliability_Percent(), 25.0);
+    QCOMPARE(changed->count(), 3);
+    // a refused nu clears nothing
+    Type_Into(nu, QStringLiteral("-1"));
+    QCOMPARE(page->Reliability_Percent(), 25.0);
+    QCOMPARE(reliability->text(), QStringLiteral("25"));
+    QCOMPARE(changed->count(), 3);
+    QVERIFY(!page->Degrees_Of_Freedom_Error().isEmpty());
+    // the next accepted entry takes the refusal away
+    Type_Into(reliability, QStringLiteral("10"));
+    QCOMPARE(page->Degrees_Of_Freedom_Error(), QString());
+    QCOMPARE(Child<QLabel>("degrees_of_freedom_note")->text(),
+             QStringLiteral("ν = 50 from the reliability"));
+}
+
+void TestComponentItemWidget::Degrees_Of_Freedom_Filled()
+{
+    // the setters fill the fields without a signal, and a new item's values
+    // take the place of a refusal still shown for the last one
+    Type_Into(Child<QLineEdit>("degrees_of_freedom_field"), QStringLiteral("x"));
+    QVERIFY(!page->Degrees_Of_Freedom_Error().isEmpty());
+    page->Set_Degrees_Of_Freedom(std::numeric_limits<double>::infinity());
+    page->Set_Reliability_Percent(12.5);
+    QCOMPARE(changed->count(), 0);
+    QCOMPARE(page->Degrees_Of_Freedom_Error(), QString());
+    QCOMPARE(Child<QLineEdit>("degrees_of_freedom_field")->text(), QString());
+    QCOMPARE(Child<QLineEdit>("reliability_field")->text(), QStringLiteral("12.5"));
+    QCOMPARE(page->Reliability_Percent(), 12.5);
+    // what a file could not hold is not shown as if it were
+    page->Set_Degrees_Of_Freedom(-4.0);
+    page->Set_Reliability_Percent(0.0);
+    QCOMPARE(page->Degrees_Of_Freedom(), std::numeric_limits<double>::infinity());
+    QCOMPARE(Child<QLineEdit>("degrees_of_freedom_field")->text(), QString());
+    QVERIFY(!Child<QLabel>("degrees_of_freedom_note")->isVisible());
     QCOMPARE(changed->count(), 0);
 }
 

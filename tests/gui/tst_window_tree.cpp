@@ -27,6 +27,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -44,6 +45,7 @@ private slots:
     void Tabs_And_Tree_Configuration();
     void Start_State();
     void Build_Budget_Through_Pages();
+    void Degrees_Of_Freedom_Reach_The_Budget();
     void Page_States_data();
     void Page_States();
     void Refusals_data();
@@ -418,6 +420,48 @@ void TestWindowTree::Build_Budget_Through_Pages()
              QStringLiteral("2.500000"));
     QVERIFY(On_Page<QRadioButton>(item_page, "dependent_radio")->isChecked());
     QVERIFY(On_Page<QRadioButton>(item_page, "temperature_radio")->isChecked());
+}
+
+void TestWindowTree::Degrees_Of_Freedom_Reach_The_Budget()
+{
+    Add_Component(QStringLiteral("Probe"));
+    Add_Item(QStringLiteral("Probe"), QStringLiteral("repeat"));
+    Add_Item(QStringLiteral("Probe"), QStringLiteral("scale"));
+    const auto item = [this](const char* name)
+    { return editor->Budget().Find_Item(QStringLiteral("Probe"), QLatin1String(name)); };
+
+    Select(QStringLiteral("Probe"), QStringLiteral("repeat"));
+    QLineEdit* nu = On_Page<QLineEdit>(item_page, "degrees_of_freedom_field");
+    QLineEdit* reliability = On_Page<QLineEdit>(item_page, "reliability_field");
+    QVERIFY(nu && reliability);
+    QCOMPARE(nu->text(), QString());
+    Type_Into(nu, QStringLiteral("9"));
+    QCOMPARE(item("repeat").degrees_of_freedom, 9.0);
+    QCOMPARE(item("repeat").reliability_percent, 0.0);
+    QVERIFY(editor->Is_Modified());
+
+    // refused on the page: the budget keeps what it had
+    Type_Into(nu, QStringLiteral("-2"));
+    QCOMPARE(item("repeat").degrees_of_freedom, 9.0);
+    QCOMPARE(nu->text(), QStringLiteral("9"));
+    QVERIFY(On_Page<QLabel>(item_page, "degrees_of_freedom_note")->text().contains("\"-2\""));
+
+    Select(QStringLiteral("Probe"), QStringLiteral("scale"));
+    // the refusal belonged to the other item
+    QVERIFY(!On_Page<QLabel>(item_page, "degrees_of_freedom_note")->isVisible());
+    QCOMPARE(nu->text(), QString());
+    Type_Into(reliability, QStringLiteral("25"));
+    QCOMPARE(item("scale").reliability_percent, 25.0);
+    QVERIFY(std::isinf(item("scale").degrees_of_freedom));
+    QCOMPARE(item("repeat").degrees_of_freedom, 9.0);
+
+    // each item shows its own again
+    Select(QStringLiteral("Probe"), QStringLiteral("repeat"));
+    QCOMPARE(nu->text(), QStringLiteral("9"));
+    QCOMPARE(reliability->text(), QString());
+    Select(QStringLiteral("Probe"), QStringLiteral("scale"));
+    QCOMPARE(nu->text(), QString());
+    QCOMPARE(reliability->text(), QStringLiteral("25"));
 }
 
 // --- page states -------------------------------------------------------------------
