@@ -1,3 +1,5 @@
+#include "coverage.h"
+#include "montecarlo.h"
 #include "optioneditor.h"
 #include "precondition.h"
 #include "reportwidget.h"
@@ -12,11 +14,13 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -125,8 +129,26 @@ private slots:
     void overdueWarning();
     void chartFollowsReports();
     void chartNotDrawnForErr();
+    void coverageProbabilityChooser();
+    void cmcOnceTheChartIsComplete();
+    void monteCarloButtonNeedsAReport();
+    void monteCarloRunsToCompletion();
+    void monteCarloCancelLeavesThePageAsItWas();
+    void monteCarloBelongsToItsReport();
 
 private:
+    QLabel* Label(const char* name) const { return page->findChild<QLabel*>(QLatin1String(name)); }
+    QComboBox* Coverage() const
+    {
+        return page->findChild<QComboBox*>(QStringLiteral("coverage_chooser"));
+    }
+    // one rectangular contributor: its 95.45 % interval is +-1.653 u, not +-2 u
+    void Fill_Rectangular_Report()
+    {
+        TReportRow scale = Value_Row(QStringLiteral("Scale"), 0.0003);
+        Fill_Report({Section(QStringLiteral("Probe"), QString(), {scale})}, 100.0);
+    }
+
     QComboBox* Chooser() const
     {
         return page->findChild<QComboBox*>(QStringLiteral("group_chooser"));
@@ -924,6 +946,248 @@ void TestReportWidget::chartNotDrawnForErr()
     QCOMPARE(page->Chart_Data().message,
              QStringLiteral("No chart: an item of the report cannot be evaluated (ERR)."));
     QVERIFY(page->Chart_Data().points.empty());
+}
+
+void TestReportWidget::coverageProbabilityChooser()
+{
+    QComboBox* coverage = Coverage();
+    QVERIFY(coverage);
+    QStringList choices;
+    for (int i = 0; i < coverage->count(); ++i)
+        choices << coverage->itemText(i);
+    QCOMPARE(choices, (QStringList{QStringLiteral("95.45 %"), QStringLiteral("95 %"),
+                                   QStringLiteral("99 %"), QStringLiteral("99.73 %")}));
+    QCOMPARE(coverage->currentIndex(), 0);
+    QCOMPARE(page->Coverage_Probability(), Default_Coverage_Probability);
+
+    // a Type A row of 4 degrees of freedom beside a Type B row known exactly
+    TReportRow repeat = Value_Row(QStringLiteral("Repeat"), 0.004);
+    repeat.degrees_of_freedom = 4.0;
+    const std::vector<TReportSection> sections{
+        Section(QStringLiteral("Block"), QString(),
+                {repeat, Value_Row(QStringLiteral("Flatness"), 0.001)})};
+    Choose_Group(QStringLiteral("Gauges"));
+    Fill_Report(sections, 250.0);
+    // nu_eff = (0.004^2 + 0.001^2)^2 / (0.004^4 / 4) = 4.5, truncated to 4
+    QCOMPARE(page->Expanded_Text(),
+             QStringLiteral("U (k = 2.87, p = 95.45 %, ν_eff = 4) at length 250.000 mm: 11.8 µm"));
+
+    // another probability works the line out again; no report is made anew
+    QSignalSpy reports(page, &TReportWidget::Create_Report);
+    coverage->setFocus();
+    QTest::keyClick(coverage, Qt::Key_Down);
+    QTest::keyClick(coverage, Qt::Key_Down);
+    QCOMPARE(coverage->currentText(), QStringLiteral("99 %"));
+    QCOMPARE(page->Coverage_Probability(), 0.99);
+    QCOMPARE(page->Expanded_Text(),
+             QStringLiteral("U (k = 4.60, p = 99 %, ν_eff = 4) at length 250.000 mm: 19.0 µm"));
+    QCOMPARE(reports.count(), 0);
+    QCOMPARE(page->Uc_Text(), QStringLiteral("Uc at length 250.000 mm: 0.0041 mm"));
+
+    // the choice outlives the report: the next one is shown at 99 % too
+    Fill_Report({Section(QStringLiteral("Block"), QString(),
+                         {Value_Row(QStringLiteral("Flatness"), 0.001)})},
+                250.0);
+    QCOMPARE(page->Expanded_Text(),
+             QStringLiteral("U (k = 2.58, p = 99 %) at length 250.000 mm: 2.6 µm"));
+    QVERIFY(page->Set_Coverage_Probability(Default_Coverage_Probability));
+    QCOMPARE(page->Expanded_Text(), QStringLiteral("U (k = 2) at length 250.000 mm: 2.0 µm"));
+    QVERIFY(!page->Set_Coverage_Probability(0.9));
+    QCOMPARE(page->Coverage_Probability(), Default_Coverage_Probability);
+    // without a report there is no line to work out
+    page->Clear_Report();
+    QVERIFY(page->Set_Coverage_Probability(0.95));
+    QCOMPARE(page->Expanded_Text(), QString());
+}
+
+void TestReportWidget::cmcOnceTheChartIsComplete()
+{
+    const TChartBudget chart_budget;
+    QLabel* cmc = Label("cmc_label");
+    QVERIFY(cmc);
+    QCOMPARE(cmc->textFormat(), Qt::PlainText);
+    Fill_Report({Section(QStringLiteral("Block"), QString(),
+                         {Value_Row(QStringLiteral("Flatness"), 0.0025)})},
+                500.0);
+    page->Start_Chart(chart_budget.Job());
+    // stated only once U is known at every length
+    QCOMPARE(page->Cmc_Text(), QString());
+    QVERIFY(!cmc->isVisible());
+    page->Complete_Chart();
+    QVERIFY(cmc->isVisible());
+    const QStringList lines = page->Cmc_Text().split(QLatin1Char('\n'));
+    QCOMPARE(lines, Chart_Cmc_Lines(page->Chart_Data()));
+    // 0.002 + 0.000001 L mm at k = 2: 4.0 um + 2.0 um/m
+    QCOMPARE(lines.at(0), QStringLiteral("CMC: U = 4.0 µm + 2.0 µm/m · L, 0 mm ≤ L ≤ 500 mm"));
+    for (const TCmcForm form : {CMC_LINEAR, CMC_ROOT_SUM_SQUARE})
+        QVERIFY(Cmc_Covers(Chart_Cmc(page->Chart_Data(), form),
+                           Chart_Expanded_Points(page->Chart_Data())));
+
+    // another probability: the chart and the statements from the same lengths
+    const std::vector<TVector2> points = page->Chart_Data().points;
+    QVERIFY(page->Set_Coverage_Probability(Coverage_Three_Sigma));
+    QVERIFY(!page->Chart_Pending());
+    QCOMPARE(page->Chart_Data().probability, Coverage_Three_Sigma);
+    QCOMPARE(page->Chart_Data().points.size(), points.size());
+    QCOMPARE(page->Cmc_Text().split(QLatin1Char('\n')).at(0),
+             QStringLiteral("CMC: U = 6.0 µm + 3.0 µm/m · L, 0 mm ≤ L ≤ 500 mm"));
+
+    page->Clear_Report();
+    QCOMPARE(page->Cmc_Text(), QString());
+    QVERIFY(!cmc->isVisible());
+    // a refused chart states none either
+    Fill_Report({Section(QStringLiteral("Block"), QString(),
+                         {Row(QStringLiteral("Flatness"), QStringLiteral("ERR"), 0.0)})},
+                500.0);
+    page->Start_Chart(chart_budget.Job());
+    QCOMPARE(page->Cmc_Text(), QString());
+}
+
+void TestReportWidget::monteCarloButtonNeedsAReport()
+{
+    QPushButton* button = Button("monte_carlo_button");
+    QVERIFY(button);
+    QCOMPARE(button->text(), QStringLiteral("Monte Carlo"));
+    QVERIFY(!button->isEnabled());
+    QVERIFY(!Button("monte_carlo_cancel")->isVisible());
+    QVERIFY(!page->findChild<QProgressBar*>(QStringLiteral("monte_carlo_progress"))->isVisible());
+    Fill_Rectangular_Report();
+    QVERIFY(button->isEnabled());
+    // no U to check while an item shows ERR
+    Fill_Report({Section(QStringLiteral("Block"), QString(),
+                         {Row(QStringLiteral("Flatness"), QStringLiteral("ERR"), 0.0)})},
+                500.0);
+    QVERIFY(!button->isEnabled());
+    page->Clear_Report();
+    QVERIFY(!button->isEnabled());
+}
+
+void TestReportWidget::monteCarloRunsToCompletion()
+{
+    const std::uint64_t draws = 200000;
+    page->Set_Monte_Carlo_Options(draws, 20260615);
+    Fill_Rectangular_Report();
+    QCOMPARE(page->Expanded_Text(), QStringLiteral("U (k = 2) at length 100.000 mm: 0.60 µm"));
+
+    QPushButton* button = Button("monte_carlo_button");
+    QProgressBar* progress = page->findChild<QProgressBar*>(QStringLiteral("monte_carlo_progress"));
+    button->click();
+    QVERIFY(page->Monte_Carlo_Pending());
+    QVERIFY(progress->isVisible());
+    QVERIFY(Button("monte_carlo_cancel")->isVisible());
+    QVERIFY(!button->isEnabled());
+    // the work is off the GUI thread: the page answers while it runs
+    QTRY_VERIFY_WITH_TIMEOUT(!page->Monte_Carlo_Pending(), 60000);
+    QVERIFY(!progress->isVisible());
+    QVERIFY(!Button("monte_carlo_cancel")->isVisible());
+    QVERIFY(button->isEnabled());
+
+    const TMonteCarloResult result = page->Monte_Carlo_Result();
+    QCOMPARE(result.status, MONTE_CARLO_DONE);
+    QCOMPARE(result.draws, draws);
+    QCOMPARE(result.probability, Default_Coverage_Probability);
+    // a rectangular of half-width sqrt(3) u: +-0.9545 sqrt(3) u, within
+    // five standard errors of the quantile for these draws
+    const double u = 0.0003;
+    const double endpoint = Coverage_Two_Sigma * std::sqrt(3.0) * u;
+    const double tail = 0.5 * (1.0 - Coverage_Two_Sigma);
+    const double error =
+        std::sqrt(tail * (1.0 - tail) / static_cast<double>(draws)) * 2.0 * std::sqrt(3.0) * u;
+    QVERIFY2(std::fabs(result.high - endpoint) < 5.0 * error,
+             qPrintable(QString::number(result.high / u, 'f', 4)));
+    QVERIFY2(std::fabs(result.low + endpoint) < 5.0 * error,
+             qPrintable(QString::number(result.low / u, 'f', 4)));
+    QVERIFY(std::fabs(result.standard_uncertainty - u) < 0.01 * u);
+    // +-U = +-2u is too wide for it
+    QVERIFY(!result.validated);
+
+    QLabel* line = Label("monte_carlo_label");
+    QVERIFY(line->isVisible());
+    QCOMPARE(line->textFormat(), Qt::PlainText);
+    QCOMPARE(page->Monte_Carlo_Line(), Monte_Carlo_Text(result));
+    QVERIFY(page->Monte_Carlo_Line().contains(QStringLiteral("±U not validated")));
+    QWidget* histogram = page->findChild<QWidget*>(QStringLiteral("monte_carlo_chart"));
+    QVERIFY(histogram && histogram->isVisible());
+
+    // the seed is fixed: the same check shows the same numbers
+    const QString first = page->Monte_Carlo_Line();
+    button->click();
+    page->Complete_Monte_Carlo();
+    QCOMPARE(page->Monte_Carlo_Line(), first);
+}
+
+void TestReportWidget::monteCarloCancelLeavesThePageAsItWas()
+{
+    page->Set_Monte_Carlo_Options(100000, 3);
+    Fill_Rectangular_Report();
+    QWidget* histogram = page->findChild<QWidget*>(QStringLiteral("monte_carlo_chart"));
+    QPushButton* button = Button("monte_carlo_button");
+
+    // with nothing shown yet
+    page->Set_Monte_Carlo_Options(5000000, 3);
+    button->click();
+    QVERIFY(page->Monte_Carlo_Pending());
+    Button("monte_carlo_cancel")->click();
+    QVERIFY(!page->Monte_Carlo_Pending());
+    QCOMPARE(page->Monte_Carlo_Line(), QString());
+    QVERIFY(!Label("monte_carlo_label")->isVisible());
+    QVERIFY(!histogram->isVisible());
+    QVERIFY(button->isEnabled());
+    QVERIFY(!Button("monte_carlo_cancel")->isVisible());
+
+    // with a result shown: it stays, and nothing of the cancelled run arrives later
+    page->Set_Monte_Carlo_Options(100000, 3);
+    button->click();
+    page->Complete_Monte_Carlo();
+    const QString shown = page->Monte_Carlo_Line();
+    const TMonteCarloResult result = page->Monte_Carlo_Result();
+    QVERIFY(shown.startsWith(QStringLiteral("Monte Carlo (M = 100000): ")));
+    page->Set_Monte_Carlo_Options(5000000, 4);
+    button->click();
+    Button("monte_carlo_cancel")->click();
+    QTest::qWait(200);
+    QCOMPARE(page->Monte_Carlo_Line(), shown);
+    QCOMPARE(page->Monte_Carlo_Result().draws, result.draws);
+    QVERIFY(page->Monte_Carlo_Result().low == result.low);
+    QVERIFY(histogram->isVisible());
+    QVERIFY(Label("monte_carlo_label")->isVisible());
+    QCOMPARE(page->Expanded_Text(), QStringLiteral("U (k = 2) at length 100.000 mm: 0.60 µm"));
+}
+
+void TestReportWidget::monteCarloBelongsToItsReport()
+{
+    page->Set_Monte_Carlo_Options(100000, 3);
+    QWidget* histogram = page->findChild<QWidget*>(QStringLiteral("monte_carlo_chart"));
+    Fill_Rectangular_Report();
+    Button("monte_carlo_button")->click();
+    page->Complete_Monte_Carlo();
+    QVERIFY(!page->Monte_Carlo_Line().isEmpty());
+
+    // a new report clears it
+    Fill_Rectangular_Report();
+    QCOMPARE(page->Monte_Carlo_Line(), QString());
+    QCOMPARE(page->Monte_Carlo_Result().status, MONTE_CARLO_REFUSED);
+    QVERIFY(!histogram->isVisible());
+
+    // so does another probability: its intervals and its U are others
+    Button("monte_carlo_button")->click();
+    page->Complete_Monte_Carlo();
+    QVERIFY(!page->Monte_Carlo_Line().isEmpty());
+    QVERIFY(page->Set_Coverage_Probability(0.99));
+    QCOMPARE(page->Monte_Carlo_Line(), QString());
+    Button("monte_carlo_button")->click();
+    page->Complete_Monte_Carlo();
+    QVERIFY(page->Monte_Carlo_Line().contains(QStringLiteral("99 % interval")));
+
+    // and a report made while a check runs stops the check
+    page->Set_Monte_Carlo_Options(5000000, 3);
+    Button("monte_carlo_button")->click();
+    QVERIFY(page->Monte_Carlo_Pending());
+    Fill_Rectangular_Report();
+    QVERIFY(!page->Monte_Carlo_Pending());
+    QTest::qWait(100);
+    QCOMPARE(page->Monte_Carlo_Line(), QString());
+    QVERIFY(Button("monte_carlo_button")->isEnabled());
 }
 
 QTEST_MAIN(TestReportWidget)
