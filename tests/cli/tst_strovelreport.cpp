@@ -2,12 +2,15 @@
 // against the model's own calculation of the same budget, group and choices,
 // which is what the editor runs.
 
+#include "coverage.h"
 #include "exportdata.h"
 #include "groupcalculation.h"
 #include "logline.h"
+#include "montecarlo.h"
 #include "pdfwriter.h"
 #include "reservedvariables.h"
 #include "strovel.h"
+#include "ucchartdata.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,11 +20,13 @@
 #include <QtTest>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
 const QString budget_file = QStringLiteral(STROVEL_TEST_DATA "/cli_budget.strovel");
 const QString version2_file = QStringLiteral(STROVEL_TEST_DATA "/file_version2.strovel");
+const QString gum_example = QStringLiteral(STROVEL_GUM_EXAMPLE);
 
 struct TRun
 {
@@ -139,6 +144,10 @@ private slots:
     void failed_export_keeps_old_files();
     void runs_without_display();
     void help_and_version();
+    void coverage_of_the_gum_example_data();
+    void coverage_of_the_gum_example();
+    void cmc_covers_the_range();
+    void monte_carlo_check();
 
 private:
     QTemporaryDir temporary;
@@ -281,6 +290,10 @@ void TestStrovelReport::report_lines()
 
     QStringList lines = run.out.split(QLatin1Char('\n'));
     QCOMPARE(lines.takeLast(), QString());
+    // the U line after the Uc line; no item of these budgets states degrees of freedom
+    QCOMPARE(lines.takeLast(), QStringLiteral("U (k = 2) at length %1 mm: %2 µm")
+                                   .arg(QString::number(length, 'f', 3),
+                                        Expanded_Value_Text(2.0 * std::sqrt(sum) * 1000.0)));
     QCOMPARE(lines.takeLast(),
              QStringLiteral("Uc at length %1 mm: %2 mm")
                  .arg(QString::number(length, 'f', 3), QString::number(std::sqrt(sum), 'f', 4)));
@@ -309,8 +322,10 @@ void TestStrovelReport::report_by_hand()
     const double uc =
         std::sqrt(flatness * flatness + expansion * expansion + scale * scale + repeat * repeat);
     QVERIFY(run.out.endsWith(
-        QStringLiteral("Uc at length 500.000 mm: %1 mm\n").arg(QString::number(uc, 'f', 4))));
-    QVERIFY(run.out.endsWith(QStringLiteral("Uc at length 500.000 mm: 0.0015 mm\n")));
+        QStringLiteral("Uc at length 500.000 mm: %1 mm\nU (k = 2) at length 500.000 mm: %2 µm\n")
+            .arg(QString::number(uc, 'f', 4), QString::number(2.0 * uc * 1000.0, 'f', 1))));
+    QVERIFY(run.out.endsWith(QStringLiteral(
+        "Uc at length 500.000 mm: 0.0015 mm\nU (k = 2) at length 500.000 mm: 3.0 µm\n")));
 }
 
 void TestStrovelReport::csv_identical_data()
@@ -599,9 +614,50 @@ void TestStrovelReport::errors_data()
         << 1 << QStringList{"ERR:  Export not written to "};
     // the outputs of one run are written all or none
     QTest::newRow("log cannot be written, so no csv or pdf either")
-        << QStringList{budget_file, "--group", "Gauges", "--csv", "@out.csv", "--pdf", "@out.pdf",
-                       "--log", "@missing/run.log"}
+        << QStringList{budget_file, "--group",  "Gauges", "--csv",           "@out.csv",
+                       "--pdf",     "@out.pdf", "--log",  "@missing/run.log"}
         << 1 << QStringList{"ERR:  Cannot write the log file"};
+    QTest::newRow("coverage a fraction")
+        << QStringList{budget_file, "--group", "Gauges", "--coverage", "0.95"} << 2
+        << QStringList{"ERR:  --coverage needs a percentage from 50 to below 100, for example "
+                       "95.45, not '0.95'."};
+    QTest::newRow("coverage twice")
+        << QStringList{budget_file, "--group", "Gauges", "--coverage", "95", "--coverage", "99"}
+        << 2 << QStringList{"ERR:  --coverage is given more than once."};
+    QTest::newRow("cmc without group") << QStringList{budget_file, "--list", "--cmc"} << 2
+                                       << QStringList{"ERR:  --cmc can only be used with --group."};
+    QTest::newRow("cmc with an export")
+        << QStringList{budget_file, "--group", "Gauges", "--cmc", "--csv", csv} << 2
+        << QStringList{"ERR:  --cmc cannot be used with --csv or --pdf"};
+    QTest::newRow("monte carlo with an export")
+        << QStringList{budget_file, "--group", "Gauges", "--pdf", csv + ".pdf", "--monte-carlo"}
+        << 2 << QStringList{"ERR:  --monte-carlo cannot be used with --csv or --pdf"};
+    QTest::newRow("monte carlo without group")
+        << QStringList{budget_file, "--save-as", csv, "--monte-carlo", "1000"} << 2
+        << QStringList{"ERR:  --monte-carlo can only be used with --group."};
+    QTest::newRow("monte carlo of no draws")
+        << QStringList{budget_file, "--group", "Gauges", "--monte-carlo", "0"} << 2
+        << QStringList{"ERR:  --monte-carlo needs a whole number of draws from 1 to 20000000 or "
+                       "'adaptive', not '0'."};
+    QTest::newRow("monte carlo of a fraction of draws")
+        << QStringList{budget_file, "--group", "Gauges", "--monte-carlo=2.5e3.1"} << 2
+        << QStringList{"ERR:  --monte-carlo needs a whole number of draws"};
+    QTest::newRow("monte carlo twice")
+        << QStringList{budget_file, "--group", "Gauges", "--monte-carlo", "--monte-carlo", "1e5"}
+        << 2 << QStringList{"ERR:  --monte-carlo is given more than once."};
+    QTest::newRow("seed without monte carlo")
+        << QStringList{budget_file, "--group", "Gauges", "--seed", "4"} << 2
+        << QStringList{"ERR:  --seed can only be used with --monte-carlo."};
+    QTest::newRow("negative seed")
+        << QStringList{budget_file, "--group", "Gauges", "--monte-carlo", "--seed", "-4"} << 2
+        << QStringList{"ERR:  --seed needs a whole number from 0 to 18446744073709551615, not "
+                       "'-4'."};
+    QTest::newRow("too few draws for 99 %")
+        << QStringList{budget_file, "--group", "Gauges", "--coverage", "99", "--monte-carlo", "500"}
+        << 1 << QStringList{};
+    QTest::newRow("cmc of a refused range")
+        << QStringList{budget_file, "--group", "Gauges", "--increment", "0", "--cmc"} << 1
+        << QStringList{};
     QTest::newRow("save into missing folder")
         << QStringList{budget_file, "--save-as", "@missing/out.strovel"} << 2
         << QStringList{"ERR:  Cannot save the budget as"};
@@ -668,9 +724,154 @@ void TestStrovelReport::help_and_version()
     const TRun help = Run_Report({QStringLiteral("--help")});
     QCOMPARE(help.exit_code, 0);
     QVERIFY(help.out.contains(QStringLiteral("--identifier COMPONENT=IDENTIFIER")));
+    for (const char* option :
+         {"--coverage P", "--cmc", "--monte-carlo [M]", "--seed S", "'adaptive'"})
+        QVERIFY2(help.out.contains(QLatin1String(option)), option);
     const TRun version = Run_Report({budget_file, QStringLiteral("--version")});
     QCOMPARE(version.exit_code, 0);
     QVERIFY(version.out.startsWith(QStringLiteral("strovel-report ")));
+}
+
+void TestStrovelReport::coverage_of_the_gum_example_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("default: 95.45 %")
+        << QStringList()
+        << QStringLiteral("U (k = 2.17, p = 95.45 %, ν_eff = 16) at length 50.000 mm: 0.069 µm");
+    QTest::newRow("99 %: the published result")
+        << QStringList{"--coverage", "99"}
+        << QStringLiteral("U (k = 2.92, p = 99 %, ν_eff = 16) at length 50.000 mm: 0.092 µm");
+    QTest::newRow("99.73 % with the sign")
+        << QStringList{"--coverage", "99.73 %"}
+        << QStringLiteral("U (k = 3.54, p = 99.73 %, ν_eff = 16) at length 50.000 mm: 0.11 µm");
+}
+
+void TestStrovelReport::coverage_of_the_gum_example()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, line);
+    const TRun run = Run_Report(QStringList{gum_example, "--group", "End gauge 50 mm"} + options);
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.exit_code, 0);
+    QStringList lines = run.out.split(QLatin1Char('\n'));
+    QCOMPARE(lines.takeLast(), QString());
+    QCOMPARE(lines.takeLast(), line);
+    QCOMPARE(lines.takeLast(), QStringLiteral("Uc at length 50.000 mm: 0.0000 mm"));
+}
+
+// The statements a scope of accreditation would print: on or above U at
+// every length of the range, U worked out by the model's own calculation.
+void TestStrovelReport::cmc_covers_the_range()
+{
+    // SN2's expansion coefficient differs from the machine's: U grows with L
+    const TRun run = Run_Report({budget_file, "--group", "Gauges", "--identifier", "Block=SN2",
+                                 "--coverage", "99", "--cmc", "--end", "900", "--increment", "50"});
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.exit_code, 0);
+    QStringList lines = run.out.split(QLatin1Char('\n'));
+    QCOMPARE(lines.takeLast(), QString());
+    const QString root_sum_square = lines.takeLast();
+    const QString linear = lines.takeLast();
+    QVERIFY(
+        lines.takeLast().startsWith(QStringLiteral("U (k = 2.58, p = 99 %) at length 900.000")));
+
+    static const QRegularExpression linear_form(
+        QStringLiteral("^CMC: U = ([0-9.]+) µm \\+ ([0-9.]+) µm/m · L, 0 mm ≤ L ≤ 900 mm$"));
+    static const QRegularExpression root_sum_square_form(
+        QStringLiteral("^CMC: U = Q\\[([0-9.]+) µm, ([0-9.]+) µm/m · L\\], 0 mm ≤ L ≤ 900 mm$"));
+    const QRegularExpressionMatch linear_match = linear_form.match(linear);
+    const QRegularExpressionMatch root_match = root_sum_square_form.match(root_sum_square);
+    QVERIFY2(linear_match.hasMatch(), qPrintable(linear));
+    QVERIFY2(root_match.hasMatch(), qPrintable(root_sum_square));
+
+    TLoadedBudget loaded;
+    QVERIFY(loaded.Load(budget_file));
+    TGroupCalculation calculation(loaded.budget);
+    calculation.Calculate_Group(
+        loaded.Input(QStringLiteral("Gauges"), Identifier_Map({QStringLiteral("Block=SN2")}), 0.0));
+    int lengths = 0;
+    double smallest = std::numeric_limits<double>::infinity();
+    double largest = 0.0;
+    double closest = std::numeric_limits<double>::infinity();
+    for (double length = 0.0; length <= 900.0; length += 50.0, ++lengths)
+    {
+        std::vector<TReportSection> sections;
+        QVERIFY(calculation.Generate_Report_Data(length, &sections));
+        double uc = 0.0;
+        QVERIFY(Combined_Uncertainty(sections, &uc));
+        const double u_um = Coverage_Factor(0.99, Infinite_Degrees_Of_Freedom) * uc * 1000.0;
+        smallest = std::min(smallest, u_um);
+        largest = std::max(largest, u_um);
+        const double a = linear_match.captured(1).toDouble();
+        const double b = linear_match.captured(2).toDouble();
+        QVERIFY2(a + b * length / 1000.0 >= u_um * (1.0 - 1.0e-9),
+                 qPrintable(QStringLiteral("%1 mm: %2").arg(length).arg(u_um)));
+        closest = std::min(closest, a + b * length / 1000.0 - u_um);
+        const double q_a = root_match.captured(1).toDouble();
+        const double q_b = root_match.captured(2).toDouble() * length / 1000.0;
+        QVERIFY2(std::sqrt(q_a * q_a + q_b * q_b) >= u_um * (1.0 - 1.0e-9),
+                 qPrintable(QStringLiteral("%1 mm: %2").arg(length).arg(u_um)));
+    }
+    QCOMPARE(lengths, 19);
+    QVERIFY(largest > 1.1 * smallest);
+    // and no larger than its rounding up to two digits needs
+    QVERIFY2(closest < 0.1 * std::max(linear_match.captured(1).toDouble(), 0.01),
+             qPrintable(QString::number(closest)));
+}
+
+void TestStrovelReport::monte_carlo_check()
+{
+    const QStringList report{budget_file, "--group", "Gauges"};
+    const TRun first = Run_Report(report + QStringList{"--monte-carlo", "40000", "--seed", "11"});
+    QCOMPARE(first.err, QString());
+    QCOMPARE(first.exit_code, 0);
+    QStringList lines = first.out.split(QLatin1Char('\n'));
+    QCOMPARE(lines.takeLast(), QString());
+    const QString check = lines.takeLast();
+    QVERIFY2(check.startsWith(QStringLiteral("Monte Carlo (M = 40000): u = ")), qPrintable(check));
+    QVERIFY(lines.takeLast().startsWith(QStringLiteral("U (k = 2) at length 500.000 mm: ")));
+
+    // the same as the model's check of the same report
+    TLoadedBudget loaded;
+    QVERIFY(loaded.Load(budget_file));
+    TGroupCalculation calculation(loaded.budget);
+    calculation.Calculate_Group(loaded.Input(QStringLiteral("Gauges"), {}, 0.0));
+    std::vector<TReportSection> sections;
+    QVERIFY(calculation.Generate_Report_Data(500.0, &sections));
+    TMonteCarloInput input =
+        Report_Monte_Carlo_Input(sections, Default_Coverage_Probability, false);
+    input.draws = 40000;
+    input.seed = 11;
+    QCOMPARE(check, Monte_Carlo_Text(Run_Monte_Carlo(input)));
+
+    // the same seed, the same numbers; another seed, others
+    const TRun again = Run_Report(report + QStringList{"--seed", "11", "--monte-carlo", "40000"});
+    QCOMPARE(again.out, first.out);
+    const TRun other = Run_Report(report + QStringList{"--monte-carlo", "40000", "--seed", "12"});
+    QVERIFY(other.out != first.out);
+    // M by default 10^6, or adaptive; the budget file may follow the option
+    const TRun adaptive =
+        Run_Report({"--group", "Gauges", "--monte-carlo", "adaptive", budget_file});
+    QCOMPARE(adaptive.exit_code, 0);
+    QVERIFY2(adaptive.out.contains(QStringLiteral("\nMonte Carlo (adaptive, M = ")),
+             qPrintable(adaptive.out + adaptive.err));
+    const TRun by_default = Run_Report(report + QStringList{"--monte-carlo"});
+    QVERIFY(by_default.out.contains(QStringLiteral("\nMonte Carlo (M = 1000000): ")));
+
+    // with the CMC statements too, in the order of the help text
+    const TRun both = Run_Report(report + QStringList{"--monte-carlo", "20000", "--cmc"});
+    lines = both.out.split(QLatin1Char('\n'));
+    QVERIFY(lines.at(lines.size() - 2).startsWith(QStringLiteral("Monte Carlo (M = 20000)")));
+    QVERIFY(lines.at(lines.size() - 3).startsWith(QStringLiteral("CMC: U = ")));
+    QVERIFY(lines.at(lines.size() - 4).startsWith(QStringLiteral("CMC: U = ")));
+
+    // a report with an item that has no value has no U to check
+    const TRun faulty = Run_Report({budget_file, "--group", "Faulty", "--monte-carlo"});
+    QCOMPARE(faulty.exit_code, 1);
+    QVERIFY(faulty.out.contains(
+        QStringLiteral("Monte Carlo: no U to check: an item of the report cannot be evaluated\n")));
 }
 
 QTEST_MAIN(TestStrovelReport)

@@ -4,8 +4,11 @@
 
 #include "chartpainter.h"
 #include "contributionchartwidget.h"
+#include "coverage.h"
 #include "dialogseam.h"
 #include "interpolation.h"
+#include "montecarlo.h"
+#include "montecarlowidget.h"
 #include "optioneditor.h"
 #include "reportwidget.h"
 #include "stroveleditor.h"
@@ -174,6 +177,9 @@ private slots:
     void contributionBarsThatDoNotFit();
     void contributionMessages();
     void gumExampleInTheWindow();
+    void expandedCurveUsesK_data();
+    void expandedCurveUsesK();
+    void monteCarloHistogram();
 
 private:
     QTemporaryDir folder;
@@ -462,7 +468,9 @@ void TestUcChart::gumExampleInTheWindow()
     const auto report_variables = Evaluator_Variables(window.Budget().evaluator);
     QVERIFY(report_log.contains(QStringLiteral("Generating report")));
     QCOMPARE(page->Uc_Text(), QStringLiteral("Uc at length 50.000 mm: 0.0000 mm"));
-    QCOMPARE(page->Expanded_Text(), QStringLiteral("U (k = 2) at length 50.000 mm: 0.063 µm"));
+    // with the degrees of freedom of the GUM's table H.1 that the example holds
+    QCOMPARE(page->Expanded_Text(),
+             QStringLiteral("U (k = 2.17, p = 95.45 %, ν_eff = 16) at length 50.000 mm: 0.069 µm"));
     QVERIFY(page->Chart_Pending());
 
     QTRY_VERIFY(!page->Chart_Pending());
@@ -491,6 +499,26 @@ void TestUcChart::gumExampleInTheWindow()
     QCOMPARE(fit.value(0).left(fit.value(0).indexOf(QLatin1Char('+'))),
              QString::number(chart.c, 'f', 6));
 
+    // the published result at 99 %: nu_eff = 16, k = 2.92, U = 93 nm (2.92 x 31.7 nm)
+    QComboBox* coverage = page->findChild<QComboBox*>(QStringLiteral("coverage_chooser"));
+    QVERIFY(coverage);
+    coverage->setCurrentIndex(coverage->findText(QStringLiteral("99 %")));
+    QCOMPARE(page->Expanded_Text(),
+             QStringLiteral("U (k = 2.92, p = 99 %, ν_eff = 16) at length 50.000 mm: 0.092 µm"));
+    QCOMPARE(page->Uc_Text(), QStringLiteral("Uc at length 50.000 mm: 0.0000 mm"));
+    // the chart's U with k at each length, and the CMC statements that cover it
+    QCOMPARE(page->Chart_Data().probability, 0.99);
+    const std::vector<TCmcPoint> expanded = Chart_Expanded_Points(page->Chart_Data());
+    QCOMPARE(expanded.size(), std::size_t(11));
+    QVERIFY(std::fabs(expanded.back().expanded * 1.0e6 - 92.5) < 0.05);
+    QCOMPARE(Chart_Expanded_Legend(page->Chart_Data()), QStringLiteral("U (p = 99 %)"));
+    const QStringList cmc = page->Cmc_Text().split(QLatin1Char('\n'));
+    QCOMPARE(cmc.size(), 2);
+    QCOMPARE(cmc, Chart_Cmc_Lines(page->Chart_Data()));
+    for (const TCmcForm form : {CMC_LINEAR, CMC_ROOT_SUM_SQUARE})
+        QVERIFY(Cmc_Covers(Chart_Cmc(page->Chart_Data(), form), expanded));
+    coverage->setCurrentIndex(0);
+
     // RG-50 is past its due date (Jan 8 2026): its chooser row says so, the Log page does not
     TOptionEditorWidget* tree =
         page->findChild<TOptionEditorWidget*>(QStringLiteral("report_tree"));
@@ -505,6 +533,119 @@ void TestUcChart::gumExampleInTheWindow()
     page->Complete_Chart();
     QVERIFY(!log->toPlainText().contains(QStringLiteral("Calibration due")));
     QCOMPARE(page->Chart_Data().points.size(), std::size_t(11));
+}
+
+void TestUcChart::expandedCurveUsesK_data()
+{
+    QTest::addColumn<double>("probability");
+    QTest::addColumn<std::vector<double>>("degrees_of_freedom");
+    // U / Uc on the curves at 75 mm and at 425 mm
+    QTest::addColumn<double>("left");
+    QTest::addColumn<double>("right");
+
+    const double infinite = std::numeric_limits<double>::infinity();
+    const std::vector<double> none(11, infinite);
+    QTest::newRow("k = 2") << Coverage_Two_Sigma << none << 2.0 << 2.0;
+    QTest::newRow("k = 3") << Coverage_Three_Sigma << none << 3.0 << 3.0;
+    // nu_eff 2 up to 100 mm, infinite from 400 mm: k 4.53 there, 2 here
+    std::vector<double> rising(11, infinite);
+    for (std::size_t i = 0; i < 3; ++i)
+        rising[i] = 2.0;
+    for (std::size_t i = 3; i < 8; ++i)
+        rising[i] = 10.0;
+    QTest::newRow("k along the range")
+        << Coverage_Two_Sigma << rising << Coverage_Factor(Coverage_Two_Sigma, 2.0) << 2.0;
+}
+
+void TestUcChart::expandedCurveUsesK()
+{
+    QFETCH(double, probability);
+    QFETCH(std::vector<double>, degrees_of_freedom);
+    QFETCH(double, left);
+    QFETCH(double, right);
+
+    TUcChartData data = Sample_Chart();
+    data.probability = probability;
+    data.effective_degrees_of_freedom = degrees_of_freedom;
+    QImage image(720, 480, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    const QRectF plot = Uc_Chart_Plot_Area(QRectF(image.rect()), data, painter.font(), &image);
+    Paint_Uc_Chart(painter, QRectF(image.rect()), data);
+    painter.end();
+    QVERIFY(!plot.isEmpty());
+
+    // the axis starts at 0, so heights above the bottom are proportional to values
+    const double x_minimum = -10.0; // the range padded by 2 % on each side
+    const double x_maximum = 510.0;
+    for (const auto& [length, factor] : {std::pair{75.0, left}, std::pair{425.0, right}})
+    {
+        const int x = static_cast<int>(plot.left() + (length - x_minimum) /
+                                                         (x_maximum - x_minimum) * plot.width());
+        const QRect column(x, static_cast<int>(plot.top()) + 1, 1,
+                           static_cast<int>(plot.height()) - 2);
+        const TPixels uc = Find(image, uc_colour, column);
+        const TPixels expanded = Find(image, expanded_colour, column);
+        QVERIFY(uc.count > 0 && expanded.count > 0);
+        const double uc_height = plot.bottom() - uc.bounds.center().y();
+        const double expanded_height = plot.bottom() - expanded.bounds.center().y();
+        const double ratio = expanded_height / uc_height;
+        QVERIFY2(std::fabs(ratio - factor) < 0.04 * factor,
+                 qPrintable(
+                     QStringLiteral("U/Uc %1 at %2 mm, k %3").arg(ratio).arg(length).arg(factor)));
+    }
+}
+
+void TestUcChart::monteCarloHistogram()
+{
+    TMonteCarloWidget widget;
+    widget.resize(520, 320);
+    const QColor bar_colour(158, 202, 225);
+    const QColor curve_colour(33, 33, 33);
+    const QColor interval_colour(44, 160, 44);
+    QVERIFY(!widget.Has_Result());
+    QCOMPARE(Non_White(widget.Render()), 0);
+
+    TCoverageRow row;
+    row.value = 0.0003;
+    row.distribution = 1; // rectangular
+    TMonteCarloInput input;
+    input.rows = {row, row};
+    input.law = Calculate_Expanded_Uncertainty(input.rows, Coverage_Two_Sigma);
+    input.draws = 50000;
+    const TMonteCarloResult result = Run_Monte_Carlo(input);
+    QCOMPARE(result.status, MONTE_CARLO_DONE);
+    widget.Set_Result(result, 100.0);
+    QVERIFY(widget.Has_Result());
+    QImage image = widget.Render();
+    const QRectF plot = Monte_Carlo_Plot_Area(QRectF(image.rect()), result, widget.font(), &image);
+    QVERIFY(!plot.isEmpty());
+
+    // bars fill the middle of the plot, highest where the triangular sum peaks
+    const QRect inside = plot.toAlignedRect().adjusted(2, 2, -2, -2);
+    const TPixels bars = Find(image, bar_colour, inside, 8);
+    QVERIFY(bars.count > 2000);
+    const QRect centre(static_cast<int>(plot.center().x()) - 2, inside.top(), 5, inside.height());
+    const QRect flank(static_cast<int>(plot.left() + plot.width() * 0.3), inside.top(), 5,
+                      inside.height());
+    QVERIFY(Find(image, bar_colour, centre, 8).bounds.top() <
+            Find(image, bar_colour, flank, 8).bounds.top());
+    // the law's curve is drawn over them, and the interval found as two lines
+    QVERIFY(Find(image, curve_colour, inside, 30).count > 100);
+    const TPixels interval = Find(image, interval_colour, inside, 30);
+    QVERIFY(interval.count > 50);
+    QVERIFY(interval.bounds.width() < plot.width() * 0.9);
+    QVERIFY(Find(image, expanded_colour, inside, 30).count > 20);
+
+    // a refused or cancelled check draws nothing
+    TMonteCarloResult refused;
+    refused.message = QStringLiteral("no contributor enters Uc");
+    widget.Set_Result(refused, 100.0);
+    QCOMPARE(Non_White(widget.Render()), 0);
+    widget.Set_Result(result, 100.0);
+    widget.Clear();
+    QVERIFY(!widget.Has_Result());
+    QCOMPARE(Non_White(widget.Render()), 0);
 }
 
 QTEST_MAIN(TestUcChart)
