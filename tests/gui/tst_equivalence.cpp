@@ -44,6 +44,7 @@ struct TOutcome
     QByteArray content; // CSV bytes, or the PDF's text
     QString log;        // the Log page's lines, one per line
     QString uc_line;    // reports only
+    QString expanded_line;
 };
 
 QByteArray Pdf_Text(const QString& pdf)
@@ -162,6 +163,7 @@ void TestEquivalence::sameResults()
     QCOMPARE(editor.content, companion.content);
     QCOMPARE(editor.log, companion.log);
     QCOMPARE(editor.uc_line, companion.uc_line);
+    QCOMPARE(editor.expanded_line, companion.expanded_line);
     QVERIFY(!editor.log.isEmpty());
 }
 
@@ -210,6 +212,7 @@ TOutcome TestEquivalence::Run_Editor(const QString& group, const QStringList& ch
     if (kind == QLatin1String("report"))
     {
         outcome.uc_line = page->Uc_Text();
+        outcome.expanded_line = page->Expanded_Text();
     }
     else
     {
@@ -284,6 +287,8 @@ TOutcome TestEquivalence::Run_Companion(const QString& group, const QStringList&
         {
             if (line.startsWith(QLatin1String("Uc at length")))
                 outcome.uc_line = line;
+            if (line.startsWith(QLatin1String("U (")))
+                outcome.expanded_line = line;
         }
         outcome.written = process.exitCode() == 0;
     }
