@@ -7,6 +7,7 @@
 // measured too.
 
 #include "budgetgenerator.h"
+#include "coverage.h"
 #include "groupcalculation.h"
 #include "logline.h"
 #include "ucchartdata.h"
@@ -67,8 +68,10 @@ void BM_Report_With_Chart_Start(benchmark::State& state)
         calculation.Generate_Report_Data(bench.range.report_length, &sections);
         const TContributionData shares =
             Calculate_Contributions(sections, bench.range.report_length);
+        // the U line as the page works it out: k from the rows' degrees of freedom
         const QString expanded = Expanded_Uncertainty_Text(
-            sections, bench.range.report_length, Group_Is_Temperature(bench.budget, calculation));
+            sections, Row_Degrees_Of_Freedom, Default_Coverage_Probability,
+            bench.range.report_length, Group_Is_Temperature(bench.budget, calculation));
         TUcChartJob job(bench.budget, calculation, bench.range);
         benchmark::DoNotOptimize(shares.contributions.data());
         benchmark::DoNotOptimize(expanded.constData());
@@ -112,10 +115,44 @@ void BM_Chart_Whole_Range(benchmark::State& state)
     state.counters["lengths"] = static_cast<double>(points);
 }
 
+// The same with a third of the items stating degrees of freedom: nu_eff at
+// every length, and the CMC statements the page shows from it.
+void BM_Chart_Whole_Range_With_Coverage(benchmark::State& state)
+{
+    TBenchBudget& bench = Bench_Budget(static_cast<int>(state.range(0)));
+    TBudget budget = bench.budget;
+    for (int c = 0; c < budget.Component_Count(); ++c)
+    {
+        for (int i = 0; i < budget.Item_Count(c); i += 3)
+        {
+            TComponentItem item = budget.Item(c, i);
+            item.degrees_of_freedom = 4.0 + (c + i) % 20;
+            budget.Update_Item(c, item);
+        }
+    }
+    TGroupCalculation calculation(budget);
+    calculation.Calculate_Group(bench.input);
+    QStringList cmc;
+    for (auto _ : state)
+    {
+        TUcChartData data = Calculate_Uc_Chart(budget, calculation, bench.range);
+        data.probability = 0.99;
+        cmc = Chart_Cmc_Lines(data);
+        benchmark::DoNotOptimize(data.points.data());
+    }
+    if (cmc.size() != 2 || !cmc.front().startsWith(QStringLiteral("CMC: U = ")))
+        state.SkipWithError("no CMC statement");
+}
+
 } // namespace
 
 BENCHMARK(BM_Report_With_Chart_Start)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Chart_One_Length)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Chart_Whole_Range)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Chart_Whole_Range_With_Coverage)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -4,6 +4,7 @@
 // them, so their cost is part of the figures.
 
 #include "budgetgenerator.h"
+#include "coverage.h"
 #include "exportdata.h"
 #include "groupcalculation.h"
 #include "logline.h"
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <utility>
 
 namespace
 {
@@ -27,17 +29,38 @@ struct TBenchBudget
     int rows = 0;
 };
 
-// Built once per size: generating 1000 components is not what is measured.
-TBenchBudget& Bench_Budget(int components)
+// Degrees of freedom as a laboratory's budget states them: every third item
+// a Type A nu, every fifth a Type B reliability, the rest known exactly.
+void State_Degrees_Of_Freedom(TBudget* budget)
 {
-    static std::map<int, std::unique_ptr<TBenchBudget>> budgets;
-    std::unique_ptr<TBenchBudget>& entry = budgets[components];
+    int counter = 0;
+    for (int c = 0; c < budget->Component_Count(); ++c)
+    {
+        for (int i = 0; i < budget->Item_Count(c); ++i, ++counter)
+        {
+            TComponentItem item = budget->Item(c, i);
+            if (counter % 3 == 0)
+                item.degrees_of_freedom = 4.0 + counter % 20;
+            else if (counter % 5 == 0)
+                item.reliability_percent = 25.0;
+            budget->Update_Item(c, item);
+        }
+    }
+}
+
+// Built once per size: generating 1000 components is not what is measured.
+TBenchBudget& Bench_Budget(int components, bool degrees_of_freedom = false)
+{
+    static std::map<std::pair<int, bool>, std::unique_ptr<TBenchBudget>> budgets;
+    std::unique_ptr<TBenchBudget>& entry = budgets[{components, degrees_of_freedom}];
     if (!entry)
     {
         entry.reset(new TBenchBudget);
         TBudgetShape shape;
         shape.components = components;
         Generate_Budget(shape, &entry->budget, &entry->generated);
+        if (degrees_of_freedom)
+            State_Degrees_Of_Freedom(&entry->budget);
         entry->input = Calculation_Input(entry->generated, entry->generated.groups.front().name);
     }
     return *entry;
@@ -104,6 +127,37 @@ void BM_Report(benchmark::State& state)
     state.counters["rows"] = static_cast<double>(rows);
     state.counters["log_lines"] = static_cast<double>(log.size());
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rows));
+}
+
+// The report as the page shows it with degrees of freedom: the table, the
+// Uc line and the U line with k from nu_eff at 99 %.
+void BM_Report_With_Coverage(benchmark::State& state)
+{
+    TBenchBudget& bench = Bench_Budget(static_cast<int>(state.range(0)), true);
+    const double length = bench.generated.input_data.report_end;
+    QStringList log;
+    TGroupCalculation calculation(bench.budget, Log_Into(&log));
+    std::vector<TReportSection> sections;
+    calculation.Calculate_Group(bench.input);
+    QString problem;
+    if (!calculation.Generate_Report_Data(length, &sections) ||
+        !Report_Is_Sound(sections, &problem))
+    {
+        state.SkipWithError(
+            QStringLiteral("the generated report fails: %1").arg(problem).toUtf8().constData());
+        return;
+    }
+    QString expanded;
+    for (auto _ : state)
+    {
+        log.clear();
+        calculation.Calculate_Group(bench.input);
+        calculation.Generate_Report_Data(length, &sections);
+        expanded = Expanded_Uncertainty_Text(sections, Row_Degrees_Of_Freedom, 0.99, length, false);
+        benchmark::DoNotOptimize(expanded.constData());
+    }
+    if (!expanded.contains(QStringLiteral("ν_eff")))
+        state.SkipWithError("the U line has no nu_eff");
 }
 
 void Export(benchmark::State& state, bool logged)
@@ -174,6 +228,7 @@ void BM_Export_CSV_Bytes(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_Report)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Report_With_Coverage)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Export)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Export_Without_Log)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Export_CSV_Bytes)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
