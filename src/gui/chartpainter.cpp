@@ -412,8 +412,12 @@ void Paint_Uc_Chart(QPainter& painter, const QRectF& rect, const TUcChartData& d
     painter.save();
     painter.translate(rect.left() + margin + line_height * 0.5, plot.center().y());
     painter.rotate(-90.0);
+    // a low chart has room for the unit only; cut, the title would misspell
+    QString y_title = QStringLiteral("Uncertainty (%1)").arg(unit);
+    if (base_metrics.horizontalAdvance(y_title) > plot.height())
+        y_title = unit;
     painter.drawText(QRectF(-plot.height() * 0.5, -line_height * 0.5, plot.height(), line_height),
-                     Qt::AlignCenter, QStringLiteral("Uncertainty (%1)").arg(unit));
+                     Qt::AlignCenter, y_title);
     painter.restore();
 
     painter.save();

@@ -32,6 +32,55 @@ QString Unit(const TMonteCarloResult& result)
     return result.temperature ? QStringLiteral("°C") : QStringLiteral("µm");
 }
 
+struct TLegendEntry
+{
+    QString text;
+    QColor colour;
+    int kind = 0; // 0 bar, 1 curve, 2 dashed line, 3 upright line
+};
+
+std::vector<TLegendEntry> Legend_Entries(const TMonteCarloResult& result)
+{
+    return {{QStringLiteral("Draws"), bar_colour, 0},
+            {QStringLiteral("Law of propagation"), curve_colour, 1},
+            {QStringLiteral("%1 interval").arg(Coverage_Probability_Text(result.probability)),
+             interval_colour, 3},
+            {QStringLiteral("±U"), expanded_colour, 2}};
+}
+
+// Where each legend entry starts: the entries flow on to a new line where the
+// chart is too narrow for all of them on one.
+std::vector<QPointF> Legend_Positions(const QRectF& rect, const TMonteCarloResult& result,
+                                      const QFontMetricsF& metrics)
+{
+    const qreal margin = 8.0;
+    const qreal line_height = metrics.height();
+    std::vector<QPointF> positions;
+    qreal x = rect.left() + margin;
+    qreal y = rect.top() + margin + line_height * 1.5 + 4.0;
+    for (const TLegendEntry& entry : Legend_Entries(result))
+    {
+        const qreal width = 22.0 + metrics.horizontalAdvance(entry.text);
+        if (x > rect.left() + margin && x + width > rect.right() - margin)
+        {
+            x = rect.left() + margin;
+            y += line_height;
+        }
+        positions.emplace_back(x, y);
+        x += width + 16.0;
+    }
+    return positions;
+}
+
+int Legend_Lines(const QRectF& rect, const TMonteCarloResult& result, const QFontMetricsF& metrics)
+{
+    const std::vector<QPointF> positions = Legend_Positions(rect, result, metrics);
+    return positions.empty()
+               ? 0
+               : 1 + static_cast<int>(std::lround((positions.back().y() - positions.front().y()) /
+                                                  metrics.height()));
+}
+
 struct TMonteCarloLayout
 {
     double x_minimum = 0.0; // the chart's unit
@@ -79,7 +128,9 @@ TMonteCarloLayout Lay_Out(const QRectF& rect, const TMonteCarloResult& result, c
     const QFontMetricsF metrics(font, device);
     const qreal line_height = metrics.height();
     const qreal margin = 8.0;
-    const qreal top = rect.top() + margin + 2.0 * line_height + 8.0;
+    const qreal top = rect.top() + margin + (1.0 + Legend_Lines(rect, result, metrics)) *
+                                                line_height +
+                      8.0;
     const qreal bottom = rect.bottom() - margin - 2.0 * line_height - 8.0;
     const qreal left = rect.left() + margin + 4.0;
     const qreal right = rect.right() - margin - 4.0;
@@ -135,43 +186,41 @@ void Paint_Monte_Carlo_Chart(QPainter& painter, const QRectF& rect, const TMonte
     // title and legend
     painter.setFont(bold_font);
     painter.setPen(axis_colour);
-    painter.drawText(
-        QRectF(rect.left() + margin, rect.top() + margin, rect.width() - 2 * margin, line_height),
-        Qt::AlignLeft | Qt::AlignVCenter,
-        QStringLiteral("Monte Carlo at %1 mm (M = %2)")
-            .arg(QString::number(length, 'f', 3))
-            .arg(result.draws));
+    const QRectF title_rect(rect.left() + margin, rect.top() + margin, rect.width() - 2 * margin,
+                            line_height);
+    const QString title = QStringLiteral("Monte Carlo at %1 mm, M = %2")
+                              .arg(QString::number(length, 'f', 3))
+                              .arg(result.draws);
+    painter.drawText(title_rect, Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetricsF(bold_font, painter.device())
+                         .elidedText(title, Qt::ElideRight, title_rect.width()));
     painter.setFont(base_font);
+    const std::vector<TLegendEntry> entries = Legend_Entries(result);
+    const std::vector<QPointF> positions = Legend_Positions(rect, result, metrics);
+    for (std::size_t i = 0; i < entries.size(); ++i)
     {
-        qreal x = rect.left() + margin;
-        const qreal y = rect.top() + margin + line_height * 1.5 + 4.0;
-        const auto entry = [&](const QString& text, const QColor& colour, int kind)
+        const TLegendEntry& entry = entries[i];
+        const qreal x = positions[i].x();
+        const qreal y = positions[i].y();
+        if (entry.kind == 0)
         {
-            if (kind == 0)
-            {
-                painter.fillRect(QRectF(x, y - line_height * 0.35, 18.0, line_height * 0.7),
-                                 bar_colour);
-            }
+            painter.fillRect(QRectF(x, y - line_height * 0.35, 18.0, line_height * 0.7),
+                             bar_colour);
+        }
+        else
+        {
+            painter.setPen(
+                QPen(entry.colour, 1.8, entry.kind == 2 ? Qt::DashLine : Qt::SolidLine));
+            if (entry.kind == 3)
+                painter.drawLine(QPointF(x + 9.0, y - line_height * 0.4),
+                                 QPointF(x + 9.0, y + line_height * 0.4));
             else
-            {
-                painter.setPen(QPen(colour, 1.8, kind == 2 ? Qt::DashLine : Qt::SolidLine));
-                if (kind == 3)
-                    painter.drawLine(QPointF(x + 9.0, y - line_height * 0.4),
-                                     QPointF(x + 9.0, y + line_height * 0.4));
-                else
-                    painter.drawLine(QPointF(x, y), QPointF(x + 18.0, y));
-            }
-            painter.setPen(axis_colour);
-            const qreal width = metrics.horizontalAdvance(text);
-            painter.drawText(QRectF(x + 22.0, y - line_height * 0.5, width + 2.0, line_height),
-                             Qt::AlignLeft | Qt::AlignVCenter, text);
-            x += 22.0 + width + 16.0;
-        };
-        entry(QStringLiteral("Draws"), bar_colour, 0);
-        entry(QStringLiteral("Law of propagation"), curve_colour, 1);
-        entry(QStringLiteral("%1 interval").arg(Coverage_Probability_Text(result.probability)),
-              interval_colour, 3);
-        entry(QStringLiteral("±U"), expanded_colour, 2);
+                painter.drawLine(QPointF(x, y), QPointF(x + 18.0, y));
+        }
+        painter.setPen(axis_colour);
+        const qreal width = metrics.horizontalAdvance(entry.text);
+        painter.drawText(QRectF(x + 22.0, y - line_height * 0.5, width + 2.0, line_height),
+                         Qt::AlignLeft | Qt::AlignVCenter, entry.text);
     }
 
     // x axis: grid, ticks, labels and title

@@ -379,6 +379,8 @@ bool Coverage_Rows(const std::vector<TReportSection>& sections,
             coverage_row.degrees_of_freedom =
                 degrees_of_freedom ? degrees_of_freedom(section, row) : Infinite_Degrees_Of_Freedom;
             coverage_row.length_dependent = row.expression_type_text != QLatin1String("Constant");
+            coverage_row.type_b =
+                TBudget::Uncertainty_Type(row.uncertainty_type_text) == UNCERTAINTY_TYPE_B;
             rows->push_back(coverage_row);
         }
     }

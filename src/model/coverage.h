@@ -101,6 +101,10 @@ struct TCoverageRow
     // Uc adds the constant and the length-dependent rows separately, as the
     // report's Uc line does, so that U is exactly k times the Uc shown.
     bool length_dependent = false;
+    // A Type B contributor: its nu (from a reliability, say) tells how well
+    // its u is known, not the shape of its distribution; a row of
+    // observations (Type A) with finite nu is drawn from Student's t.
+    bool type_b = false;
 };
 
 // Degrees of freedom of a report row; infinite when the item states none.

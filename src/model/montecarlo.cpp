@@ -56,7 +56,7 @@ std::vector<TDrawRow> Draw_Rows(const std::vector<TCoverageRow>& rows)
             continue; // adds nothing to any draw
         TDrawRow draw;
         draw.degrees_of_freedom = row.degrees_of_freedom;
-        if (std::isfinite(row.degrees_of_freedom))
+        if (std::isfinite(row.degrees_of_freedom) && !row.type_b)
         {
             draw.law = LAW_T;
             draw.scale = u;

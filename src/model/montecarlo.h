@@ -26,10 +26,13 @@
 //                               the full width sqrt(12) u: the same law)
 //   Triangular                  triangular of half-width sqrt(6) u
 //   U                           arcsine of half-width sqrt(2) u
-//   finite degrees of freedom   u t_nu, Student's t scaled by u, whatever the
+//   Type A, finite nu           u t_nu, Student's t scaled by u, whatever the
 //                               distribution (JCGM 101 6.4.9: u is s/sqrt(n)
 //                               and its standard deviation is u sqrt(nu/(nu-2)),
 //                               wider than u, as a few observations warrant)
+//   Type B, finite nu           its distribution, as above: the nu of a Type B
+//                               contributor (from a reliability) says how well u
+//                               is known, not that it comes from observations
 //
 // The work is cut into fixed blocks, each drawn by its own engine seeded from
 // (seed, block index), so the same seed gives the same results whatever the

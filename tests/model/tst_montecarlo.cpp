@@ -131,6 +131,11 @@ void TestMonteCarlo::intervals_data()
     // t with 5 degrees of freedom scaled by u: u t_5, whatever the shape
     QTest::newRow("one row with nu 5")
         << TRows{Row(u, DISTRIBUTION_RECTANGULAR, 5.0)} << 0.95 << 2.570582 << 0.0242;
+    // a Type B row's nu (a reliability of 50 %) leaves its shape as it is
+    TCoverageRow type_b = Row(u, DISTRIBUTION_RECTANGULAR, 2.0);
+    type_b.type_b = true;
+    QTest::newRow("one Type B rectangular row with nu 2")
+        << TRows{type_b} << 0.95 << 1.645448 << 1.0 / (2.0 * std::sqrt(3.0));
 }
 
 void TestMonteCarlo::intervals()
@@ -475,7 +480,9 @@ void TestMonteCarlo::inputOfAReport()
     scale.expression_type_text = QStringLiteral("Constant");
     scale.distribution_text = QStringLiteral("Rectangular");
     scale.value = 0.0003;
+    scale.uncertainty_type_text = QStringLiteral("Type B");
     TReportRow repeat = scale;
+    repeat.uncertainty_type_text = QStringLiteral("Type A");
     repeat.name = QStringLiteral("Repeat");
     repeat.distribution_text = QStringLiteral("Normal");
     repeat.expression_type_text = QStringLiteral("Length Dependent");
@@ -493,6 +500,8 @@ void TestMonteCarlo::inputOfAReport()
     QVERIFY(std::isinf(input.rows[0].degrees_of_freedom));
     QCOMPARE(input.rows[1].degrees_of_freedom, 4.0);
     QVERIFY(input.rows[1].length_dependent);
+    QVERIFY(input.rows[0].type_b);
+    QVERIFY(!input.rows[1].type_b);
     QVERIFY(input.law.valid);
     QCOMPARE(input.law.probability, 0.99);
     QCOMPARE(input.law.expanded, Calculate_Expanded_Uncertainty(input.rows, 0.99).expanded);
