@@ -49,7 +49,7 @@ void TStrovelEditor::Connect_Report_Page()
     connect(report_page, &TReportWidget::Create_Report, this, &TStrovelEditor::Update_Report_View);
 
     TReportLookup lookup;
-    const TBudget* shown_budget = &budget;
+    const TBudget* shown_budget = &document.Budget();
     lookup.calibration_due_date =
         [shown_budget](const QString& component, const QString& identifier)
     { return Identifier_Due_Date(*shown_budget, component, identifier); };
@@ -123,7 +123,7 @@ void TStrovelEditor::Update_Report_View(QString group_name)
     if (Generate_Report_Data(length))
     {
         report_page->Show_Uc(length);
-        Start_Report_Chart(report_page, variables_page, budget, calculation, length);
+        Start_Report_Chart(report_page, variables_page, document.Budget(), calculation, length);
         return;
     }
     Log_Message(QStringLiteral("ERR:  Cannot generate report data."));

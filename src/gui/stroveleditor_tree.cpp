@@ -12,10 +12,14 @@
 #include <QAbstractItemDelegate>
 #include <QAction>
 #include <QApplication>
+#include <QHash>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
+
+#include <algorithm>
 
 namespace
 {
@@ -72,6 +76,39 @@ QTreeWidgetItem* Edited_Node(QTreeWidget* tree)
     return nullptr;
 }
 
+// The selected nodes by the names they stand for, to tell whether a change of
+// the nodes changed the selection.
+QStringList Selection_Names(const QTreeWidget* tree)
+{
+    QStringList names;
+    const QList<QTreeWidgetItem*> selected = tree->selectedItems();
+    for (const QTreeWidgetItem* node : selected)
+    {
+        const QTreeWidgetItem* parent = node->parent();
+        names << (parent && parent->parent() ? Stored_Name(parent) + QLatin1Char('/') : QString()) +
+                     Stored_Name(node);
+    }
+    return names;
+}
+
+// Gives `parent` one child per name, in any order: the children of names that
+// stay are kept, the others deleted, new ones made.
+QList<QTreeWidgetItem*> Sync_Children(QTreeWidgetItem* parent, const QStringList& names)
+{
+    QHash<QString, QTreeWidgetItem*> children;
+    for (int i = 0; i < parent->childCount(); ++i)
+        children.insert(Stored_Name(parent->child(i)), parent->child(i));
+    QList<QTreeWidgetItem*> created;
+    for (const QString& name : names)
+    {
+        if (!children.remove(name))
+            created << New_Node(parent, name);
+    }
+    for (QTreeWidgetItem* gone : qAsConst(children))
+        delete gone;
+    return created;
+}
+
 } // namespace
 
 void TStrovelEditor::Create_Budget_Tree()
@@ -107,6 +144,134 @@ void TStrovelEditor::Create_Budget_Tree()
             &TStrovelEditor::Component_Identifier_Selected);
     connect(component_item_page, &TComponentItemWidget::Component_Item_Changed, this,
             &TStrovelEditor::Component_Item_Data_Changed);
+
+    // The tree and the pages show the document after every change, whoever made it.
+    connect(&document, &TBudgetDocument::Document_Reset, this, &TStrovelEditor::Document_Reset);
+    connect(&document, &TBudgetDocument::Components_Changed, this,
+            &TStrovelEditor::Sync_Budget_Tree);
+    connect(&document, &TBudgetDocument::Component_Changed, this,
+            [this](const QString& name)
+            {
+                if (name == current_component)
+                    Refresh_Shown_Records();
+            });
+    connect(&document, &TBudgetDocument::Identifiers_Changed, this,
+            &TStrovelEditor::Refresh_Identifiers);
+}
+
+void TStrovelEditor::Document_Reset()
+{
+    Rebuild_Budget_Tree();
+    component_page->setEnabled(false);
+    component_item_page->setEnabled(false);
+}
+
+void TStrovelEditor::Sync_Budget_Tree()
+{
+    if (budget_tree->topLevelItemCount() != 1)
+    {
+        Rebuild_Budget_Tree();
+        return;
+    }
+    const QStringList selected_before = Selection_Names(budget_tree);
+    {
+        // one look at the selection once the nodes are right, not one per node
+        const QSignalBlocker blocker(budget_tree);
+        QTreeWidgetItem* root = budget_tree->topLevelItem(0);
+        const std::vector<TComponent>& components = document.Budget().Components();
+        QStringList component_names;
+        for (const TComponent& component : components)
+            component_names << component.name;
+        const QList<QTreeWidgetItem*> created = Sync_Children(root, component_names);
+        QHash<QString, QTreeWidgetItem*> nodes;
+        for (int c = 0; c < root->childCount(); ++c)
+            nodes.insert(Stored_Name(root->child(c)), root->child(c));
+        for (const TComponent& component : components)
+        {
+            QTreeWidgetItem* node = nodes.value(component.name);
+            QStringList item_names;
+            for (const TComponentItem& item : component.items)
+                item_names << item.name;
+            QStringList shown;
+            for (int i = 0; i < node->childCount(); ++i)
+                shown << Stored_Name(node->child(i));
+            if (shown.size() != item_names.size() ||
+                !std::is_permutation(shown.begin(), shown.end(), item_names.begin()))
+            {
+                Sync_Children(node, item_names);
+                node->sortChildren(0, Qt::AscendingOrder);
+            }
+        }
+        root->sortChildren(0, Qt::AscendingOrder);
+        for (QTreeWidgetItem* node : created)
+            node->setExpanded(true);
+    }
+    Keep_Names_Valid();
+    if (Selection_Names(budget_tree) != selected_before)
+        BudgetTree_Selection_Changed();
+}
+
+void TStrovelEditor::Refresh_Shown_Records()
+{
+    Keep_Names_Valid();
+    if (selected_level < 1 || current_component.isEmpty() ||
+        budget_tree->selectedItems().size() != 1)
+        return;
+    const int component_id = document.Budget().Component_Index(current_component);
+    if (component_id < 0)
+        return;
+    const TComponent component = document.Budget().Component(component_id);
+    if (component.mode == MODE_INDIVIDUAL)
+        component_page->Set_Individual();
+    else
+        component_page->Set_Combined();
+    component_page->Set_Export_Equipment(component.export_equipment);
+    component_page->Set_Limit_Uncertainty_Length(component.limit_uncertainty_length);
+
+    const int item_index =
+        current_item.isEmpty() ? -1 : document.Budget().Item_Index(component_id, current_item);
+    if (item_index >= 0)
+    {
+        const TComponentItem item = document.Budget().Item(component_id, item_index);
+        component_item_page->Set_Expression_Type(item.expression_type);
+        component_item_page->Set_Distribution(TBudget::Distribution_Name(item.distribution));
+        component_item_page->Set_Uncertainty_Type(
+            TBudget::Uncertainty_Type_Name(item.uncertainty_type));
+        component_item_page->Set_Sensitivity(item.sensitivity);
+    }
+    // the identifier's (or the component's own) values and the expression that applies
+    Component_Identifier_Selected(current_identifier);
+}
+
+void TStrovelEditor::Refresh_Identifiers(const QString& component_name)
+{
+    if (component_name != current_component || current_component.isEmpty())
+        return;
+    const QStringList names = document.Budget().Identifier_Names(component_name);
+    // The page keeps its own list up to date while the user edits it; only a
+    // change made elsewhere (an undo) refills it.
+    if (component_page->Identifier_Names() == names)
+        return;
+    const QString shown = names.contains(current_identifier) ? current_identifier : QString();
+    {
+        const QSignalBlocker blocker(component_page);
+        component_page->Set_Identifiers(names);
+        component_page->Select_Identifier(shown);
+    }
+    Component_Identifier_Selected(component_page->Current_Identifier());
+}
+
+TEditLocation TStrovelEditor::Current_Location() const
+{
+    switch (selected_level)
+    {
+    case 1:
+        return TEditLocation::Components(current_component, QString(), current_identifier);
+    case 2:
+        return TEditLocation::Components(current_component, current_item, current_identifier);
+    default:
+        return TEditLocation::Components();
+    }
 }
 
 void TStrovelEditor::Rebuild_Budget_Tree()
@@ -114,13 +279,11 @@ void TStrovelEditor::Rebuild_Budget_Tree()
     budget_tree->clear();
 
     QTreeWidgetItem* root = new QTreeWidgetItem(budget_tree, QStringList(Root_Text()));
-    const QStringList component_names = budget.Component_Names();
-    for (const QString& component_name : component_names)
+    for (const TComponent& component : document.Budget().Components())
     {
-        QTreeWidgetItem* component_node = New_Node(root, component_name);
-        const QStringList item_names = budget.Item_Names(component_name);
-        for (const QString& item_name : item_names)
-            New_Node(component_node, item_name);
+        QTreeWidgetItem* component_node = New_Node(root, component.name);
+        for (const TComponentItem& item : component.items)
+            New_Node(component_node, item.name);
     }
     budget_tree->sortItems(0, Qt::AscendingOrder);
     budget_tree->expandAll();
@@ -130,7 +293,7 @@ void TStrovelEditor::Rebuild_Budget_Tree()
 
 void TStrovelEditor::Keep_Names_Valid()
 {
-    const int component_id = budget.Component_Index(current_component);
+    const int component_id = document.Budget().Component_Index(current_component);
     if (component_id < 0)
     {
         current_component.clear();
@@ -138,10 +301,10 @@ void TStrovelEditor::Keep_Names_Valid()
         current_identifier.clear();
         return;
     }
-    if (!current_item.isEmpty() && budget.Item_Index(component_id, current_item) < 0)
+    if (!current_item.isEmpty() && document.Budget().Item_Index(component_id, current_item) < 0)
         current_item.clear();
     if (!current_identifier.isEmpty() &&
-        budget.Instance_Index(component_id, current_identifier) < 0)
+        document.Budget().Instance_Index(component_id, current_identifier) < 0)
         current_identifier.clear();
 }
 
@@ -223,7 +386,7 @@ void TStrovelEditor::BudgetTree_Selection_Changed()
     if (selected_level == 1)
     {
         const QString component_name = Stored_Name(node);
-        const int component_id = budget.Component_Index(component_name);
+        const int component_id = document.Budget().Component_Index(component_name);
         if (component_id >= 0)
         {
             current_component = component_name;
@@ -231,8 +394,8 @@ void TStrovelEditor::BudgetTree_Selection_Changed()
             current_identifier.clear();
             component_item_page->Set_Identifier(default_identifier_label);
             component_item_page->Enable_Use_Default(false);
-            component_page->Set_Identifiers(budget.Identifier_Names(component_name));
-            Show_Component(budget.Component(component_id));
+            component_page->Set_Identifiers(document.Budget().Identifier_Names(component_name));
+            Show_Component(document.Budget().Component(component_id));
 
             remove_budget_item_action->setEnabled(true);
             remove_button->setEnabled(true);
@@ -245,8 +408,9 @@ void TStrovelEditor::BudgetTree_Selection_Changed()
     {
         const QString component_name = Stored_Name(node->parent());
         const QString item_name = Stored_Name(node);
-        const int component_id = budget.Component_Index(component_name);
-        const int item_index = component_id >= 0 ? budget.Item_Index(component_id, item_name) : -1;
+        const int component_id = document.Budget().Component_Index(component_name);
+        const int item_index =
+            component_id >= 0 ? document.Budget().Item_Index(component_id, item_name) : -1;
         if (item_index >= 0)
         {
             if (component_name != current_component)
@@ -256,10 +420,10 @@ void TStrovelEditor::BudgetTree_Selection_Changed()
                 // did the item: neither may reach this component's records.
                 current_item.clear();
                 current_identifier.clear();
-                component_page->Set_Identifiers(budget.Identifier_Names(component_name));
+                component_page->Set_Identifiers(document.Budget().Identifier_Names(component_name));
                 component_item_page->Set_Identifier(default_identifier_label);
                 component_item_page->Enable_Use_Default(false);
-                Show_Component(budget.Component(component_id));
+                Show_Component(document.Budget().Component(component_id));
             }
 
             current_item = item_name;
@@ -268,7 +432,7 @@ void TStrovelEditor::BudgetTree_Selection_Changed()
             component_page->setEnabled(true);
             component_item_page->setEnabled(false);
 
-            const TComponentItem item = budget.Item(component_id, item_index);
+            const TComponentItem item = document.Budget().Item(component_id, item_index);
             component_item_page->Set_Expression_Type(item.expression_type);
             component_item_page->Set_Distribution(TBudget::Distribution_Name(item.distribution));
             component_item_page->Set_Uncertainty_Type(
@@ -308,35 +472,23 @@ void TStrovelEditor::BudgetTree_Add_Item()
 
     if (budget_tree->selectedItems().size() == 1 && TDialogSeam::Exec(dialog) == QDialog::Accepted)
     {
+        // The stack refuses an empty name (the reader refuses empty elements)
+        // and one already used.
         const QString name = dialog.Name();
-        // An empty name would be filed as an empty element, which the reader refuses.
-        if (!name.isEmpty())
+        if (selected_level == 0)
         {
-            if (selected_level == 0)
-            {
-                if (budget.Add_Component(name))
-                {
-                    Rebuild_Budget_Tree();
-                    Update_Group_Items();
-                    Select_Budget_Node(name, QString());
-                    Set_Modified();
-                }
-            }
-            else if (selected_level == 1 || selected_level == 2)
-            {
-                const QString component_name = current_component;
-                if (budget.Add_Item(component_name, name))
-                {
-                    Rebuild_Budget_Tree();
-                    Update_Group_Items();
-                    Select_Budget_Node(component_name, name);
-                    Set_Modified();
-                }
-            }
+            if (undo_stack.Add_Component(name, Current_Location()))
+                Select_Budget_Node(name, QString());
+        }
+        else if (selected_level == 1 || selected_level == 2)
+        {
+            const QString component_name = current_component;
+            if (undo_stack.Add_Item(component_name, name, Current_Location()))
+                Select_Budget_Node(component_name, name);
         }
     }
 
-    save_action->setEnabled(modified);
+    save_action->setEnabled(Is_Modified());
     save_as_action->setEnabled(true);
 }
 
@@ -348,28 +500,25 @@ void TStrovelEditor::BudgetTree_Remove_Item()
     if (TDialogSeam::Exec(*message_box) == QMessageBox::No)
         return;
 
-    Set_Modified();
-
     const QList<QTreeWidgetItem*> selected = budget_tree->selectedItems();
     QStringList names;
     for (const QTreeWidgetItem* node : selected)
         names.append(Stored_Name(node));
 
-    // Every selected node counts as a node of the level last selected alone.
+    // Every selected node counts as a node of the level last selected alone;
+    // all of them go in one step.
+    bool removed = false;
     if (selected_level == 1)
-    {
-        for (const QString& name : qAsConst(names))
-            budget.Remove_Component(name);
-    }
+        removed = undo_stack.Remove_Components(names, Current_Location());
     else if (selected_level == 2 && !names.isEmpty())
-    {
-        budget.Remove_Items(current_component, names);
-    }
+        removed = undo_stack.Remove_Items(current_component, names, Current_Location());
+    // A confirmed removal marks the budget modified even when nothing went.
+    if (!removed)
+        Set_Modified();
+    // as after a rebuild, nothing stays selected
+    budget_tree->clearSelection();
 
-    Rebuild_Budget_Tree();
-    Update_Group_Items();
-
-    save_action->setEnabled(modified);
+    save_action->setEnabled(Is_Modified());
     save_as_action->setEnabled(true);
 }
 
@@ -383,36 +532,59 @@ void TStrovelEditor::BudgetTree_Rename_Item(QWidget* editor)
     const QString new_name = line_edit ? line_edit->text() : node->text(0);
     const QString old_name = Stored_Name(node);
     const int level = Node_Level(node);
+    const TBudget& budget = document.Budget();
+    const TEditLocation before = Current_Location();
 
     // Blank names are refused like empty ones: the file keeps no blank text.
-    bool renamed = false;
-    if (!new_name.trimmed().isEmpty() && new_name != old_name)
+    bool acceptable = !new_name.trimmed().isEmpty() && new_name != old_name;
+    QString component_name;
+    if (acceptable && level == 1)
     {
-        if (level == 1)
-        {
-            renamed = budget.Rename_Component(old_name, new_name);
-            if (renamed && current_component == old_name)
-                current_component = new_name;
-        }
-        else if (level == 2)
-        {
-            const QString component_name = Stored_Name(node->parent());
-            renamed = budget.Rename_Item(component_name, old_name, new_name);
-            if (renamed && current_component == component_name && current_item == old_name)
-                current_item = new_name;
-        }
+        acceptable = budget.Component_Index(old_name) >= 0 && budget.Component_Index(new_name) < 0;
     }
-
-    if (!renamed)
+    else if (acceptable && level == 2)
+    {
+        component_name = Stored_Name(node->parent());
+        const int component_id = budget.Component_Index(component_name);
+        acceptable = component_id >= 0 && budget.Item_Index(component_id, old_name) >= 0 &&
+                     budget.Item_Index(component_id, new_name) < 0;
+    }
+    else
+    {
+        acceptable = false;
+    }
+    if (!acceptable)
     {
         // show the name that the budget really holds
         node->setText(0, old_name);
         return;
     }
 
+    // The node and the current names stand for the new name before the budget
+    // announces it, so the tree keeps this node (and its open editor) and the
+    // pages keep showing the record.
     node->setText(0, new_name);
     node->setData(0, Stored_Name_Role, new_name);
-    // the group items carry the new name from now on
-    Update_Group_Items();
-    Set_Modified();
+    const QString previous_component = current_component;
+    const QString previous_item = current_item;
+    bool renamed = false;
+    if (level == 1)
+    {
+        if (current_component == old_name)
+            current_component = new_name;
+        renamed = undo_stack.Rename_Component(old_name, new_name, before);
+    }
+    else
+    {
+        if (current_component == component_name && current_item == old_name)
+            current_item = new_name;
+        renamed = undo_stack.Rename_Item(component_name, old_name, new_name, before);
+    }
+    if (!renamed)
+    {
+        current_component = previous_component;
+        current_item = previous_item;
+        node->setText(0, old_name);
+        node->setData(0, Stored_Name_Role, old_name);
+    }
 }

@@ -169,12 +169,24 @@ void TestReportGroupWidget::selectingGroupShowsItemsSilently()
     Click(groups, 0);
     QVERIFY(available->isEnabled());
     QCOMPARE(page->Current_Group(), QStringLiteral("G1"));
-    QCOMPARE(Selected_Available(), QStringList({QStringLiteral("A"), QStringLiteral("C")}));
+    // a name the budget does not offer is shown below its items, marked
+    QCOMPARE(Selected_Available(),
+             QStringList({QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("Gone")}));
+    QCOMPARE(available->count(), 5);
+    QListWidgetItem* gone = available->item(4);
+    QVERIFY(gone->font().italic());
+    QCOMPARE(gone->toolTip(), QStringLiteral("No longer in the budget"));
+    QVERIFY(!available->item(0)->font().italic());
+    QVERIFY(available->item(0)->toolTip().isEmpty());
+    QVERIFY(!groups->item(0)->toolTip().isEmpty());
+    QVERIFY(groups->item(1)->toolTip().isEmpty());
     Click(groups, 1);
     QCOMPARE(page->Current_Group(), QStringLiteral("G2"));
     QCOMPARE(Selected_Available(), QStringList({QStringLiteral("B - y")}));
+    // the marked entry belonged to the group shown before
+    QCOMPARE(available->count(), 4);
     QCOMPARE(spy.count(), 0);
-    // a name without an entry stays in the group until its items are changed
+    // a name without an entry stays in the group
     QCOMPARE(page->Group_Items(QStringLiteral("G1")),
              QStringList({QStringLiteral("C"), QStringLiteral("Gone"), QStringLiteral("A")}));
     QCOMPARE(page->Group_Items(QStringLiteral("g1")), QStringList());
@@ -188,12 +200,19 @@ void TestReportGroupWidget::changingItemsEmitsOnce()
     Click(groups, 0);
     QSignalSpy spy(page, &TReportGroupWidget::Report_Groups_Changed);
 
+    // the marked entry stays selected, and so in the group, until the user deselects it
     Click(available, 2, Qt::ControlModifier);
     QCOMPARE(spy.count(), 1);
+    QStringList items = page->Group_Items(QStringLiteral("G1"));
+    items.sort();
+    QCOMPARE(items,
+             QStringList({QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("Gone")}));
+    Click(available, 3, Qt::ControlModifier);
+    QCOMPARE(spy.count(), 2);
     QCOMPARE(page->Group_Items(QStringLiteral("G1")),
              QStringList({QStringLiteral("A"), QStringLiteral("C")}));
     Click(available, 1);
-    QCOMPARE(spy.count(), 2);
+    QCOMPARE(spy.count(), 3);
     QCOMPARE(page->Group_Items(QStringLiteral("G1")), QStringList({QStringLiteral("B - x")}));
     QCOMPARE(page->Group_Items(QStringLiteral("G2")), QStringList({QStringLiteral("C")}));
 }
