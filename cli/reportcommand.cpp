@@ -174,10 +174,10 @@ int TReportCommand::Run(const TReportOptions& options)
 
 bool TReportCommand::Load(const QString& file_name)
 {
-    if (budget.Load_Budget(file_name, &variables, &groups, &user_input))
+    if (document.Load(file_name))
         return true;
     Error(QStringLiteral("ERR:  Cannot read the budget file '%1'.").arg(file_name));
-    const QString reason = budget.Last_Error();
+    const QString reason = document.Last_Error();
     Error(reason.startsWith(QLatin1String("ERR:  ")) ? reason : QStringLiteral("ERR:  ") + reason);
     return false;
 }
@@ -540,10 +540,10 @@ bool TReportCommand::Write_Log(const QString& file_name)
 
 int TReportCommand::Save_As(const QString& file_name)
 {
-    if (budget.Save_Budget(file_name, variables, groups, Field_Rounded_User_Input(user_input)))
+    if (document.Save(file_name))
         return REPORT_EXIT_SUCCESS;
     Error(QStringLiteral("ERR:  Cannot save the budget as '%1'.").arg(file_name));
-    const QString reason = budget.Last_Error();
+    const QString reason = document.Last_Error();
     Error(reason.startsWith(QLatin1String("ERR:  ")) ? reason : QStringLiteral("ERR:  ") + reason);
     return REPORT_EXIT_USAGE;
 }

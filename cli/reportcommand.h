@@ -1,6 +1,7 @@
 #ifndef STROVEL_REPORTCOMMAND_H
 #define STROVEL_REPORTCOMMAND_H
 
+#include "budgetdocument.h"
 #include "groupcalculation.h"
 #include "reportoptions.h"
 #include "reportrecords.h"
@@ -67,10 +68,12 @@ private:
 
     QTextStream& out;
     QTextStream& err;
-    TBudget budget;
-    std::vector<TVariable> variables;
-    std::vector<TReportGroup> groups;
-    TUserInput user_input;
+    // The budget file as the editor holds it, read through the same document.
+    TBudgetDocument document;
+    TBudget& budget = document.Calculation_Budget();
+    const std::vector<TVariable>& variables = document.Variables();
+    const std::vector<TReportGroup>& groups = document.Groups();
+    const TUserInput& user_input = document.User_Input();
 
     // the lines the Log page would hold, and the calculation errors among them
     QStringList log_lines;
