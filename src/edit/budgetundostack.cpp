@@ -38,6 +38,15 @@ TBudgetUndoStack::TBudgetUndoStack(TBudgetDocument* owner_document, QObject* par
     : QUndoStack(parent), document(owner_document)
 {
     STROVEL_REQUIRE(document);
+    // The stack names its new index only after the command's undo or redo.
+    connect(this, &QUndoStack::indexChanged, this,
+            [this]()
+            {
+                if (!location_pending)
+                    return;
+                location_pending = false;
+                emit Location_Shown(pending_location);
+            });
 }
 
 TBudgetUndoStack::~TBudgetUndoStack() = default;
@@ -53,7 +62,8 @@ bool TBudgetUndoStack::Push(TBudgetCommand* command)
 
 void TBudgetUndoStack::Show_Location(const TEditLocation& location)
 {
-    emit Location_Shown(location);
+    pending_location = location;
+    location_pending = true;
 }
 
 bool TBudgetUndoStack::Add_Component(const QString& name, const TEditLocation& where)

@@ -71,7 +71,8 @@ public:
                            const TEditLocation& where);
     bool Change_Standard_Deviation(const QString& text, double value, const TEditLocation& where);
 
-    // for the commands
+    // For the commands: the location to show once the stack has finished the
+    // undo or redo under way (a slot that hears of it may push a new step).
     void Show_Location(const TEditLocation& location);
 
 signals:
@@ -84,6 +85,8 @@ private:
     void Rename_References(TBudgetCommand* command, int index, const TComponent& renamed) const;
 
     TBudgetDocument* document;
+    TEditLocation pending_location;
+    bool location_pending = false;
 };
 
 #endif
