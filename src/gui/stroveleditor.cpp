@@ -362,7 +362,9 @@ void TStrovelEditor::Clean_State_Changed(bool clean)
     save_action->setEnabled(!clean);
     if (!clean)
         save_as_action->setEnabled(true);
-    setWindowModified(!clean);
+    // the title marks unsaved changes where it carries the [*] placeholder
+    if (windowTitle().contains(QLatin1String("[*]")))
+        setWindowModified(!clean);
 }
 
 void TStrovelEditor::Commit_Pending_Edit()

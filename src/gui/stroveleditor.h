@@ -223,6 +223,9 @@ private:
 
     QString current_component;
     QString current_identifier;
+    // the identifier shown before the last one was let go, which a removal of
+    // identifiers on the component page lets go just before it reports them
+    QString previous_identifier;
     QString current_item;
     QString default_identifier_label;
     int selected_level = -1;

@@ -43,6 +43,8 @@ QString Step_Text(const QStringList& changed, const QString& whole)
 
 void TStrovelEditor::Component_Identifier_Selected(QString identifier_name)
 {
+    if (identifier_name != current_identifier)
+        previous_identifier = current_identifier;
     const int component_id = document.Budget().Component_Index(current_component);
     if (component_id < 0)
     {
@@ -128,7 +130,11 @@ void TStrovelEditor::Component_Rename_Identifier(QString old_name, QString new_n
 
 void TStrovelEditor::Component_Remove_Identifiers(QStringList names)
 {
-    undo_stack.Remove_Identifiers(current_component, names, Current_Location());
+    // the undo shows the identifier again that was shown when it went
+    TEditLocation before = Current_Location();
+    if (before.identifier.isEmpty() && names.contains(previous_identifier))
+        before.identifier = previous_identifier;
+    undo_stack.Remove_Identifiers(current_component, names, before);
     // The identifier on show may be among those gone; the item page then edits
     // the item's defaults again.
     const int component_id = document.Budget().Component_Index(current_component);
@@ -268,7 +274,7 @@ void TStrovelEditor::Component_Item_Data_Changed()
             expression = replacement->expression;
         scratch.Set_Expression(current_component, current_item, current_identifier, expression,
                                use_default);
-        const TComponentItem with_expression = scratch.Item(0, 0);
+        const TComponentItem with_expression = scratch.Item(0, item_index);
         if (flag_switched)
             changed << QStringLiteral("Change Use Default Expression");
         else if (with_expression.expression != stored.expression)
