@@ -78,6 +78,9 @@ void TStrovelEditor::Create_Pages()
     budget_tree->sortByColumn(0, Qt::AscendingOrder);
     // a double click edits the name instead
     budget_tree->setExpandsOnDoubleClick(false);
+    // Every node is one line of text: a tree of thousands of nodes then finds
+    // a node's place without measuring every node above it.
+    budget_tree->setUniformRowHeights(true);
 
     variables_page = new TVariableWidget();
     variables_page->setObjectName(QStringLiteral("variables_page"));

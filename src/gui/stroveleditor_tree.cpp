@@ -91,19 +91,32 @@ QStringList Selection_Names(const QTreeWidget* tree)
     return names;
 }
 
-// Gives `parent` one child per name, in any order: the children of names that
-// stay are kept, the others deleted, new ones made.
+// Gives `parent` one child per name: the children of names that stay are
+// kept, the others deleted, new ones made. One name gone and one new is a
+// rename, done on the node itself, so that it keeps its place among the
+// selection, its children and its open state. The tree sorts a renamed node
+// into place by itself, and the whole tree once after new nodes.
 QList<QTreeWidgetItem*> Sync_Children(QTreeWidgetItem* parent, const QStringList& names)
 {
     QHash<QString, QTreeWidgetItem*> children;
     for (int i = 0; i < parent->childCount(); ++i)
         children.insert(Stored_Name(parent->child(i)), parent->child(i));
-    QList<QTreeWidgetItem*> created;
+    QStringList missing;
     for (const QString& name : names)
     {
         if (!children.remove(name))
-            created << New_Node(parent, name);
+            missing << name;
     }
+    if (missing.size() == 1 && children.size() == 1)
+    {
+        QTreeWidgetItem* renamed = children.begin().value();
+        renamed->setText(0, missing.first());
+        renamed->setData(0, Stored_Name_Role, missing.first());
+        return {};
+    }
+    QList<QTreeWidgetItem*> created;
+    for (const QString& name : qAsConst(missing))
+        created << New_Node(parent, name);
     for (QTreeWidgetItem* gone : qAsConst(children))
         delete gone;
     return created;
@@ -197,12 +210,8 @@ void TStrovelEditor::Sync_Budget_Tree()
                 shown << Stored_Name(node->child(i));
             if (shown.size() != item_names.size() ||
                 !std::is_permutation(shown.begin(), shown.end(), item_names.begin()))
-            {
                 Sync_Children(node, item_names);
-                node->sortChildren(0, Qt::AscendingOrder);
-            }
         }
-        root->sortChildren(0, Qt::AscendingOrder);
         for (QTreeWidgetItem* node : created)
             node->setExpanded(true);
     }

@@ -14,6 +14,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -404,10 +405,16 @@ void TVariableWidget::Update_Variable_List()
             new QTreeWidgetItem(QStringList{variable.name, variable.description}));
     fixed_count = variable_list->topLevelItemCount();
 
+    // a budget of thousands of group items and hundreds of variables looks each
+    // choice up once
+    QHash<QString, int> choices;
+    choices.reserve(group_items.size());
+    for (int index = group_items.size() - 1; index >= 0; --index)
+        choices.insert(group_items.at(index), index);
     for (const TVariable& stored : previous)
     {
         TVariable variable = stored;
-        const int choice = std::max(0, static_cast<int>(group_items.indexOf(variable.description)));
+        const int choice = choices.value(variable.description, 0);
         variable.list_row =
             variable_list->AddSelectionListOption(variable.name, group_items, choice);
         d_variables.push_back(variable);
