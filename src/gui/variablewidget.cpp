@@ -219,7 +219,10 @@ void TVariableWidget::Set_Undo_Stack(TBudgetUndoStack* stack)
         own_document.reset();
     }
     Connect_Document();
-    Reset_From_Document();
+    // a field that shows the document's value already keeps its text
+    Refresh_Fields(false);
+    group_items = QStringList{No_Selection()} + document->Budget().Group_Item_Names();
+    Update_Variable_List();
 }
 
 void TVariableWidget::Connect_Document()

@@ -1,3 +1,4 @@
+#include "budgetundostack.h"
 #include "reportgroupwidget.h"
 #include "seamanswers.h"
 
@@ -29,6 +30,7 @@ private slots:
     void renameWithSeveralSelectedChangesNothing();
     void settersEmitNothing();
     void closingWhileEditingIsSafe();
+    void editsAreStepsOfTheDocument();
 
 private:
     void Click(QListWidget* list, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
@@ -373,6 +375,54 @@ void TestReportGroupWidget::closingWhileEditingIsSafe()
     // the page goes while the entry is still being edited (the window closes)
     delete page;
     page = nullptr;
+}
+
+void TestReportGroupWidget::editsAreStepsOfTheDocument()
+{
+    TBudgetUndoStack* stack = page->Undo_Stack();
+    QVERIFY(stack);
+    page->Set_Group_Items({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+    page->Set_Groups({{QStringLiteral("G1"), {QStringLiteral("A")}}});
+    const int start = stack->index();
+    QSignalSpy shown(stack, &TBudgetUndoStack::Location_Shown);
+
+    Click(groups, 0);
+    QCOMPARE(stack->index(), start);
+    Click(available, 2, Qt::ControlModifier);
+    Create(QStringLiteral("G2"));
+    Click(groups, 1);
+    Rename_Entry(1, QStringLiteral("Second"));
+    QCOMPARE(stack->index(), start + 3);
+    QCOMPARE(stack->undoText(), QStringLiteral("Rename Report Group"));
+
+    stack->undo();
+    QCOMPARE(page->Group_Names(), (QStringList{QStringLiteral("G1"), QStringLiteral("G2")}));
+    QCOMPARE(groups->item(1)->text(), QStringLiteral("G2"));
+    stack->undo();
+    QCOMPARE(page->Group_Names(), QStringList{QStringLiteral("G1")});
+    QCOMPARE(groups->count(), 1);
+    stack->undo();
+    // the undo shows the group it changed, with its items as they were
+    QCOMPARE(page->Current_Group(), QStringLiteral("G1"));
+    QCOMPARE(Selected_Available(), QStringList{QStringLiteral("A")});
+    QCOMPARE(shown.count(), 3);
+
+    stack->redo();
+    stack->redo();
+    stack->redo();
+    QCOMPARE(page->Group_Names(), (QStringList{QStringLiteral("G1"), QStringLiteral("Second")}));
+    QCOMPARE(page->Current_Group(), QStringLiteral("Second"));
+    QCOMPARE(Selected_Available(), (QStringList{QStringLiteral("A"), QStringLiteral("C")}));
+
+    Click(groups, 0);
+    Click(groups, 1, Qt::ControlModifier);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    QCOMPARE(stack->undoText(), QStringLiteral("Remove Report Groups"));
+    QCOMPARE(groups->count(), 0);
+    stack->undo();
+    QCOMPARE(groups->count(), 2);
+    QCOMPARE(page->Group_Items(QStringLiteral("Second")),
+             (QStringList{QStringLiteral("A"), QStringLiteral("C")}));
 }
 
 QTEST_MAIN(TestReportGroupWidget)
