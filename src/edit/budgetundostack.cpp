@@ -49,7 +49,11 @@ TBudgetUndoStack::TBudgetUndoStack(TBudgetDocument* owner_document, QObject* par
             });
 }
 
-TBudgetUndoStack::~TBudgetUndoStack() = default;
+TBudgetUndoStack::~TBudgetUndoStack()
+{
+    // The base empties the stack when it goes, after this part is gone.
+    disconnect(this, &QUndoStack::indexChanged, this, nullptr);
+}
 
 bool TBudgetUndoStack::Push(TBudgetCommand* command)
 {
