@@ -27,12 +27,15 @@ class TReportWidget;
 class TVariableWidget;
 struct TEditLocation;
 
-// The editor's single main window. Its implementation is split by concern:
-// stroveleditor.cpp holds the frame (actions, menus, tabs, Log page, close
-// guard); stroveleditor_pages.cpp the page assembly and the page relays;
-// stroveleditor_tree.cpp the budget tree, its commands and the component
-// relays; stroveleditor_files.cpp the file commands; stroveleditor_report.cpp
-// the report and export commands.
+// The editor's single main window. It owns the budget document and its undo
+// stack: every edit on the tree and the pages is a step on that stack, and the
+// tree and the pages show the document again after every change, whoever made
+// it. Its implementation is split by concern: stroveleditor.cpp holds the
+// frame (actions, menus, tabs, Log page, close guard, Undo and Redo);
+// stroveleditor_pages.cpp the page assembly and the page relays;
+// stroveleditor_tree.cpp the budget tree, its commands and its refresh;
+// stroveleditor_relays.cpp the component relays; stroveleditor_files.cpp the
+// file commands; stroveleditor_report.cpp the report and export commands.
 class TStrovelEditor : public QMainWindow
 {
     Q_OBJECT

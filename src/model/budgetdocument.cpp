@@ -152,13 +152,7 @@ void TBudgetDocument::Set_Content(const TBudgetData& components,
 
 QStringList TBudgetDocument::Component_Group_Items(const TComponent& component)
 {
-    if (component.mode == MODE_SUM)
-        return QStringList{component.name};
-    QStringList names;
-    names.reserve(static_cast<int>(component.items.size()));
-    for (const TComponentItem& item : component.items)
-        names.append(QStringLiteral("%1 - %2").arg(component.name, item.name));
-    return names;
+    return TBudget::Component_Group_Item_Names(component);
 }
 
 void TBudgetDocument::Insert_Component(int index, const TComponent& component)
