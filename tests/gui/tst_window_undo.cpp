@@ -104,6 +104,7 @@ private slots:
     void Each_Edit_Undone_And_Redone();
     void Actions_Keys_And_Texts();
     void Field_Being_Edited_Is_The_Step_Undone();
+    void Steps_Of_A_Date_Are_One_Step();
     void Modified_Follows_Save_Undo_And_Redo();
     void New_And_Open_Start_Empty_Failed_Open_Keeps_Steps();
     void Unsaved_Question_Follows_Clean_State();
@@ -862,6 +863,35 @@ void TestWindowUndo::Field_Being_Edited_Is_The_Step_Undone()
     TBudgetDocument reread;
     QVERIFY(reread.Load(path));
     QCOMPARE(reread.User_Input().temperature_gradient, 0.35);
+}
+
+void TestWindowUndo::Steps_Of_A_Date_Are_One_Step()
+{
+    Open_Fixture();
+    Select(QStringLiteral("Gauge"));
+    Click_Identifier(QStringLiteral("G1"));
+    QDateEdit* date = On_Page<QDateEdit>(component_page, "calibration_date_edit");
+    date->setFocus();
+    // the arrow key steps the day the cursor is on, three times
+    QTest::keyClick(date, Qt::Key_Up);
+    QTest::keyClick(date, Qt::Key_Up);
+    QTest::keyClick(date, Qt::Key_Up);
+    const QString stepped = editor->Budget().Instance(1, 0).calibration_date;
+    QVERIFY(stepped != QLatin1String("Mar 1 2024"));
+    QCOMPARE(editor->Undo_Stack().count(), 1);
+    QCOMPARE(Action("undo_action")->text(), QStringLiteral("Undo Change Calibration Date"));
+
+    // the due date is a step of its own
+    QDateEdit* due = On_Page<QDateEdit>(component_page, "due_date_edit");
+    due->setDate(QDate(2025, 6, 1));
+    QCOMPARE(editor->Undo_Stack().count(), 2);
+    Action("undo_action")->trigger();
+    Action("undo_action")->trigger();
+    QCOMPARE(editor->Budget().Instance(1, 0).calibration_date, QStringLiteral("Mar 1 2024"));
+    QCOMPARE(date->date(), QDate(2024, 3, 1));
+    QVERIFY(!editor->Is_Modified());
+    Action("redo_action")->trigger();
+    QCOMPARE(editor->Budget().Instance(1, 0).calibration_date, stepped);
 }
 
 void TestWindowUndo::Modified_Follows_Save_Undo_And_Redo()
