@@ -175,6 +175,7 @@ void TStrovelEditor::Create_Budget_Tree()
 void TStrovelEditor::Document_Reset()
 {
     Rebuild_Budget_Tree();
+    Report_Groups_Changed();
     component_page->setEnabled(false);
     component_item_page->setEnabled(false);
 }
