@@ -33,8 +33,9 @@ struct TEditLocation;
 // it. Its implementation is split by concern: stroveleditor.cpp holds the
 // frame (actions, menus, tabs, Log page, close guard, Undo and Redo);
 // stroveleditor_pages.cpp the page assembly and the page relays;
-// stroveleditor_tree.cpp the budget tree, its commands and its refresh;
-// stroveleditor_relays.cpp the component relays; stroveleditor_files.cpp the
+// stroveleditor_tree.cpp the budget tree and its commands;
+// stroveleditor_refresh.cpp the tree and the components tab shown again after
+// a change; stroveleditor_relays.cpp the component relays; stroveleditor_files.cpp the
 // file commands; stroveleditor_report.cpp the report and export commands.
 class TStrovelEditor : public QMainWindow
 {
@@ -143,17 +144,19 @@ private:
     // budget tree (stroveleditor_tree.cpp)
     void Create_Budget_Tree();
     void Rebuild_Budget_Tree();
+    void Select_Budget_Node(const QString& component_name, const QString& item_name);
+    void Show_Component(const TComponent& component);
+
+    // refresh from the document (stroveleditor_refresh.cpp)
+    void Connect_Document();
+    void Document_Reset();
     // Brings the tree's nodes in line with the budget, keeping the nodes that
     // stay (and their selection and any open editor).
     void Sync_Budget_Tree();
-    void Select_Budget_Node(const QString& component_name, const QString& item_name);
-    void Show_Component(const TComponent& component);
-    // where an edit on the components page is made: the selection
-    TEditLocation Current_Location() const;
-    // the document changed: the pages show it again
-    void Document_Reset();
     void Refresh_Shown_Records();
     void Refresh_Identifiers(const QString& component_name);
+    // where an edit on the components page is made: the selection
+    TEditLocation Current_Location() const;
     // Shows on the item page the expression that applies for the current identifier.
     void Show_Item_Expression();
     // Lets go of current names whose records are no longer in the budget.

@@ -3,6 +3,7 @@
 
 #include "stroveleditor.h"
 
+#include "budgettreenodes.h"
 #include "componentitemwidget.h"
 #include "componentwidget.h"
 #include "dialogseam.h"
@@ -21,108 +22,7 @@
 
 #include <algorithm>
 
-namespace
-{
-// The name a node stands for in the budget. The tree writes an edited text into
-// the node before the window hears of it, so the text alone cannot tell which
-// record was renamed.
-const int Stored_Name_Role = Qt::UserRole + 1;
-
-QString Root_Text()
-{
-    return QStringLiteral("Strovel Data");
-}
-
-QTreeWidgetItem* New_Node(QTreeWidgetItem* parent, const QString& name)
-{
-    QTreeWidgetItem* node = new QTreeWidgetItem(parent, QStringList(name));
-    node->setFlags(node->flags() | Qt::ItemIsEditable);
-    node->setData(0, Stored_Name_Role, name);
-    return node;
-}
-
-QString Stored_Name(const QTreeWidgetItem* node)
-{
-    return node->data(0, Stored_Name_Role).toString();
-}
-
-// 0 the root, 1 a component, 2 an item
-int Node_Level(const QTreeWidgetItem* node)
-{
-    int level = 0;
-    for (const QTreeWidgetItem* parent = node->parent(); parent; parent = parent->parent())
-        ++level;
-    return level;
-}
-
-QTreeWidgetItem* Edited_Node(QTreeWidget* tree)
-{
-    for (int top = 0; top < tree->topLevelItemCount(); ++top)
-    {
-        const QTreeWidgetItem* root = tree->topLevelItem(top);
-        for (int c = 0; c < root->childCount(); ++c)
-        {
-            QTreeWidgetItem* component = root->child(c);
-            if (component->text(0) != Stored_Name(component))
-                return component;
-            for (int i = 0; i < component->childCount(); ++i)
-            {
-                QTreeWidgetItem* item = component->child(i);
-                if (item->text(0) != Stored_Name(item))
-                    return item;
-            }
-        }
-    }
-    return nullptr;
-}
-
-// The selected nodes by the names they stand for, to tell whether a change of
-// the nodes changed the selection.
-QStringList Selection_Names(const QTreeWidget* tree)
-{
-    QStringList names;
-    const QList<QTreeWidgetItem*> selected = tree->selectedItems();
-    for (const QTreeWidgetItem* node : selected)
-    {
-        const QTreeWidgetItem* parent = node->parent();
-        names << (parent && parent->parent() ? Stored_Name(parent) + QLatin1Char('/') : QString()) +
-                     Stored_Name(node);
-    }
-    return names;
-}
-
-// Gives `parent` one child per name: the children of names that stay are
-// kept, the others deleted, new ones made. One name gone and one new is a
-// rename, done on the node itself, so that it keeps its place among the
-// selection, its children and its open state. The tree sorts a renamed node
-// into place by itself, and the whole tree once after new nodes.
-QList<QTreeWidgetItem*> Sync_Children(QTreeWidgetItem* parent, const QStringList& names)
-{
-    QHash<QString, QTreeWidgetItem*> children;
-    for (int i = 0; i < parent->childCount(); ++i)
-        children.insert(Stored_Name(parent->child(i)), parent->child(i));
-    QStringList missing;
-    for (const QString& name : names)
-    {
-        if (!children.remove(name))
-            missing << name;
-    }
-    if (missing.size() == 1 && children.size() == 1)
-    {
-        QTreeWidgetItem* renamed = children.begin().value();
-        renamed->setText(0, missing.first());
-        renamed->setData(0, Stored_Name_Role, missing.first());
-        return {};
-    }
-    QList<QTreeWidgetItem*> created;
-    for (const QString& name : qAsConst(missing))
-        created << New_Node(parent, name);
-    for (QTreeWidgetItem* gone : qAsConst(children))
-        delete gone;
-    return created;
-}
-
-} // namespace
+using namespace Budget_Tree;
 
 void TStrovelEditor::Create_Budget_Tree()
 {
@@ -157,131 +57,7 @@ void TStrovelEditor::Create_Budget_Tree()
             &TStrovelEditor::Component_Identifier_Selected);
     connect(component_item_page, &TComponentItemWidget::Component_Item_Changed, this,
             &TStrovelEditor::Component_Item_Data_Changed);
-
-    // The tree and the pages show the document after every change, whoever made it.
-    connect(&document, &TBudgetDocument::Document_Reset, this, &TStrovelEditor::Document_Reset);
-    connect(&document, &TBudgetDocument::Components_Changed, this,
-            &TStrovelEditor::Sync_Budget_Tree);
-    connect(&document, &TBudgetDocument::Component_Changed, this,
-            [this](const QString& name)
-            {
-                if (name == current_component)
-                    Refresh_Shown_Records();
-            });
-    connect(&document, &TBudgetDocument::Identifiers_Changed, this,
-            &TStrovelEditor::Refresh_Identifiers);
-}
-
-void TStrovelEditor::Document_Reset()
-{
-    Rebuild_Budget_Tree();
-    Report_Groups_Changed();
-    component_page->setEnabled(false);
-    component_item_page->setEnabled(false);
-}
-
-void TStrovelEditor::Sync_Budget_Tree()
-{
-    if (budget_tree->topLevelItemCount() != 1)
-    {
-        Rebuild_Budget_Tree();
-        return;
-    }
-    const QStringList selected_before = Selection_Names(budget_tree);
-    {
-        // one look at the selection once the nodes are right, not one per node
-        const QSignalBlocker blocker(budget_tree);
-        QTreeWidgetItem* root = budget_tree->topLevelItem(0);
-        const std::vector<TComponent>& components = document.Budget().Components();
-        QStringList component_names;
-        for (const TComponent& component : components)
-            component_names << component.name;
-        const QList<QTreeWidgetItem*> created = Sync_Children(root, component_names);
-        QHash<QString, QTreeWidgetItem*> nodes;
-        for (int c = 0; c < root->childCount(); ++c)
-            nodes.insert(Stored_Name(root->child(c)), root->child(c));
-        for (const TComponent& component : components)
-        {
-            QTreeWidgetItem* node = nodes.value(component.name);
-            QStringList item_names;
-            for (const TComponentItem& item : component.items)
-                item_names << item.name;
-            QStringList shown;
-            for (int i = 0; i < node->childCount(); ++i)
-                shown << Stored_Name(node->child(i));
-            if (shown.size() != item_names.size() ||
-                !std::is_permutation(shown.begin(), shown.end(), item_names.begin()))
-                Sync_Children(node, item_names);
-        }
-        for (QTreeWidgetItem* node : created)
-            node->setExpanded(true);
-    }
-    Keep_Names_Valid();
-    if (Selection_Names(budget_tree) != selected_before)
-        BudgetTree_Selection_Changed();
-}
-
-void TStrovelEditor::Refresh_Shown_Records()
-{
-    Keep_Names_Valid();
-    if (selected_level < 1 || current_component.isEmpty() ||
-        budget_tree->selectedItems().size() != 1)
-        return;
-    const int component_id = document.Budget().Component_Index(current_component);
-    if (component_id < 0)
-        return;
-    const TComponent component = document.Budget().Component(component_id);
-    if (component.mode == MODE_INDIVIDUAL)
-        component_page->Set_Individual();
-    else
-        component_page->Set_Combined();
-    component_page->Set_Export_Equipment(component.export_equipment);
-    component_page->Set_Limit_Uncertainty_Length(component.limit_uncertainty_length);
-
-    const int item_index =
-        current_item.isEmpty() ? -1 : document.Budget().Item_Index(component_id, current_item);
-    if (item_index >= 0)
-    {
-        const TComponentItem item = document.Budget().Item(component_id, item_index);
-        component_item_page->Set_Expression_Type(item.expression_type);
-        component_item_page->Set_Distribution(TBudget::Distribution_Name(item.distribution));
-        component_item_page->Set_Uncertainty_Type(
-            TBudget::Uncertainty_Type_Name(item.uncertainty_type));
-        component_item_page->Set_Sensitivity(item.sensitivity);
-    }
-    // the identifier's (or the component's own) values and the expression that applies
-    Component_Identifier_Selected(current_identifier);
-}
-
-void TStrovelEditor::Refresh_Identifiers(const QString& component_name)
-{
-    if (component_name != current_component || current_component.isEmpty())
-        return;
-    const QStringList names = document.Budget().Identifier_Names(component_name);
-    // The page keeps its own list up to date while the user edits it; only a
-    // change made elsewhere (an undo) refills it.
-    if (component_page->Identifier_Names() == names)
-        return;
-    const QString shown = names.contains(current_identifier) ? current_identifier : QString();
-    {
-        const QSignalBlocker blocker(component_page);
-        component_page->Set_Identifiers(names);
-        component_page->Select_Identifier(shown);
-    }
-    Component_Identifier_Selected(component_page->Current_Identifier());
-}
-
-TEditLocation TStrovelEditor::Current_Location() const
-{
-    switch (selected_level)
-    {
-    case 1:
-        return TEditLocation::Components(current_component, QString(), current_identifier);
-    case 2:
-        return TEditLocation::Components(current_component, current_item, current_identifier);
-    default:
-        return TEditLocation::Components();
-    }
+    Connect_Document();
 }
 
 void TStrovelEditor::Rebuild_Budget_Tree()
@@ -573,8 +349,7 @@ void TStrovelEditor::BudgetTree_Rename_Item(QWidget* editor)
     // The node and the current names stand for the new name before the budget
     // announces it, so the tree keeps this node (and its open editor) and the
     // pages keep showing the record.
-    node->setText(0, new_name);
-    node->setData(0, Stored_Name_Role, new_name);
+    Set_Stored_Name(node, new_name);
     const QString previous_component = current_component;
     const QString previous_item = current_item;
     bool renamed = false;
@@ -594,7 +369,6 @@ void TStrovelEditor::BudgetTree_Rename_Item(QWidget* editor)
     {
         current_component = previous_component;
         current_item = previous_item;
-        node->setText(0, old_name);
-        node->setData(0, Stored_Name_Role, old_name);
+        Set_Stored_Name(node, old_name);
     }
 }
