@@ -197,6 +197,20 @@ void TComponentWidget::Set_Identifiers(const QStringList& names)
         New_Entry(name);
 }
 
+void TComponentWidget::Select_Identifier(const QString& name)
+{
+    for (int row = 0; !name.isEmpty() && row < identifier_list->count(); ++row)
+    {
+        QListWidgetItem* entry = identifier_list->item(row);
+        if (Stored_Name(entry) == name)
+        {
+            identifier_list->setCurrentItem(entry, QItemSelectionModel::ClearAndSelect);
+            return;
+        }
+    }
+    identifier_list->clearSelection();
+}
+
 QString TComponentWidget::Current_Identifier() const
 {
     return selected_identifier;
@@ -218,6 +232,11 @@ void TComponentWidget::Set_Dates(const QString& calibration_date, const QString&
     calibration_date_edit->setDate(Date_From_Text(calibration_date));
     due_date_edit->setDate(Date_From_Text(due_date));
     filling = false;
+}
+
+QString TComponentWidget::Shown_Date_Text(const QString& stored)
+{
+    return Date_Text(Date_From_Text(stored));
 }
 
 void TComponentWidget::Disable_Dates()

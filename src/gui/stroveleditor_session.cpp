@@ -41,7 +41,7 @@ void TStrovelEditor::Show_File_State()
     shown.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
     setWindowFilePath(file_name);
     setWindowTitle(shown + QStringLiteral("[*] - ") + program_title);
-    setWindowModified(modified);
+    setWindowModified(Is_Modified());
 }
 
 void TStrovelEditor::Restore_Session()

@@ -44,6 +44,8 @@ enum TFieldDecimals
 
 // The text a field shows for a value.
 QString Field_Text(double value, TFieldDecimals decimals);
+// The value as its field holds it once typed: rounded to the field's decimals.
+double Field_Rounded(double value, TFieldDecimals decimals);
 
 // The user input as the variables page holds it after showing it: every value
 // rounded to the decimals of its field, as the page's fields write them.

@@ -269,8 +269,9 @@ void TestMainFrame::Tool_Bar_And_Menus()
     QCOMPARE(tool_bar->orientation(), Qt::Horizontal);
     QCOMPARE(Action_Names(tool_bar),
              QStringList({"new_action", "-", "open_action", "save_action", "save_as_action", "-",
-                          "view_components_action", "view_variables_action", "view_groups_action",
-                          "view_report_action", "view_log_action"}));
+                          "undo_action", "redo_action", "-", "view_components_action",
+                          "view_variables_action", "view_groups_action", "view_report_action",
+                          "view_log_action"}));
 
     QMenuBar* menu_bar = editor->menuBar();
     QCOMPARE(menu_bar->objectName(), QStringLiteral("menu_bar"));
@@ -289,7 +290,8 @@ void TestMainFrame::Tool_Bar_And_Menus()
     QVERIFY(!recent->isEnabled());
     QVERIFY(recent->actions().isEmpty());
     QCOMPARE(Action_Names(menus.at(1)->menu()),
-             QStringList({"add_budget_item_action", "remove_budget_item_action", "-"}));
+             QStringList({"undo_action", "redo_action", "-", "add_budget_item_action",
+                          "remove_budget_item_action", "-"}));
     QCOMPARE(Action_Names(menus.at(2)->menu()),
              QStringList({"view_components_action", "view_variables_action", "view_groups_action",
                           "view_report_action", "view_log_action"}));
