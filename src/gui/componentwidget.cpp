@@ -322,9 +322,16 @@ void TComponentWidget::Add_Identifier()
     const QString name = dialog.Name();
     // An empty name would be filed as an empty element, which the reader refuses.
     if (name.isEmpty())
+    {
+        emit Name_Refused(QStringLiteral("Not added: a name cannot be blank"));
         return;
+    }
     if (!identifier_list->findItems(name, Qt::MatchFixedString).isEmpty())
+    {
+        emit Name_Refused(
+            QStringLiteral("Not added: an identifier named \"%1\" exists already").arg(name));
         return;
+    }
 
     New_Entry(name);
     identifier_names.append(name);
@@ -395,6 +402,12 @@ void TComponentWidget::Rename_Identifier(QWidget* editor)
     if (new_name.trimmed().isEmpty() || identifier_names.contains(new_name, Qt::CaseSensitive))
     {
         entry->setText(old_name);
+        if (new_name != old_name)
+            emit Name_Refused(new_name.trimmed().isEmpty()
+                                  ? QStringLiteral("Not renamed: a name cannot be blank")
+                                  : QStringLiteral("Not renamed: an identifier named \"%1\" "
+                                                   "exists already")
+                                        .arg(new_name));
         return;
     }
 

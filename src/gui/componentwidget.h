@@ -66,6 +66,8 @@ signals:
     void Rename_Component_Identifiers(QString old_name, QString new_name);
     void Component_Changed();
     void Component_Identifier_Selected(QString name);
+    // A name the user typed was refused; `reason` says why, for the status bar.
+    void Name_Refused(QString reason);
 
 private slots:
     void Add_Identifier();

@@ -401,7 +401,13 @@ void TReportGroupWidget::Create_New_Group()
     const QString name = dialog.Name();
     // an empty name would make a file that cannot be opened again
     if (name.isEmpty() || Group_Names().contains(name))
+    {
+        emit Name_Refused(name.isEmpty() ? QStringLiteral("Not added: a name cannot be blank")
+                                         : QStringLiteral("Not added: a report group named "
+                                                          "\"%1\" exists already")
+                                               .arg(name));
         return;
+    }
 
     std::vector<TReportGroup> groups = document->Groups();
     TReportGroup group;
@@ -464,6 +470,12 @@ void TReportGroupWidget::Rename_Current_Group(QWidget*)
     if (refused)
     {
         entry->setText(group.name);
+        if (new_name.isEmpty())
+            emit Name_Refused(QStringLiteral("Not renamed: a name cannot be blank"));
+        else if (new_name != group.name && group.name == current_group)
+            emit Name_Refused(
+                QStringLiteral("Not renamed: a report group named \"%1\" exists already")
+                    .arg(new_name));
         return;
     }
 

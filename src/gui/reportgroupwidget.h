@@ -58,6 +58,8 @@ public:
 
 signals:
     void Report_Groups_Changed();
+    // A name the user typed was refused; `reason` says why, for the status bar.
+    void Name_Refused(QString reason);
 
 private slots:
     void Uc_Item_Selection_Changed();

@@ -109,6 +109,11 @@ void TStrovelEditor::Create_Pages()
 
     connect(variables_page, &TVariableWidget::Variable_Changed, this,
             &TStrovelEditor::Variable_Data_Chanaged);
+    // a refused name says why instead of doing nothing in silence
+    const auto refused = [this](const QString& reason) { Show_Status(reason); };
+    connect(component_page, &TComponentWidget::Name_Refused, this, refused);
+    connect(variables_page, &TVariableWidget::Name_Refused, this, refused);
+    connect(report_groups_page, &TReportGroupWidget::Name_Refused, this, refused);
     // The groups reach the report page's chooser from the document, after an
     // undo as after an edit.
     connect(&document, &TBudgetDocument::Groups_Changed, this,

@@ -520,7 +520,13 @@ void TVariableWidget::Add_Variable()
     const QString name = Variable_Name(dialog.Name());
     // an empty name would make a file that cannot be opened again
     if (name.isEmpty() || Name_Used(name, -1))
+    {
+        emit Name_Refused(name.isEmpty() ? QStringLiteral("Not added: a name cannot be blank")
+                                         : QStringLiteral("Not added: the name \"%1\" is used "
+                                                          "already (letter case aside)")
+                                               .arg(name));
         return;
+    }
 
     std::vector<TVariable> variables = User_Variables();
     TVariable variable;
@@ -561,7 +567,14 @@ void TVariableWidget::Rename_Variable()
     // variable of the same name, or one named like a reserved variable,
     // could never be told apart in an expression.
     if (new_name.isEmpty() || Name_Used(new_name, record))
+    {
+        emit Name_Refused(new_name.isEmpty()
+                              ? QStringLiteral("Not renamed: a name cannot be blank")
+                              : QStringLiteral("Not renamed: the name \"%1\" is used already "
+                                               "(letter case aside)")
+                                    .arg(new_name));
         return;
+    }
 
     std::vector<TVariable> variables = User_Variables();
     variables[static_cast<std::size_t>(record - fixed_count)].name = new_name;

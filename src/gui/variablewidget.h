@@ -66,6 +66,8 @@ public:
 
 signals:
     void Variable_Changed();
+    // A name the user typed was refused; `reason` says why, for the status bar.
+    void Name_Refused(QString reason);
 
 private slots:
     void Variable_Selection_Changed();

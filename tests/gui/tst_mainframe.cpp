@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -59,6 +60,8 @@ private slots:
     void Refused_Names_Are_Explained_data();
     void Refused_Names_Are_Explained();
     void Refused_Renames_Are_Explained();
+    void Refused_Page_Names_Are_Explained_data();
+    void Refused_Page_Names_Are_Explained();
 
 private:
     QAction* Action(const char* name) const;
@@ -688,6 +691,45 @@ void TestMainFrame::Refused_Renames_Are_Explained()
              QStringLiteral("Not renamed: a name cannot be blank"));
     QCOMPARE(editor->Budget().Component_Names(),
              (QStringList{QStringLiteral("Probe"), QStringLiteral("Plate")}));
+}
+
+void TestMainFrame::Refused_Page_Names_Are_Explained_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("status");
+
+    QTest::newRow("variable named like a reserved one")
+        << "variables_page"
+        << "ctem"
+        << "Not added: the name \"ctem\" is used already (letter case aside)";
+    QTest::newRow("blank variable") << "variables_page"
+                                    << ""
+                                    << "Not added: a name cannot be blank";
+    QTest::newRow("second group of a name")
+        << "report_groups_page"
+        << "Gauges"
+        << "Not added: a report group named \"Gauges\" exists already";
+    QTest::newRow("blank group") << "report_groups_page"
+                                 << ""
+                                 << "Not added: a name cannot be blank";
+}
+
+void TestMainFrame::Refused_Page_Names_Are_Explained()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, name);
+    QFETCH(QString, status);
+
+    QWidget* shown = editor->findChild<QWidget*>(page);
+    QVERIFY(shown);
+    QToolButton* add = shown->findChild<QToolButton*>(QStringLiteral("add_button"));
+    QVERIFY(add);
+    SeamAnswers::Name(QStringLiteral("Gauges"));
+    add->click(); // a first group of the name; a variable "Gauges" on the variables page
+    SeamAnswers::Name(name);
+    add->click();
+    QCOMPARE(editor->statusBar()->currentMessage(), status);
 }
 
 QTEST_MAIN(TestMainFrame)
