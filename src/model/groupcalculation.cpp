@@ -417,6 +417,13 @@ const TComponent* TGroupCalculation::Identify_Result(const TStoreIndex& index,
     if (found->second >= 0)
         result->component_item_name = component.items[static_cast<size_t>(found->second)].name;
     result->identifier = Selected_Identifier(input, component.name);
+    // A choice of an identifier that was renamed or removed since stands for
+    // the component's own values, as its chooser then shows "[Default]".
+    if (!result->identifier.isEmpty() && result->identifier != Default_Identifier_Text() &&
+        std::none_of(component.instances.begin(), component.instances.end(),
+                     [result](const TComponentIdentifier& identifier)
+                     { return identifier.name == result->identifier; }))
+        result->identifier.clear();
     Log({QStringLiteral("Identifier"), Identifier_Text(result->identifier)});
     return &component;
 }
