@@ -62,9 +62,13 @@ struct stat Status(const QString& path)
 // An element with `count` attributes a0="0" a1="1" ...
 QByteArray Attributes(int count, const QByteArray& prefix = "a")
 {
+    // piece by piece: `text += a + b` would make room for exactly a + b each time
     QByteArray text;
     for (int i = 0; i < count; ++i)
-        text += ' ' + prefix + QByteArray::number(i) + "=\"" + QByteArray::number(i) + '"';
+    {
+        const QByteArray number = QByteArray::number(i);
+        text.append(' ').append(prefix).append(number).append("=\"").append(number).append('"');
+    }
     return text;
 }
 
