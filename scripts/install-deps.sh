@@ -9,6 +9,7 @@ packages="build-essential cmake git pkg-config \
   xvfb xauth x11-utils desktop-file-utils \
   poppler-utils \
   libbenchmark-dev \
+  hyperfine time valgrind \
   clang libclang-rt-14-dev"
 
 if [ "${1:-}" = "--runtime-only" ]; then
