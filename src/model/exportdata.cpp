@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <utility>
 
 namespace
@@ -33,39 +35,126 @@ int Variable_Display_Decimals(double value)
     return 2;
 }
 
-// Room for a line's cells up front: a large export writes hundreds of
-// thousands of them, and growing every line cell by cell was a good part of
-// building its text.
-void Reserve_Cells(QString* full, QString* display, std::size_t cells)
-{
-    const int count = static_cast<int>(std::min<std::size_t>(cells, 100000));
-    full->reserve(full->size() + count * 14);
-    display->reserve(display->size() + count * 10);
-}
-
 int Value_Display_Decimals(double)
 {
     return 5;
 }
 
-// One data line in both precisions: the head cells, then every value with 9
-// decimals in the full line and as the display shows it in the other.
-void Append_Value_Lines(QStringList* full_lines, QStringList* display_lines, const QString& head,
-                        const std::vector<double>& values, int (*display_decimals)(double))
+// `full` (a fixed-point text with `full_decimals` decimals, the exact value
+// rounded half up) rounded to `decimals` fewer, into `out`. That is the text of
+// the exact value with `decimals` unless `full` lies exactly half-way between
+// two results, which may be a rounding of a value just below: -1 then.
+int Rounded_Text(const char* full, int length, int full_decimals, int decimals, char* out)
 {
-    QString full = head;
-    QString display = head;
-    Reserve_Cells(&full, &display, values.size());
-    for (const double value : values)
+    const int point = length - full_decimals - 1;
+    const int kept = decimals > 0 ? point + 1 + decimals : point;
+    const int next = point + 1 + decimals;
+    bool up = full[next] > '5';
+    if (full[next] == '5')
     {
-        full += QLatin1Char(',');
-        Append_Fixed_Number(&full, value, 9);
-        display += QLatin1Char(',');
-        Append_Fixed_Number(&display, value, display_decimals(value));
+        for (int i = next + 1; i < length && !up; ++i)
+            up = full[i] != '0';
+        if (!up)
+            return -1;
     }
-    full_lines->append(full);
-    display_lines->append(display);
+    std::memcpy(out, full, static_cast<std::size_t>(kept));
+    if (!up)
+        return kept;
+    for (int i = kept - 1; i >= 0; --i)
+    {
+        if (out[i] == '.')
+            continue;
+        if (out[i] != '9')
+        {
+            ++out[i];
+            return kept;
+        }
+        out[i] = '0';
+    }
+    // carried out of the first digit: 9.99999 -> 10.0000
+    std::memmove(out + 1, out, static_cast<std::size_t>(kept));
+    out[0] = '1';
+    return kept + 1;
 }
+
+// The cells of one data line in both precisions, built as Latin-1 text (they
+// hold only numbers and commas) and joined to the line's head at the end. A
+// large export writes over a million of these numbers; a value that repeats
+// the one before (a constant item, a local variable between its steps) copies
+// that cell, and the display text is mostly rounded from the full one instead
+// of being written from the value again.
+class TValueCells
+{
+public:
+    TValueCells(int full_decimals, int (*display_decimals)(double))
+        : full_decimals(full_decimals), display_decimals(display_decimals)
+    {
+    }
+
+    void Clear(std::size_t cells)
+    {
+        full.clear();
+        display.clear();
+        full.reserve(cells * 16);
+        display.reserve(cells * 10);
+        has_previous = false;
+    }
+
+    void Append(double value)
+    {
+        quint64 bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        if (!has_previous || bits != previous_bits)
+            Write(value, bits);
+        full.push_back(',');
+        full += previous_full;
+        display.push_back(',');
+        display += previous_display;
+    }
+
+    QString Full_Line(const QString& head) const
+    {
+        return head % QLatin1String(full.data(), static_cast<int>(full.size()));
+    }
+    QString Display_Line(const QString& head) const
+    {
+        return head % QLatin1String(display.data(), static_cast<int>(display.size()));
+    }
+
+private:
+    void Write(double value, quint64 bits)
+    {
+        has_previous = true;
+        previous_bits = bits;
+        const int decimals = display_decimals(value);
+        char text[Fixed_Number_Latin1_Size];
+        const int length = Fixed_Number_Latin1(value, full_decimals, text);
+        if (length < 0)
+        {
+            // the values Qt alone writes (negative, not finite, huge): plain ASCII
+            previous_full = Fixed_Number(value, full_decimals).toStdString();
+            previous_display = Fixed_Number(value, decimals).toStdString();
+            return;
+        }
+        previous_full.assign(text, static_cast<std::size_t>(length));
+        char rounded[Fixed_Number_Latin1_Size];
+        int rounded_length = decimals < full_decimals
+                                 ? Rounded_Text(text, length, full_decimals, decimals, rounded)
+                                 : -1;
+        if (rounded_length < 0)
+            rounded_length = Fixed_Number_Latin1(value, decimals, rounded);
+        previous_display.assign(rounded, static_cast<std::size_t>(rounded_length));
+    }
+
+    const int full_decimals;
+    int (*const display_decimals)(double);
+    std::string full;
+    std::string display;
+    bool has_previous = false;
+    quint64 previous_bits = 0;
+    std::string previous_full;
+    std::string previous_display;
+};
 
 // Exact equality; the texts of one component are mostly shared copies, which
 // the data pointer tells at once.
@@ -99,20 +188,32 @@ QString Fit_Line(const QString& label, double c, double b, double a, int decimal
 
 QByteArray To_Latin1_Replacing(const QString& text)
 {
-    QByteArray bytes;
-    bytes.reserve(text.size());
-    for (int i = 0; i < text.size(); ++i)
+    // Without surrogates Qt's own conversion (one '?' per character outside
+    // Latin-1) is the same, and many times faster on the megabytes of a large
+    // export; a surrogate pair is one character and one '?'.
+    const ushort* units = text.utf16();
+    const int size = text.size();
+    bool surrogates = false;
+    for (int i = 0; i < size; ++i)
+        surrogates |= (units[i] & 0xF800) == 0xD800;
+    if (!surrogates)
+        return text.toLatin1();
+
+    QByteArray bytes(size, Qt::Uninitialized);
+    char* out = bytes.data();
+    for (int i = 0; i < size; ++i)
     {
         const QChar character = text.at(i);
         if (character.unicode() <= 0xFF)
         {
-            bytes.append(static_cast<char>(character.unicode()));
+            *out++ = static_cast<char>(character.unicode());
             continue;
         }
-        if (character.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+        if (character.isHighSurrogate() && i + 1 < size && text.at(i + 1).isLowSurrogate())
             ++i;
-        bytes.append('?');
+        *out++ = '?';
     }
+    bytes.resize(static_cast<int>(out - bytes.constData()));
     return bytes;
 }
 
@@ -287,21 +388,41 @@ void TExportData::Build_Variable_Lines()
 
 void TExportData::Build_Data_Lines()
 {
-    if (!d_series.empty())
+    TValueCells position_cells(3, [](double) { return 1; });
+    TValueCells value_cells(9, Value_Display_Decimals);
+    TValueCells variable_cells(9, Variable_Display_Decimals);
+    const auto append_line =
+        [this](const QString& head, TValueCells* cells, const std::vector<double>& values)
     {
-        QString full = QStringLiteral(",,Position (mm)");
-        QString display = full;
-        for (double length : d_series.front().lengths)
-        {
-            full += QLatin1Char(',');
-            Append_Fixed_Number(&full, length, 3);
-            display += QLatin1Char(',');
-            Append_Fixed_Number(&display, length, 1);
-        }
-        data_lines.append(full);
-        data_display_lines.append(display);
-    }
+        cells->Clear(values.size());
+        for (const double value : values)
+            cells->Append(value);
+        data_lines.append(cells->Full_Line(head));
+        data_display_lines.append(cells->Display_Line(head));
+    };
 
+    // The variables of each component in their order, found once: a scan of
+    // all of them for every component made large exports quadratic.
+    QHash<QString, std::vector<std::size_t>> component_variables;
+    for (std::size_t v = 0; v < d_variables.size(); ++v)
+        component_variables[d_variables[v].component_name].push_back(v);
+
+    // the number of lines is known: room for all of them at once
+    int line_count = 4 + static_cast<int>(d_series.size());
+    for (std::size_t i = 0; i < d_series.size(); ++i)
+    {
+        if (i == 0 || d_series[i].component_name != d_series[i - 1].component_name)
+            line_count +=
+                2 + static_cast<int>(component_variables.value(d_series[i].component_name).size());
+    }
+    data_lines.reserve(data_lines.size() + line_count);
+    data_display_lines.reserve(data_display_lines.size() + line_count);
+
+    if (!d_series.empty())
+        append_line(QStringLiteral(",,Position (mm)"), &position_cells, d_series.front().lengths);
+
+    const QString source_label = QStringLiteral(",Source");
+    const QString next_label = QStringLiteral(",");
     QString label;
     for (std::size_t i = 0; i < d_series.size(); ++i)
     {
@@ -316,21 +437,22 @@ void TExportData::Build_Data_Lines()
 
             label = series.is_variable ? QStringLiteral(",Export Variables")
                                        : QStringLiteral(",Local Variables");
-            for (const TExportVariable& variable : d_variables)
+            const auto variables = component_variables.constFind(series.component_name);
+            if (variables != component_variables.constEnd())
             {
-                if (variable.component_name != series.component_name)
-                    continue;
-                Append_Value_Lines(&data_lines, &data_display_lines,
-                                   label + QLatin1Char(',') + variable.name, variable.values,
-                                   Variable_Display_Decimals);
-                label = QStringLiteral(",");
+                for (const std::size_t v : *variables)
+                {
+                    const TExportVariable& variable = d_variables[v];
+                    append_line(label % QLatin1Char(',') % variable.name, &variable_cells,
+                                variable.values);
+                    label = next_label;
+                }
             }
-            label = QStringLiteral(",Source");
+            label = source_label;
         }
 
-        Append_Value_Lines(&data_lines, &data_display_lines, label + QLatin1Char(',') + series.name,
-                           series.values, Value_Display_Decimals);
-        label = QStringLiteral(",");
+        append_line(label % QLatin1Char(',') % series.name, &value_cells, series.values);
+        label = next_label;
     }
 
     data_lines.append(QString());
@@ -341,8 +463,7 @@ void TExportData::Build_Data_Lines()
     combined.reserve(d_points.size());
     for (const TVector2& point : d_points)
         combined.push_back(point.y);
-    Append_Value_Lines(&data_lines, &data_display_lines, QStringLiteral(",,Combined"), combined,
-                       Value_Display_Decimals);
+    append_line(QStringLiteral(",,Combined"), &value_cells, combined);
 }
 
 void TExportData::Build_Fit_Lines()
