@@ -1,5 +1,6 @@
 #include "fixednumber.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -81,17 +82,48 @@ bool Quick_Scaled_Digits(double value, int decimals, std::uint64_t* scaled)
     const double product = value * static_cast<double>(small_powers_of_ten[decimals]);
     if (!(product < 4503599627370496.0)) // 2^52
         return false;
-    const double whole = std::floor(product);
-    const double fraction = product - whole; // exact below 2^52
+    // truncation is the floor here, and exact, as is the fraction below 2^52
+    const auto whole = static_cast<std::uint64_t>(product);
+    const double fraction = product - static_cast<double>(whole);
     // at least one unit in the last place of the product, also for tiny ones
     const double margin = product * 0x1p-50 + 0x1p-1000;
     if (fraction <= 0.5 - margin)
-        *scaled = static_cast<std::uint64_t>(whole);
+        *scaled = whole;
     else if (fraction >= 0.5 + margin)
-        *scaled = static_cast<std::uint64_t>(whole) + 1;
+        *scaled = whole + 1;
     else
         return false;
     return true;
+}
+
+// The number of decimal digits of `value`, at least one.
+int Digit_Count(std::uint64_t value)
+{
+    static const std::uint64_t powers[20] = {1ull,
+                                             10ull,
+                                             100ull,
+                                             1000ull,
+                                             10000ull,
+                                             100000ull,
+                                             1000000ull,
+                                             10000000ull,
+                                             100000000ull,
+                                             1000000000ull,
+                                             10000000000ull,
+                                             100000000000ull,
+                                             1000000000000ull,
+                                             10000000000000ull,
+                                             100000000000000ull,
+                                             1000000000000000ull,
+                                             10000000000000000ull,
+                                             100000000000000000ull,
+                                             1000000000000000000ull,
+                                             10000000000000000000ull};
+    // from the bit length (1233/4096 is just above log10(2)): the estimate is
+    // the count less one, or one more less one when below that power of ten
+    const int bits = 64 - __builtin_clzll(value | 1);
+    const int estimate = (bits * 1233) >> 12;
+    return std::max(1, estimate + 1 - (value < powers[estimate] ? 1 : 0));
 }
 
 const char two_digits[] = "00010203040506070809"
@@ -115,15 +147,15 @@ int Fixed_Number_Latin1(double value, int decimals, char* out)
     if (!Quick_Scaled_Digits(value, decimals, &scaled) && !Scaled_Digits(value, decimals, &scaled))
         return -1;
 
-    // the digits from the right, two at a time, with the point after
-    // `decimals` of them and at least one digit before it
-    char digits[Fixed_Number_Latin1_Size];
-    char* const end = digits + sizeof digits;
-    char* p = end;
+    // at least one digit before the point
+    const int digits = std::max(Digit_Count(scaled), decimals + 1);
+    const int length = digits + (decimals > 0 ? 1 : 0);
+    // written from the right, two digits at a time
+    char* p = out + length;
     int written = 0;
     while (written + 2 <= decimals)
     {
-        const unsigned pair = static_cast<unsigned>(scaled % 100);
+        const auto pair = static_cast<unsigned>(scaled % 100);
         scaled /= 100;
         p -= 2;
         std::memcpy(p, two_digits + 2 * pair, 2);
@@ -137,14 +169,15 @@ int Fixed_Number_Latin1(double value, int decimals, char* out)
     }
     if (decimals > 0)
         *--p = '.';
-    do
+    for (written = digits - decimals; written >= 2; written -= 2)
     {
+        const auto pair = static_cast<unsigned>(scaled % 100);
+        scaled /= 100;
+        p -= 2;
+        std::memcpy(p, two_digits + 2 * pair, 2);
+    }
+    if (written == 1)
         *--p = static_cast<char>('0' + scaled % 10);
-        scaled /= 10;
-    } while (scaled != 0);
-
-    const int length = static_cast<int>(end - p);
-    std::memcpy(out, p, static_cast<std::size_t>(length));
     return length;
 }
 

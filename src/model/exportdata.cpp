@@ -90,13 +90,14 @@ public:
         : full_decimals(full_decimals), display_decimals(display_decimals)
     {
     }
+    // the cells point into themselves
+    TValueCells(const TValueCells&) = delete;
+    TValueCells& operator=(const TValueCells&) = delete;
 
     void Clear(std::size_t cells)
     {
-        full.clear();
-        display.clear();
-        full.reserve(cells * 16);
-        display.reserve(cells * 10);
+        full.Clear(cells * 16);
+        display.Clear(cells * 10);
         has_previous = false;
     }
 
@@ -106,54 +107,110 @@ public:
         std::memcpy(&bits, &value, sizeof bits);
         if (!has_previous || bits != previous_bits)
             Write(value, bits);
-        full.push_back(',');
-        full += previous_full;
-        display.push_back(',');
-        display += previous_display;
+        full.Append_Cell(full_cell);
+        display.Append_Cell(display_cell);
     }
 
-    QString Full_Line(const QString& head) const
-    {
-        return head % QLatin1String(full.data(), static_cast<int>(full.size()));
-    }
-    QString Display_Line(const QString& head) const
-    {
-        return head % QLatin1String(display.data(), static_cast<int>(display.size()));
-    }
+    QString Full_Line(const QString& head) const { return head % full.Text(); }
+    QString Display_Line(const QString& head) const { return head % display.Text(); }
 
 private:
+    // A cell's text: in place, or beside for Qt's long texts of huge values.
+    // Cells are read 32 characters at a time when shorter, so one in place
+    // always has room for that.
+    struct TCell
+    {
+        char text[Fixed_Number_Latin1_Size];
+        std::string long_text;
+        const char* data = text;
+        int length = 0;
+
+        // Qt's text is plain ASCII: digits, '-', '.', nan, inf
+        void Set_Qt_Text(const QString& qt_text)
+        {
+            long_text = qt_text.toStdString();
+            length = static_cast<int>(long_text.size());
+            if (long_text.size() <= sizeof text)
+            {
+                std::memcpy(text, long_text.data(), long_text.size());
+                data = text;
+            }
+            else
+            {
+                data = long_text.data();
+            }
+        }
+        void Set_Short(int text_length)
+        {
+            data = text;
+            length = text_length;
+        }
+    };
+
+    // The cells of a line one after another, each after a comma.
+    class TBuffer
+    {
+    public:
+        void Clear(std::size_t expected)
+        {
+            size = 0;
+            if (bytes.size() < expected + slack)
+                bytes.resize(expected + slack);
+        }
+        void Append_Cell(const TCell& cell)
+        {
+            const auto length = static_cast<std::size_t>(cell.length);
+            if (size + 1 + length + slack > bytes.size())
+                bytes.resize(2 * (size + 1 + length + slack));
+            char* out = bytes.data() + size;
+            *out++ = ',';
+            // a fixed-size copy is a couple of moves; the slack takes its excess
+            if (length <= short_cell)
+                std::memcpy(out, cell.data, short_cell);
+            else
+                std::memcpy(out, cell.data, length);
+            size += 1 + length;
+        }
+        QLatin1String Text() const { return QLatin1String(bytes.data(), static_cast<int>(size)); }
+
+    private:
+        static constexpr std::size_t short_cell = 32;
+        static constexpr std::size_t slack = 64;
+        static_assert(Fixed_Number_Latin1_Size >= short_cell, "a cell in place holds a short copy");
+        std::vector<char> bytes;
+        std::size_t size = 0;
+    };
+
     void Write(double value, quint64 bits)
     {
         has_previous = true;
         previous_bits = bits;
         const int decimals = display_decimals(value);
-        char text[Fixed_Number_Latin1_Size];
-        const int length = Fixed_Number_Latin1(value, full_decimals, text);
+        const int length = Fixed_Number_Latin1(value, full_decimals, full_cell.text);
         if (length < 0)
         {
-            // the values Qt alone writes (negative, not finite, huge): plain ASCII
-            previous_full = Fixed_Number(value, full_decimals).toStdString();
-            previous_display = Fixed_Number(value, decimals).toStdString();
+            // the values only Qt writes: negative, not finite, huge
+            full_cell.Set_Qt_Text(Fixed_Number(value, full_decimals));
+            display_cell.Set_Qt_Text(Fixed_Number(value, decimals));
             return;
         }
-        previous_full.assign(text, static_cast<std::size_t>(length));
-        char rounded[Fixed_Number_Latin1_Size];
-        int rounded_length = decimals < full_decimals
-                                 ? Rounded_Text(text, length, full_decimals, decimals, rounded)
-                                 : -1;
-        if (rounded_length < 0)
-            rounded_length = Fixed_Number_Latin1(value, decimals, rounded);
-        previous_display.assign(rounded, static_cast<std::size_t>(rounded_length));
+        full_cell.Set_Short(length);
+        int rounded = decimals < full_decimals ? Rounded_Text(full_cell.text, length, full_decimals,
+                                                              decimals, display_cell.text)
+                                               : -1;
+        if (rounded < 0)
+            rounded = Fixed_Number_Latin1(value, decimals, display_cell.text);
+        display_cell.Set_Short(rounded);
     }
 
     const int full_decimals;
     int (*const display_decimals)(double);
-    std::string full;
-    std::string display;
+    TBuffer full;
+    TBuffer display;
     bool has_previous = false;
     quint64 previous_bits = 0;
-    std::string previous_full;
-    std::string previous_display;
+    TCell full_cell;
+    TCell display_cell;
 };
 
 // Exact equality; the texts of one component are mostly shared copies, which
