@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <list>
@@ -172,12 +173,41 @@ struct TProgram
     unsigned int last_use = 0;  // the epoch of its last evaluation (see TExpression::TState)
 };
 
+// The texts are looked up at every evaluation, and Qt's hash of a string goes
+// character by character; this one takes them eight bytes at a time.
+struct TText_Hash
+{
+    std::size_t operator()(const QString& text) const
+    {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text.constData());
+        std::size_t count = sizeof(QChar) * static_cast<std::size_t>(text.size());
+        std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ count;
+        for (; count >= 8; count -= 8, bytes += 8)
+        {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes, 8);
+            hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+            hash ^= hash >> 32;
+        }
+        if (count > 0)
+        {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes, count);
+            hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+            hash ^= hash >> 32;
+        }
+        return static_cast<std::size_t>(hash);
+    }
+};
+
+using TPrograms = std::unordered_map<QString, TProgram, TText_Hash>;
+
 // What a cached program takes, roughly: its hash node, its key (counted as a
 // copy of its own) and what its members hold.
 std::size_t Program_Bytes(const QString& expression, const TProgram& program)
 {
     constexpr std::size_t string_header = 32;
-    constexpr std::size_t hash_node = 48;
+    constexpr std::size_t hash_node = 64; // with its share of the bucket array
     return hash_node + sizeof(TProgram) + 2 * string_header +
            2 * static_cast<std::size_t>(expression.size() + program.prepared.size()) +
            program.tokens.capacity() * sizeof(TToken) + program.variables.capacity() * sizeof(int);
@@ -204,9 +234,9 @@ struct TWrittenValue
     double minus = 0.0; // the text after a leading '-'
     QString text;
 
-    // The last few values written, with what they gave: the derived
-    // variables of a group go back and forth between a handful of values
-    // from one item and one length to the next.
+    // The last values written, with what they gave: the derived variables
+    // of a group go back and forth between a handful of values from one
+    // item and one length to the next (Lc through a dozen of them).
     struct TRecent
     {
         quint64 bits = 0;
@@ -216,7 +246,7 @@ struct TWrittenValue
         double plain = 0.0;
         QString text;
     };
-    std::array<TRecent, 4> recent;
+    std::array<TRecent, 16> recent;
     unsigned int next_recent = 0;
 };
 
@@ -298,7 +328,7 @@ struct TNameTable
     std::vector<QString> names;
     bool substitute_all = false;
     int last_value_like = -1;
-    QHash<QString, TProgram> programs;
+    TPrograms programs;
     std::size_t bytes = 0;     // the names and the programs, as counted for the bound
     unsigned int last_use = 0; // the epoch it was last the current list in
 };
@@ -993,7 +1023,7 @@ struct TExpression::TState
         for (auto program = current->programs.begin();
              program != current->programs.end() && cached_bytes > bound;)
         {
-            const std::size_t program_bytes = Program_Bytes(program.key(), *program);
+            const std::size_t program_bytes = Program_Bytes(program->first, program->second);
             current->bytes -= program_bytes;
             cached_bytes -= program_bytes;
             --cached_programs;
@@ -1014,12 +1044,12 @@ struct TExpression::TState
             }
             for (auto program = table->programs.begin(); program != table->programs.end();)
             {
-                if (Recently_Used(program->last_use))
+                if (Recently_Used(program->second.last_use))
                 {
                     ++program;
                     continue;
                 }
-                const std::size_t program_bytes = Program_Bytes(program.key(), *program);
+                const std::size_t program_bytes = Program_Bytes(program->first, program->second);
                 table->bytes -= program_bytes;
                 cached_bytes -= program_bytes;
                 --cached_programs;
@@ -1100,14 +1130,12 @@ double TExpression::Evaluate(const QString& expression, bool* valid) const
 
     TProgram uncached;
     const TProgram* program = nullptr;
-    // not constFind: marking the program used must not write to a hash that
-    // a copy of this evaluator still shares
     s.Count_Evaluation();
     const auto found = table.programs.find(expression);
     if (found != table.programs.end())
     {
-        found->last_use = s.epoch;
-        program = &found.value();
+        found->second.last_use = s.epoch;
+        program = &found->second;
     }
     else
     {
@@ -1120,7 +1148,7 @@ double TExpression::Evaluate(const QString& expression, bool* valid) const
             s.cached_bytes += bytes;
             ++s.cached_programs;
             uncached.last_use = s.epoch;
-            program = &table.programs.insert(expression, std::move(uncached)).value();
+            program = &table.programs.emplace(expression, std::move(uncached)).first->second;
         }
         else
         {
@@ -1171,9 +1199,11 @@ bool TExpression::Set_Variable(const QString& name, double value)
         }
         return true;
     }
-    size_t position = 0;
-    while (position < d_variables.size() && d_variables[position].name.size() >= name.size())
-        ++position;
+    // after every name at least as long: the list is ordered by length
+    const auto place = std::partition_point(d_variables.begin(), d_variables.end(),
+                                            [&name](const TExpressionVariable& variable)
+                                            { return variable.name.size() >= name.size(); });
+    const auto position = static_cast<size_t>(place - d_variables.begin());
     TSlot slot;
     slot.upper = state->Upper_Name(name);
     slot.never_matches =

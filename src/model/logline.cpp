@@ -1,6 +1,7 @@
 #include "logline.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -53,18 +54,28 @@ QString Format_Log_Line(const QStringList& columns)
     Lay_Out(columns, [&](int column, int before, int after)
             { size += before + (columns.isEmpty() ? 0 : columns.at(column).length()) + after; });
 
+    // blanks are copied from here, a column's worth or more at a time
+    static const QString blanks(4 * column_width, QLatin1Char(' '));
     QString line(size, Qt::Uninitialized);
     QChar* out = line.data();
+    const auto put = [&out](const QChar* text, int length)
+    {
+        std::memcpy(static_cast<void*>(out), text,
+                    sizeof(QChar) * static_cast<std::size_t>(length));
+        out += length;
+    };
+    const auto pad = [&](int count)
+    {
+        for (; count > 0; count -= blanks.size())
+            put(blanks.constData(), std::min(count, blanks.size()));
+    };
     Lay_Out(columns,
             [&](int column, int before, int after)
             {
-                out = std::fill_n(out, before, QLatin1Char(' '));
+                pad(before);
                 if (!columns.isEmpty())
-                {
-                    const QString& text = columns.at(column);
-                    out = std::copy(text.constData(), text.constData() + text.length(), out);
-                }
-                out = std::fill_n(out, after, QLatin1Char(' '));
+                    put(columns.at(column).constData(), columns.at(column).length());
+                pad(after);
             });
     return line;
 }
