@@ -293,34 +293,40 @@ void TExportData::Clear_Export()
     fit_display_lines.clear();
 }
 
+std::size_t TExportData::Find_Series(bool is_variable, const QString& component_name,
+                                     const QString& name) const
+{
+    if (next_series < d_series.size())
+    {
+        const TExportSeries& expected = d_series[next_series];
+        if (expected.is_variable == is_variable &&
+            Same_Text(expected.component_name, component_name) && Same_Text(expected.name, name))
+            return next_series;
+    }
+    const QHash<TExportKey, std::size_t>& index = series_index[is_variable ? 1 : 0];
+    const auto existing = index.constFind(TExportKey(component_name, name));
+    return existing != index.constEnd() ? *existing : d_series.size();
+}
+
+std::size_t TExportData::Find_Variable(const QString& component_name, const QString& name) const
+{
+    if (next_variable < d_variables.size())
+    {
+        const TExportVariable& expected = d_variables[next_variable];
+        if (Same_Text(expected.name, name) && Same_Text(expected.component_name, component_name))
+            return next_variable;
+    }
+    const auto existing = variable_index.constFind(TExportKey(component_name, name));
+    return existing != variable_index.constEnd() ? *existing : d_variables.size();
+}
+
 void TExportData::Add_Export_Section(const TReportSection& section, double length)
 {
-    QHash<TExportKey, std::size_t>& index = series_index[section.is_variable ? 1 : 0];
     for (const TReportRow& row : section.rows)
     {
-        std::size_t position = d_series.size();
-        if (next_series < d_series.size())
-        {
-            const TExportSeries& expected = d_series[next_series];
-            if (expected.is_variable == section.is_variable &&
-                Same_Text(expected.component_name, section.component_name) &&
-                Same_Text(expected.name, row.name))
-                position = next_series;
-        }
-        if (position == d_series.size())
-        {
-            const auto existing = index.constFind(TExportKey(section.component_name, row.name));
-            if (existing != index.constEnd())
-                position = *existing;
-        }
-        if (position < d_series.size())
-        {
-            TExportSeries& series = d_series[position];
-            series.values.push_back(row.value);
-            series.lengths.push_back(length);
-            next_series = position + 1;
+        if (Add_Export_Row_Value(section.is_variable, section.component_name, row.name, row.value,
+                                 length))
             continue;
-        }
 
         TExportSeries series;
         series.component_name = section.component_name;
@@ -335,29 +341,29 @@ void TExportData::Add_Export_Section(const TReportSection& section, double lengt
         series.is_variable = section.is_variable;
         series.values.push_back(row.value);
         series.lengths.push_back(length);
-        index.insert(TExportKey(section.component_name, row.name), d_series.size());
+        series_index[section.is_variable ? 1 : 0].insert(
+            TExportKey(section.component_name, row.name), d_series.size());
         d_series.push_back(std::move(series));
         next_series = d_series.size();
     }
 }
 
+bool TExportData::Add_Export_Row_Value(bool is_variable, const QString& component_name,
+                                       const QString& name, double value, double length)
+{
+    const std::size_t position = Find_Series(is_variable, component_name, name);
+    if (position == d_series.size())
+        return false;
+    TExportSeries& series = d_series[position];
+    series.values.push_back(value);
+    series.lengths.push_back(length);
+    next_series = position + 1;
+    return true;
+}
+
 void TExportData::Add_Export_Variable(const TExportVariable& variable)
 {
-    std::size_t position = d_variables.size();
-    if (next_variable < d_variables.size())
-    {
-        const TExportVariable& expected = d_variables[next_variable];
-        if (Same_Text(expected.name, variable.name) &&
-            Same_Text(expected.component_name, variable.component_name))
-            position = next_variable;
-    }
-    if (position == d_variables.size())
-    {
-        const auto existing =
-            variable_index.constFind(TExportKey(variable.component_name, variable.name));
-        if (existing != variable_index.constEnd())
-            position = *existing;
-    }
+    const std::size_t position = Find_Variable(variable.component_name, variable.name);
     if (position < d_variables.size())
     {
         std::vector<double>& values = d_variables[position].values;
@@ -367,6 +373,20 @@ void TExportData::Add_Export_Variable(const TExportVariable& variable)
     }
     variable_index.insert(TExportKey(variable.component_name, variable.name), d_variables.size());
     d_variables.push_back(variable);
+    next_variable = d_variables.size();
+}
+
+void TExportData::Add_Export_Value(const QString& component_name, const QString& name, double value)
+{
+    const std::size_t position = Find_Variable(component_name, name);
+    if (position < d_variables.size())
+    {
+        d_variables[position].values.push_back(value);
+        next_variable = position + 1;
+        return;
+    }
+    variable_index.insert(TExportKey(component_name, name), d_variables.size());
+    d_variables.push_back(TExportVariable{component_name, name, {value}});
     next_variable = d_variables.size();
 }
 

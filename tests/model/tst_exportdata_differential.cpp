@@ -37,12 +37,16 @@ private:
     std::uint64_t state;
 };
 
-// Both collections receive the same calls.
+// Both collections receive the same export. With `by_value` the export data
+// gets it as a calculation may hand it over after the first length: a
+// variable's one value on its own, a row's value alone wherever its series
+// exists already.
 class TBoth
 {
 public:
     TExportData data;
     TLiteralExportData literal;
+    bool by_value = false;
 
     void Clear_Export()
     {
@@ -51,13 +55,29 @@ public:
     }
     void Add_Export_Section(const TReportSection& section, double length)
     {
-        data.Add_Export_Section(section, length);
         literal.Add_Export_Section(section, length);
+        if (!by_value)
+        {
+            data.Add_Export_Section(section, length);
+            return;
+        }
+        for (const TReportRow& row : section.rows)
+        {
+            if (data.Add_Export_Row_Value(section.is_variable, section.component_name, row.name,
+                                          row.value, length))
+                continue;
+            TReportSection one_row = section;
+            one_row.rows = {row};
+            data.Add_Export_Section(one_row, length);
+        }
     }
     void Add_Export_Variable(const TExportVariable& variable)
     {
-        data.Add_Export_Variable(variable);
         literal.Add_Export_Variable(variable);
+        if (by_value && variable.values.size() == 1)
+            data.Add_Export_Value(variable.component_name, variable.name, variable.values.front());
+        else
+            data.Add_Export_Variable(variable);
     }
     void Finish()
     {
@@ -305,6 +325,7 @@ void TestExportDataDifferential::generated_budgets()
     // a first export, then another into the same data as the editor does
     for (int run = 0; run < 2; ++run)
     {
+        both.by_value = run == 1;
         both.Clear_Export();
         const std::vector<double> lengths = Export_Range_Lengths();
         for (std::size_t i = 0; i < lengths.size(); i += static_cast<std::size_t>(1 + run))
@@ -323,6 +344,7 @@ void TestExportDataDifferential::random_exports()
     TBoth both;
     for (int c = 0; c < 600; ++c)
     {
+        both.by_value = c % 2 == 1;
         both.Clear_Export();
         const int lengths = random.Below(8);
         const int components = 1 + random.Below(6);
