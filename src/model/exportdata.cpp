@@ -250,10 +250,22 @@ QByteArray To_Latin1_Replacing(const QString& text)
     // export; a surrogate pair is one character and one '?'.
     const ushort* units = text.utf16();
     const int size = text.size();
-    bool surrogates = false;
-    for (int i = 0; i < size; ++i)
-        surrogates |= (units[i] & 0xF800) == 0xD800;
-    if (!surrogates)
+    // four characters at a time: a surrogate is 0xD800 to 0xDFFF, and a
+    // lane of (unit & 0xF800) ^ 0xD800 is zero just for those
+    constexpr quint64 ones = 0x0001000100010001ull;
+    constexpr quint64 highs = 0x8000800080008000ull;
+    quint64 found = 0;
+    int i = 0;
+    for (; i + 4 <= size; i += 4)
+    {
+        quint64 word = 0;
+        std::memcpy(&word, units + i, sizeof word);
+        const quint64 lanes = (word & (0xF800 * ones)) ^ (0xD800 * ones);
+        found |= (lanes - ones) & ~lanes & highs;
+    }
+    for (; i < size; ++i)
+        found |= (units[i] & 0xF800) == 0xD800 ? 1 : 0;
+    if (found == 0)
         return text.toLatin1();
 
     QByteArray bytes(size, Qt::Uninitialized);
