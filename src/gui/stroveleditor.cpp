@@ -111,8 +111,8 @@ TStrovelEditor::TStrovelEditor(QWidget* parent, Qt::WindowFlags flags) : QMainWi
     logo_label->setPixmap(QPixmap(QStringLiteral(":/images/logo.png")));
     statusBar()->setObjectName(QStringLiteral("status_bar"));
     Show_File_State();
-    footer_label->setText(
-        QStringLiteral("Strovel Editor 7.1 - uncertainty budgets for dimensional calibration"));
+    footer_label->setText(QStringLiteral("Strovel Editor " STROVEL_VERSION
+                                         " - uncertainty budgets for dimensional calibration"));
 
     connect(exit_action, &QAction::triggered, this, &TStrovelEditor::Exit);
     connect(view_log_action, &QAction::triggered, this, &TStrovelEditor::View_Log);
