@@ -3,7 +3,7 @@
 # stages: the normal build and its tests; the fuzz targets for a short bounded
 # time (scripts/run-fuzz.sh, when present); the same tests built again in
 # build-asan with AddressSanitizer and UndefinedBehaviorSanitizer, where any
-# finding fails the test that made it.
+# finding fails the test that made it. Every build treats warnings as errors.
 # Every stage runs even when an earlier one failed. The last thing printed is
 # the sanitizer stage's CTest summary; the exit status is non-zero when any
 # stage failed.
@@ -14,7 +14,8 @@ jobs="$(nproc)"
 status=0
 
 echo "run-tests: normal build"
-if ! { cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTROVEL_BUILD_TESTS=ON &&
+if ! { cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTROVEL_BUILD_TESTS=ON \
+           -DSTROVEL_WERROR=ON &&
        cmake --build build -j "$jobs"; }; then
     status=1
 fi
@@ -33,7 +34,7 @@ UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 LSAN_OPTIONS="suppressions=$(pwd)/scripts/lsan.supp:print_suppressions=0"
 export ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 if ! { cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTROVEL_BUILD_TESTS=ON \
-           -DSTROVEL_SANITIZE=ON &&
+           -DSTROVEL_SANITIZE=ON -DSTROVEL_WERROR=ON &&
        cmake --build build-asan -j "$jobs"; }; then
     status=1
 fi
