@@ -5,6 +5,7 @@
 #include "dialogseam.h"
 #include "messagebox.h"
 #include "namedialog.h"
+#include "reservedvariables.h"
 
 #include <QAbstractItemDelegate>
 #include <QApplication>
@@ -256,13 +257,13 @@ void TComponentWidget::Set_Length(double length)
 
 double TComponentWidget::Expansion_Coefficient() const
 {
-    return expansion_coefficient_field->text().toDouble() / 1000.0;
+    return Expansion_Mm_From_Um(expansion_coefficient_field->text().toDouble());
 }
 
 void TComponentWidget::Set_Expansion_Coefficient(double value)
 {
     const QScopedValueRollback<bool> fill_guard(filling, true);
-    expansion_coefficient_field->setText(QString::number(value * 1000.0, 'f', 2));
+    expansion_coefficient_field->setText(QString::number(Expansion_Um_From_Mm(value), 'f', 2));
 }
 
 bool TComponentWidget::Is_Individual() const

@@ -2,6 +2,7 @@
 #define STROVEL_STROVELEDITOR_H
 
 #include "budgetdocument.h"
+#include "budgettreenodes.h"
 #include "budgetundostack.h"
 #include "editorsession.h"
 #include "reportworkflow.h"
@@ -269,7 +270,7 @@ private:
     QString previous_identifier;
     QString current_item;
     QString default_identifier_label;
-    int selected_level = -1;
+    Budget_Tree::TNodeLevel selected_level = Budget_Tree::NODE_NONE;
 };
 
 #endif
