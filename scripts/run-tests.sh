@@ -1,9 +1,11 @@
 #!/bin/sh
-# Installs what is missing, builds everything and runs every test, in three
-# stages: the normal build and its tests; the fuzz targets for a short bounded
-# time (scripts/run-fuzz.sh, when present); the same tests built again in
-# build-asan with AddressSanitizer and UndefinedBehaviorSanitizer, where any
-# finding fails the test that made it. Every build treats warnings as errors.
+# Installs what is missing, builds everything and runs every test, in four
+# stages: the normal build and its tests; clang-tidy on the program's sources
+# with that build's compile commands (scripts/run-tidy.sh; skipped where
+# clang-tidy is not installed); the fuzz targets for a short bounded time
+# (scripts/run-fuzz.sh, when present); the same tests built again in build-asan
+# with AddressSanitizer and UndefinedBehaviorSanitizer, where any finding fails
+# the test that made it. Every build treats warnings as errors.
 # Every stage runs even when an earlier one failed. The last thing printed is
 # the sanitizer stage's CTest summary; the exit status is non-zero when any
 # stage failed.
@@ -20,6 +22,9 @@ if ! { cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTROVEL_BUILD_TES
     status=1
 fi
 (cd build && ctest --output-on-failure -j "$jobs") || status=1
+
+echo "run-tests: clang-tidy"
+./scripts/run-tidy.sh build || status=1
 
 if [ -x scripts/run-fuzz.sh ]; then
     echo "run-tests: fuzz targets"
