@@ -453,7 +453,7 @@ void Draw_Logo(QPainter& p)
     QFont small(QStringLiteral("DejaVu Sans"));
     small.setPixelSize(8);
     QPainterPath version;
-    version.addText(QPointF(35, 34), small, QStringLiteral("Editor 7.1"));
+    version.addText(QPointF(35, 34), small, QStringLiteral("Editor " STROVEL_VERSION));
     p.setBrush(Palette::orange);
     p.drawPath(version);
 }

@@ -36,12 +36,12 @@ void Set_Stored_Name(QTreeWidgetItem* node, const QString& name)
     node->setData(0, Stored_Name_Role, name);
 }
 
-int Node_Level(const QTreeWidgetItem* node)
+TNodeLevel Node_Level(const QTreeWidgetItem* node)
 {
     int level = 0;
     for (const QTreeWidgetItem* parent = node->parent(); parent; parent = parent->parent())
         ++level;
-    return level;
+    return static_cast<TNodeLevel>(level);
 }
 
 QTreeWidgetItem* Edited_Node(QTreeWidget* tree)

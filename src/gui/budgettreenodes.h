@@ -21,8 +21,15 @@ QTreeWidgetItem* New_Node(QTreeWidgetItem* parent, const QString& name);
 QString Stored_Name(const QTreeWidgetItem* node);
 // the node stands for `name` from now on, and shows it
 void Set_Stored_Name(QTreeWidgetItem* node, const QString& name);
-// 0 the root, 1 a component, 2 an item
-int Node_Level(const QTreeWidgetItem* node);
+// How deep a node lies, and so what it stands for.
+enum TNodeLevel
+{
+    NODE_NONE = -1, // no node, or not one alone
+    NODE_ROOT = 0,
+    NODE_COMPONENT = 1,
+    NODE_ITEM = 2
+};
+TNodeLevel Node_Level(const QTreeWidgetItem* node);
 // the node whose text an editor has changed, or null
 QTreeWidgetItem* Edited_Node(QTreeWidget* tree);
 // The selected nodes by the names they stand for, to tell whether a change of

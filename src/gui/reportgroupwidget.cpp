@@ -26,7 +26,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <initializer_list>
 
 namespace
 {
@@ -99,13 +98,8 @@ TReportGroupWidget::~TReportGroupWidget()
 {
     // An entry still being edited is committed, and the selections change,
     // while the lists are torn down; by then this page must no longer hear of it.
-    for (QObject* sender : std::initializer_list<QObject*>{
-             group_list->itemDelegate(), group_list, available_list, add_button, remove_button})
-        disconnect(sender, nullptr, this, nullptr);
-    if (document)
-        disconnect(document, nullptr, this, nullptr);
-    if (undo_stack)
-        disconnect(undo_stack, nullptr, this, nullptr);
+    Disconnect_Senders(this, {group_list->itemDelegate(), group_list, available_list, add_button,
+                              remove_button, document, undo_stack});
 }
 
 QString TReportGroupWidget::Missing_Item_Tip()

@@ -8,6 +8,7 @@
 #include "dialogseam.h"
 #include "logline.h"
 #include "messagebox.h"
+#include "pagewidgets.h"
 #include "reportgroupwidget.h"
 #include "reportwidget.h"
 #include "variablewidget.h"
@@ -111,8 +112,8 @@ TStrovelEditor::TStrovelEditor(QWidget* parent, Qt::WindowFlags flags) : QMainWi
     logo_label->setPixmap(QPixmap(QStringLiteral(":/images/logo.png")));
     statusBar()->setObjectName(QStringLiteral("status_bar"));
     Show_File_State();
-    footer_label->setText(
-        QStringLiteral("Strovel Editor 7.1 - uncertainty budgets for dimensional calibration"));
+    footer_label->setText(QStringLiteral("Strovel Editor " STROVEL_VERSION
+                                         " - uncertainty budgets for dimensional calibration"));
 
     connect(exit_action, &QAction::triggered, this, &TStrovelEditor::Exit);
     connect(view_log_action, &QAction::triggered, this, &TStrovelEditor::View_Log);
@@ -133,19 +134,10 @@ TStrovelEditor::~TStrovelEditor()
     // The pages outlive the budget: they are children, destroyed after the
     // members. A field that loses its focus on the way out must no longer reach
     // a relay of this window.
-    const QObject* const senders[] = {tab_widget,
-                                      budget_tree,
-                                      budget_tree ? budget_tree->itemDelegate() : nullptr,
-                                      component_page,
-                                      component_item_page,
-                                      variables_page,
-                                      report_groups_page,
-                                      report_page};
-    for (const QObject* sender : senders)
-    {
-        if (sender)
-            disconnect(sender, nullptr, this, nullptr);
-    }
+    Disconnect_Senders(this,
+                       {tab_widget, budget_tree,
+                        budget_tree ? budget_tree->itemDelegate() : nullptr, component_page,
+                        component_item_page, variables_page, report_groups_page, report_page});
     // The stack empties itself when it goes, which nobody is to hear of any more.
     undo_stack.disconnect();
     document.disconnect();

@@ -2,6 +2,7 @@
 #define STROVEL_STROVELEDITOR_H
 
 #include "budgetdocument.h"
+#include "budgettreenodes.h"
 #include "budgetundostack.h"
 #include "editorsession.h"
 #include "reportworkflow.h"
@@ -32,15 +33,24 @@ struct TEditLocation;
 // The editor's single main window. It owns the budget document and its undo
 // stack: every edit on the tree and the pages is a step on that stack, and the
 // tree and the pages show the document again after every change, whoever made
-// it. Its implementation is split by concern: stroveleditor.cpp holds the
-// frame (actions, menus, tabs, Log page, close guard, Undo and Redo);
-// stroveleditor_pages.cpp the page assembly and the page relays;
-// stroveleditor_tree.cpp the budget tree and its commands;
-// stroveleditor_refresh.cpp the tree and the components tab shown again after
-// a change; stroveleditor_relays.cpp the component relays; stroveleditor_files.cpp the
-// file commands; stroveleditor_session.cpp what is kept between runs (recent
-// files, folders, window placement) and the status bar;
-// stroveleditor_report.cpp the report and export commands.
+// it. Its implementation is split by concern:
+//   stroveleditor.cpp          the frame: actions, menus, tool bar, tabs, Log
+//                              page, close guard, Undo and Redo
+//   stroveleditor_pages.cpp    the pages, and the relays of the variables and
+//                              report groups pages
+//   stroveleditor_tree.cpp     the budget tree and its commands
+//   stroveleditor_refresh.cpp  the tree and the components tab shown again
+//                              after every change of the document
+//   stroveleditor_relays.cpp   the relays of the component and component item
+//                              pages
+//   stroveleditor_files.cpp    the file commands, dropped files and the file
+//                              dialogs of the exports
+//   stroveleditor_session.cpp  what is kept between runs (recent files,
+//                              folders, window placement), the title and the
+//                              status bar
+//   stroveleditor_report.cpp   the report and export commands
+// with budgettreenodes.h (the tree's nodes) and editorsession.h (the settings
+// kept between runs) as units of their own.
 class TStrovelEditor : public QMainWindow
 {
     Q_OBJECT
@@ -269,7 +279,7 @@ private:
     QString previous_identifier;
     QString current_item;
     QString default_identifier_label;
-    int selected_level = -1;
+    Budget_Tree::TNodeLevel selected_level = Budget_Tree::NODE_NONE;
 };
 
 #endif

@@ -156,12 +156,13 @@ void TStrovelEditor::Show_Location(const TEditLocation& location)
     }
     const QList<QTreeWidgetItem*> selected = budget_tree->selectedItems();
     const bool shown = selected.size() == 1 &&
-                       selected_level == (location.component.isEmpty() ? 0
-                                          : location.item.isEmpty()    ? 1
-                                                                       : 2) &&
+                       selected_level == (location.component.isEmpty() ? Budget_Tree::NODE_ROOT
+                                          : location.item.isEmpty()    ? Budget_Tree::NODE_COMPONENT
+                                                                       : Budget_Tree::NODE_ITEM) &&
                        current_component == location.component && current_item == location.item;
     if (!shown)
         Select_Budget_Node(location.component, location.item);
-    if (selected_level >= 1 && component_page->Current_Identifier() != location.identifier)
+    if (selected_level >= Budget_Tree::NODE_COMPONENT &&
+        component_page->Current_Identifier() != location.identifier)
         component_page->Select_Identifier(location.identifier);
 }

@@ -84,7 +84,7 @@ void TStrovelEditor::Sync_Budget_Tree()
 void TStrovelEditor::Refresh_Shown_Records()
 {
     Keep_Names_Valid();
-    if (selected_level < 1 || current_component.isEmpty() ||
+    if (selected_level < NODE_COMPONENT || current_component.isEmpty() ||
         budget_tree->selectedItems().size() != 1)
         return;
     const int component_id = document.Budget().Component_Index(current_component);
@@ -135,9 +135,9 @@ TEditLocation TStrovelEditor::Current_Location() const
 {
     switch (selected_level)
     {
-    case 1:
+    case NODE_COMPONENT:
         return TEditLocation::Components(current_component, QString(), current_identifier);
-    case 2:
+    case NODE_ITEM:
         return TEditLocation::Components(current_component, current_item, current_identifier);
     default:
         return TEditLocation::Components();

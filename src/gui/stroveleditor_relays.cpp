@@ -5,6 +5,7 @@
 
 #include "componentitemwidget.h"
 #include "componentwidget.h"
+#include "reservedvariables.h"
 
 #include <QStringList>
 
@@ -23,9 +24,17 @@ const TReplacementItem* Find_Replacement(const TComponentItem& item, const QStri
 // A field shows its number to fewer decimals than the budget may hold: while
 // it still shows the stored number, the stored number stays, so that leaving a
 // field untouched changes nothing.
-double Edited_Value(double stored, double read, int decimals, double scale = 1.0)
+double Edited_Value(double stored, double read, int decimals)
 {
-    const double shown = QString::number(stored * scale, 'f', decimals).toDouble() / scale;
+    const double shown = QString::number(stored, 'f', decimals).toDouble();
+    return read == shown ? stored : read;
+}
+
+// The same for an expansion coefficient, which its field shows in um/m/C.
+double Edited_Expansion_Coefficient(double stored, double read)
+{
+    const double shown =
+        Expansion_Mm_From_Um(QString::number(Expansion_Um_From_Mm(stored), 'f', 2).toDouble());
     return read == shown ? stored : read;
 }
 
@@ -181,8 +190,8 @@ void TStrovelEditor::Component_Data_Changed()
             Edited_Date(before.calibration_date, component_page->Calibration_Date());
         identifier.calibration_due_date =
             Edited_Date(before.calibration_due_date, component_page->Calibration_Due_Date());
-        identifier.expansion_coefficient = Edited_Value(
-            before.expansion_coefficient, component_page->Expansion_Coefficient(), 2, 1000.0);
+        identifier.expansion_coefficient = Edited_Expansion_Coefficient(
+            before.expansion_coefficient, component_page->Expansion_Coefficient());
         identifier.length = Edited_Value(before.length, component_page->Length(), 5);
         if (identifier.calibration_date != before.calibration_date)
         {
@@ -201,8 +210,8 @@ void TStrovelEditor::Component_Data_Changed()
     }
     else if (identifier_name.isEmpty())
     {
-        component.expansion_coefficient = Edited_Value(
-            stored.expansion_coefficient, component_page->Expansion_Coefficient(), 2, 1000.0);
+        component.expansion_coefficient = Edited_Expansion_Coefficient(
+            stored.expansion_coefficient, component_page->Expansion_Coefficient());
         component.length = Edited_Value(stored.length, component_page->Length(), 5);
         if (component.expansion_coefficient != stored.expansion_coefficient)
             changed << QStringLiteral("Change Expansion Coefficient");

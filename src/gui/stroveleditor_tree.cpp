@@ -26,7 +26,7 @@ using namespace Budget_Tree;
 
 void TStrovelEditor::Create_Budget_Tree()
 {
-    selected_level = -1;
+    selected_level = NODE_NONE;
     default_identifier_label = QStringLiteral("[Default]");
 
     Rebuild_Budget_Tree();
@@ -96,7 +96,7 @@ void TStrovelEditor::Keep_Names_Valid()
 
 void TStrovelEditor::Select_Budget_Node(const QString& component_name, const QString& item_name)
 {
-    selected_level = -1;
+    selected_level = NODE_NONE;
     if (budget_tree->topLevelItemCount() != 1)
         return;
     QTreeWidgetItem* root = budget_tree->topLevelItem(0);
@@ -115,18 +115,18 @@ void TStrovelEditor::Select_Budget_Node(const QString& component_name, const QSt
                     QTreeWidgetItem* item_node = component_node->child(i);
                     if (item_node->text(0) == item_name)
                     {
-                        selected_level = 2;
+                        selected_level = NODE_ITEM;
                         budget_tree->setCurrentItem(item_node);
                         return;
                     }
                 }
             }
-            selected_level = 1;
+            selected_level = NODE_COMPONENT;
             budget_tree->setCurrentItem(component_node);
             return;
         }
     }
-    selected_level = 0;
+    selected_level = NODE_ROOT;
     budget_tree->setCurrentItem(root);
 }
 
@@ -169,7 +169,7 @@ void TStrovelEditor::BudgetTree_Selection_Changed()
     const QTreeWidgetItem* node = selected.first();
     selected_level = Node_Level(node);
 
-    if (selected_level == 1)
+    if (selected_level == NODE_COMPONENT)
     {
         const QString component_name = Stored_Name(node);
         const int component_id = document.Budget().Component_Index(component_name);
@@ -190,7 +190,7 @@ void TStrovelEditor::BudgetTree_Selection_Changed()
             return;
         }
     }
-    else if (selected_level == 2)
+    else if (selected_level == NODE_ITEM)
     {
         const QString component_name = Stored_Name(node->parent());
         const QString item_name = Stored_Name(node);
@@ -241,8 +241,8 @@ void TStrovelEditor::BudgetTree_Selection_Changed()
 
     // The root, or a node whose record is not in the budget (which a rebuild
     // rules out): nothing to edit.
-    remove_budget_item_action->setEnabled(selected_level != 0);
-    remove_button->setEnabled(selected_level != 0);
+    remove_budget_item_action->setEnabled(selected_level != NODE_ROOT);
+    remove_button->setEnabled(selected_level != NODE_ROOT);
     current_component.clear();
     current_item.clear();
     current_identifier.clear();
@@ -265,7 +265,7 @@ void TStrovelEditor::BudgetTree_Add_Item()
         {
             Show_Status(QStringLiteral("Not added: a name cannot be blank"));
         }
-        else if (selected_level == 0)
+        else if (selected_level == NODE_ROOT)
         {
             if (undo_stack.Add_Component(name, Current_Location()))
                 Select_Budget_Node(name, QString());
@@ -273,7 +273,7 @@ void TStrovelEditor::BudgetTree_Add_Item()
                 Show_Status(
                     QStringLiteral("Not added: a component named \"%1\" exists already").arg(name));
         }
-        else if (selected_level == 1 || selected_level == 2)
+        else if (selected_level == NODE_COMPONENT || selected_level == NODE_ITEM)
         {
             const QString component_name = current_component;
             if (undo_stack.Add_Item(component_name, name, Current_Location()))
@@ -304,9 +304,9 @@ void TStrovelEditor::BudgetTree_Remove_Item()
     // Every selected node counts as a node of the level last selected alone;
     // all of them go in one step.
     bool removed = false;
-    if (selected_level == 1)
+    if (selected_level == NODE_COMPONENT)
         removed = undo_stack.Remove_Components(names, Current_Location());
-    else if (selected_level == 2 && !names.isEmpty())
+    else if (selected_level == NODE_ITEM && !names.isEmpty())
         removed = undo_stack.Remove_Items(current_component, names, Current_Location());
     // A confirmed removal marks the budget modified even when nothing went.
     if (!removed)
@@ -327,18 +327,18 @@ void TStrovelEditor::BudgetTree_Rename_Item(QWidget* editor)
     const QLineEdit* line_edit = qobject_cast<const QLineEdit*>(editor);
     const QString new_name = line_edit ? line_edit->text() : node->text(0);
     const QString old_name = Stored_Name(node);
-    const int level = Node_Level(node);
+    const TNodeLevel level = Node_Level(node);
     const TBudget& budget = document.Budget();
     const TEditLocation before = Current_Location();
 
     // Blank names are refused like empty ones: the file keeps no blank text.
     bool acceptable = !new_name.trimmed().isEmpty() && new_name != old_name;
     QString component_name;
-    if (acceptable && level == 1)
+    if (acceptable && level == NODE_COMPONENT)
     {
         acceptable = budget.Component_Index(old_name) >= 0 && budget.Component_Index(new_name) < 0;
     }
-    else if (acceptable && level == 2)
+    else if (acceptable && level == NODE_ITEM)
     {
         component_name = Stored_Name(node->parent());
         const int component_id = budget.Component_Index(component_name);
@@ -367,7 +367,7 @@ void TStrovelEditor::BudgetTree_Rename_Item(QWidget* editor)
     const QString previous_component = current_component;
     const QString previous_item = current_item;
     bool renamed = false;
-    if (level == 1)
+    if (level == NODE_COMPONENT)
     {
         if (current_component == old_name)
             current_component = new_name;

@@ -25,8 +25,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <initializer_list>
-
 namespace
 {
 QString No_Selection()
@@ -187,16 +185,11 @@ TVariableWidget::~TVariableWidget()
 {
     // Tearing the children down moves the focus and the selection; the
     // half-destroyed page must not hear of it.
-    for (QObject* sender : std::initializer_list<QObject*>{
-             machine_expansion_coefficient_field, scale_resolution_field, minimum_temperature_field,
-             maximum_temperature_field, temperature_gradient_field, standard_deviation_field,
-             start_position_field, end_position_field, increment_field, variable_list, add_button,
-             edit_button, remove_button})
-        disconnect(sender, nullptr, this, nullptr);
-    if (document)
-        disconnect(document, nullptr, this, nullptr);
-    if (undo_stack)
-        disconnect(undo_stack, nullptr, this, nullptr);
+    Disconnect_Senders(
+        this, {machine_expansion_coefficient_field, scale_resolution_field,
+               minimum_temperature_field, maximum_temperature_field, temperature_gradient_field,
+               standard_deviation_field, start_position_field, end_position_field, increment_field,
+               variable_list, add_button, edit_button, remove_button, document, undo_stack});
 }
 
 TBudgetUndoStack* TVariableWidget::Undo_Stack() const

@@ -52,9 +52,19 @@ bool Is_Reserved_Name(const QString& name)
     return false;
 }
 
+double Expansion_Mm_From_Um(double um_per_m_per_c)
+{
+    return um_per_m_per_c / 1000.0;
+}
+
+double Expansion_Um_From_Mm(double mm_per_m_per_c)
+{
+    return mm_per_m_per_c * 1000.0;
+}
+
 double Machine_Expansion_Coefficient(const TUserInput& input)
 {
-    return input.machine_expansion_coefficient / 1000.0;
+    return Expansion_Mm_From_Um(input.machine_expansion_coefficient);
 }
 
 double Reserved_Value(const QString& name, const TUserInput& input, double standard_deviation,

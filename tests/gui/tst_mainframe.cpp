@@ -149,7 +149,8 @@ QTabWidget* TestMainFrame::Tabs() const
 
 void TestMainFrame::Start_State()
 {
-    QCOMPARE(editor->windowTitle(), QStringLiteral("Untitled[*] - Strovel Editor - Version 7.1"));
+    QCOMPARE(editor->windowTitle(),
+             QStringLiteral("Untitled[*] - Strovel Editor - Version " STROVEL_VERSION));
     QVERIFY(!editor->isWindowModified());
     QVERIFY(editor->windowFilePath().isEmpty());
     QCOMPARE(editor->statusBar()->objectName(), QStringLiteral("status_bar"));
@@ -501,7 +502,8 @@ void TestMainFrame::Title_Shows_The_Modified_State()
     QVERIFY(!editor->isWindowModified());
     editor->Set_Modified();
     QVERIFY(editor->isWindowModified());
-    QCOMPARE(editor->windowTitle(), QStringLiteral("Untitled[*] - Strovel Editor - Version 7.1"));
+    QCOMPARE(editor->windowTitle(),
+             QStringLiteral("Untitled[*] - Strovel Editor - Version " STROVEL_VERSION));
 }
 
 void TestMainFrame::Log_Page_Opens_At_Column_0_data()
