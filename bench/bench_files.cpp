@@ -178,16 +178,16 @@ void BM_Load_Attributes(benchmark::State& state)
     {
         QByteArray attributes;
         for (int i = 0; i < Xml_Maximum_Attributes - 2; ++i)
-            attributes += " a" + QByteArray::number(i) + "=\"" + QByteArray::number(i) + '"';
+            attributes.append(" a" + QByteArray::number(i) + "=\"" + QByteArray::number(i) + '"');
         QByteArray content = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Strovel_Data "
                              "File_Version=\"3\" File_Revision=\"Jan 01 2000\">\n<Components>\n";
         for (int c = 0; c < state.range(0); ++c)
         {
-            content += "<Component" + attributes + "><Name>C" + QByteArray::number(c) +
-                       "</Name><Mode>Sum</Mode><Export_Equipment>No</Export_Equipment>"
-                       "<Limit_Uncertainty_Length>No</Limit_Uncertainty_Length>"
-                       "<Length>0</Length><Expansion_Coefficient>10</Expansion_Coefficient>"
-                       "<Identifiers/><Component_Items/></Component>\n";
+            content.append("<Component" + attributes + "><Name>C" + QByteArray::number(c) +
+                           "</Name><Mode>Sum</Mode><Export_Equipment>No</Export_Equipment>"
+                           "<Limit_Uncertainty_Length>No</Limit_Uncertainty_Length>"
+                           "<Length>0</Length><Expansion_Coefficient>10</Expansion_Coefficient>"
+                           "<Identifiers/><Component_Items/></Component>\n");
         }
         content += "</Components><Variables/><Report_Groups/><User_Input>"
                    "<Machine_Expansion_Coefficient>1</Machine_Expansion_Coefficient>"
@@ -209,7 +209,7 @@ void BM_Refuse_Attribute_Flood(benchmark::State& state)
 {
     QByteArray content = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Strovel_Data";
     for (int i = 0; i < state.range(0); ++i)
-        content += " a" + QByteArray::number(i) + "=\"1\"";
+        content.append(" a" + QByteArray::number(i) + "=\"1\"");
     content += " File_Version=\"3\"/>\n";
     const QString path = Folder().filePath(QStringLiteral("flood_%1.strovel").arg(state.range(0)));
     {

@@ -1,7 +1,9 @@
 // The report of a group at one length and its export over 120 lengths, on
-// generated budgets of 10, 100 and 1000 components of 5 items with 2
-// identifiers each. The log lines are formatted as the Log page receives
-// them, so their cost is part of the figures.
+// generated budgets of 10 to 5000 components of 5 items with 2 identifiers
+// each, with a distinct expression text per item as edited budgets have
+// (second argument 0) or the generator's shared mix of about a dozen texts
+// (1). The log lines are formatted as the Log page receives them, so their
+// cost is part of the figures.
 
 #include "budgetgenerator.h"
 #include "coverage.h"
@@ -16,7 +18,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
-#include <utility>
+#include <tuple>
 
 namespace
 {
@@ -48,16 +50,19 @@ void State_Degrees_Of_Freedom(TBudget* budget)
     }
 }
 
-// Built once per size: generating 1000 components is not what is measured.
-TBenchBudget& Bench_Budget(int components, bool degrees_of_freedom = false)
+// Built once per shape: generating 1000 components is not what is measured.
+TBenchBudget& Bench_Budget(const benchmark::State& state, bool degrees_of_freedom = false)
 {
-    static std::map<std::pair<int, bool>, std::unique_ptr<TBenchBudget>> budgets;
-    std::unique_ptr<TBenchBudget>& entry = budgets[{components, degrees_of_freedom}];
+    const int components = static_cast<int>(state.range(0));
+    const bool shared = state.range(1) != 0;
+    static std::map<std::tuple<int, bool, bool>, std::unique_ptr<TBenchBudget>> budgets;
+    std::unique_ptr<TBenchBudget>& entry = budgets[{components, shared, degrees_of_freedom}];
     if (!entry)
     {
         entry.reset(new TBenchBudget);
         TBudgetShape shape;
         shape.components = components;
+        shape.expression_texts = shared ? EXPRESSIONS_SHARED : EXPRESSIONS_DISTINCT;
         Generate_Budget(shape, &entry->budget, &entry->generated);
         if (degrees_of_freedom)
             State_Degrees_Of_Freedom(&entry->budget);
@@ -98,7 +103,7 @@ bool Report_Is_Sound(const std::vector<TReportSection>& sections, QString* probl
 
 void BM_Report(benchmark::State& state)
 {
-    TBenchBudget& bench = Bench_Budget(static_cast<int>(state.range(0)));
+    TBenchBudget& bench = Bench_Budget(state);
     const double length = bench.generated.input_data.report_end;
     QStringList log;
     TGroupCalculation calculation(bench.budget, Log_Into(&log));
@@ -133,7 +138,7 @@ void BM_Report(benchmark::State& state)
 // Uc line and the U line with k from nu_eff at 99 %.
 void BM_Report_With_Coverage(benchmark::State& state)
 {
-    TBenchBudget& bench = Bench_Budget(static_cast<int>(state.range(0)), true);
+    TBenchBudget& bench = Bench_Budget(state, true);
     const double length = bench.generated.input_data.report_end;
     QStringList log;
     TGroupCalculation calculation(bench.budget, Log_Into(&log));
@@ -162,7 +167,7 @@ void BM_Report_With_Coverage(benchmark::State& state)
 
 void Export(benchmark::State& state, bool logged)
 {
-    TBenchBudget& bench = Bench_Budget(static_cast<int>(state.range(0)));
+    TBenchBudget& bench = Bench_Budget(state);
     const std::vector<double> lengths = Export_Range_Lengths();
     QStringList log;
     TGroupCalculation calculation(bench.budget, logged ? Log_Into(&log) : TLogSink());
@@ -188,6 +193,7 @@ void Export(benchmark::State& state, bool logged)
         state.SkipWithError("the export does not cover every length");
     state.counters["series"] = static_cast<double>(data.Series().size());
     state.counters["lengths"] = static_cast<double>(lengths.size());
+    state.counters["compiled"] = static_cast<double>(bench.budget.evaluator.Compiled_Count());
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(data.Series().size()) *
                             static_cast<int64_t>(lengths.size()));
 }
@@ -207,7 +213,7 @@ void BM_Export_Without_Log(benchmark::State& state)
 // The file the CSV writer makes of a built export: its bytes only, no disk.
 void BM_Export_CSV_Bytes(benchmark::State& state)
 {
-    TBenchBudget& bench = Bench_Budget(static_cast<int>(state.range(0)));
+    TBenchBudget& bench = Bench_Budget(state);
     TGroupCalculation calculation(bench.budget);
     TExportData data;
     calculation.Calculate_Group(bench.input);
@@ -225,12 +231,50 @@ void BM_Export_CSV_Bytes(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * bytes);
 }
 
+// The six lists of the export text from a built export, with its throughput
+// in characters of the CSV's lines and the display lines together.
+void BM_Export_Text(benchmark::State& state)
+{
+    TBenchBudget& bench = Bench_Budget(state);
+    TGroupCalculation calculation(bench.budget);
+    TExportData data;
+    calculation.Calculate_Group(bench.input);
+    calculation.Generate_Export(Export_Range_Lengths(), data);
+    data.Calculate_Export_Uc();
+
+    for (auto _ : state)
+    {
+        data.Build_Export_Text();
+        benchmark::DoNotOptimize(data.Data_Lines().size());
+    }
+    int64_t characters = 0;
+    for (const QStringList* lines : {&data.Definition_Lines(), &data.Variable_Lines(),
+                                     &data.Data_Lines(), &data.Data_Display_Lines()})
+    {
+        for (const QString& line : *lines)
+            characters += line.size() + 1;
+    }
+    state.SetBytesProcessed(state.iterations() * characters);
+}
+
 } // namespace
 
-BENCHMARK(BM_Report)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Report_With_Coverage)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Export)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Export_Without_Log)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Export_CSV_Bytes)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+// (components, texts): texts 0 is a distinct expression per item, 1 the shared mix
+void Sizes(benchmark::internal::Benchmark* benchmark, std::initializer_list<int> components)
+{
+    for (const int shared : {0, 1})
+    {
+        for (const int count : components)
+            benchmark->Args({count, shared});
+    }
+    benchmark->ArgNames({"components", "shared"})->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_Report)->Apply([](auto* b) { Sizes(b, {10, 100, 1000, 5000}); });
+BENCHMARK(BM_Report_With_Coverage)->Apply([](auto* b) { Sizes(b, {10, 100, 1000, 5000}); });
+BENCHMARK(BM_Export)->Apply([](auto* b) { Sizes(b, {10, 100, 500, 1000, 5000}); });
+BENCHMARK(BM_Export_Without_Log)->Apply([](auto* b) { Sizes(b, {10, 100, 500, 1000, 5000}); });
+BENCHMARK(BM_Export_CSV_Bytes)->Apply([](auto* b) { Sizes(b, {100, 1000, 5000}); });
+BENCHMARK(BM_Export_Text)->Apply([](auto* b) { Sizes(b, {100, 1000, 5000}); });
 
 BENCHMARK_MAIN();

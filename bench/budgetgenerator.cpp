@@ -1,5 +1,6 @@
 #include "budgetgenerator.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <cmath>
@@ -127,13 +128,51 @@ TItemPattern Linear_Item(int component_index, int item_index, QByteArray* storag
     return pattern;
 }
 
-TComponentItem Make_Item(const TItemPattern& pattern, int item_index,
-                         const std::vector<TComponentIdentifier>& identifiers)
+// The text of an item whose figures were typed for this one item: the first
+// number with a decimal point (else the first whole number) gets six more
+// digits from `serial`, so the value stays within one unit of its last digit
+// and the text is the budget's only one with that serial. A text without a
+// number is scaled by a factor just above 1.
+QString Distinct_Text(const QString& text, int serial)
 {
+    static const QRegularExpression decimal(QStringLiteral("(?<![\\w.])\\d*\\.\\d+"));
+    static const QRegularExpression whole(QStringLiteral("(?<![\\w.])\\d+(?![\\w.])"));
+    const QString digits = QStringLiteral("%1").arg(serial % 1000000, 6, 10, QLatin1Char('0'));
+
+    QRegularExpressionMatch match = decimal.match(text);
+    if (match.hasMatch())
+    {
+        QString result = text;
+        result.insert(match.capturedEnd(), digits);
+        return result;
+    }
+    match = whole.match(text);
+    if (match.hasMatch())
+    {
+        QString result = text;
+        result.insert(match.capturedEnd(), QLatin1Char('.') + digits);
+        return result;
+    }
+    return text + QStringLiteral(" * 1.") + digits;
+}
+
+// serial: the item's number in the budget, for distinct texts; -1 keeps the
+// pattern's texts.
+TComponentItem Make_Item(const TItemPattern& pattern, int item_index,
+                         const std::vector<TComponentIdentifier>& identifiers, int serial)
+{
+    // one serial for the default text and one per identifier's replacement
+    const int texts_per_item = static_cast<int>(identifiers.size()) + 1;
+    const auto text = [&](const char* pattern_text, int offset)
+    {
+        const QString shared = QLatin1String(pattern_text);
+        return serial < 0 ? shared : Distinct_Text(shared, serial * texts_per_item + offset);
+    };
+
     TComponentItem item;
     item.name =
         pattern.name ? QLatin1String(pattern.name) : QStringLiteral("Item %1").arg(item_index + 1);
-    item.expression = QLatin1String(pattern.expression);
+    item.expression = text(pattern.expression, 0);
     item.expression_type = pattern.expression_type;
     item.distribution = pattern.distribution;
     item.uncertainty_type = pattern.uncertainty_type;
@@ -146,7 +185,7 @@ TComponentItem Make_Item(const TItemPattern& pattern, int item_index,
         replacement.identifier = identifiers[i].name;
         if (pattern.replacement && i % 2 == 0)
         {
-            replacement.expression = QLatin1String(pattern.replacement);
+            replacement.expression = text(pattern.replacement, static_cast<int>(i) + 1);
             replacement.use_default = false;
         }
         else
@@ -186,7 +225,10 @@ TComponent Make_Component(const TBudgetShape& shape, int index)
         QByteArray storage;
         const TItemPattern pattern =
             Is_Thermometer(index) ? temperature_items[j % 5] : Linear_Item(index, j, &storage);
-        TComponentItem item = Make_Item(pattern, j, component.instances);
+        const int serial = shape.expression_texts == EXPRESSIONS_DISTINCT
+                               ? index * shape.items_per_component + j
+                               : -1;
+        TComponentItem item = Make_Item(pattern, j, component.instances, serial);
         if (Is_Thermometer(index) && j >= 5)
             item.name = QStringLiteral("%1 %2").arg(item.name).arg(j + 1);
         component.items.push_back(item);
@@ -342,4 +384,25 @@ std::vector<double> Export_Range_Lengths()
     if (!Export_Lengths(0.0, 1190.0, 10.0, &lengths, &error) || lengths.size() != 120)
         std::abort();
     return lengths;
+}
+
+bool Save_Generated_Budget(TBudget* budget, const TGeneratedBudget& generated,
+                           const QString& file_name)
+{
+    return budget->Save_Budget(file_name, generated.variables, generated.groups,
+                               generated.input_data);
+}
+
+QStringList Export_Arguments(const TGeneratedBudget& generated, const QString& csv_file)
+{
+    QStringList arguments{QStringLiteral("--group"), generated.groups.front().name};
+    // in component order, as a script would list them
+    QStringList components = generated.selected_identifiers.keys();
+    components.sort();
+    for (const QString& component : components)
+        arguments << QStringLiteral("--identifier")
+                  << component + QLatin1Char('=') + generated.selected_identifiers.value(component);
+    arguments << QStringLiteral("--sdev") << QString::number(generated.standard_deviation, 'f', 6)
+              << QStringLiteral("--csv") << csv_file;
+    return arguments;
 }

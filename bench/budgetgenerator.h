@@ -22,11 +22,24 @@
 // every identifier carries replacement expressions, some of them switched to
 // the default. The first report group holds every group item of the linear
 // components, so it never mixes linear and temperature items.
+//
+// In an edited budget nearly every item has an expression text of its own
+// (its constants are the certificate's figures), so by default every item and
+// every replacement that does not follow its default gets a distinct text, with
+// constants that differ from item to item. EXPRESSIONS_SHARED keeps the old
+// mix, in which the whole budget reuses about a dozen texts.
+enum TExpressionTexts
+{
+    EXPRESSIONS_DISTINCT,
+    EXPRESSIONS_SHARED
+};
+
 struct TBudgetShape
 {
     int components = 10;
     int items_per_component = 5;
     int identifiers_per_component = 2;
+    TExpressionTexts expression_texts = EXPRESSIONS_DISTINCT;
 };
 
 struct TGeneratedBudget
@@ -50,5 +63,14 @@ TCalculationInput Calculation_Input(const TGeneratedBudget& generated, const QSt
 
 // An export range of the largest size the export accepts: 120 lengths.
 std::vector<double> Export_Range_Lengths();
+
+// Writes a generated budget to a budget file; false when it cannot be saved.
+bool Save_Generated_Budget(TBudget* budget, const TGeneratedBudget& generated,
+                           const QString& file_name);
+
+// The strovel-report arguments after the file name that stand for what the
+// pages hold for the generated budget (group, identifier choices, the standard
+// deviation field) and export the first group to `csv_file`.
+QStringList Export_Arguments(const TGeneratedBudget& generated, const QString& csv_file);
 
 #endif

@@ -167,10 +167,10 @@ int TReportCommand::Run(const TReportOptions& options)
 
 bool TReportCommand::Load(const QString& file_name)
 {
-    if (budget.Load_Budget(file_name, &variables, &groups, &user_input))
+    if (document.Load(file_name))
         return true;
     Error(QStringLiteral("ERR:  Cannot read the budget file '%1'.").arg(file_name));
-    const QString reason = budget.Last_Error();
+    const QString reason = document.Last_Error();
     Error(reason.startsWith(QLatin1String("ERR:  ")) ? reason : QStringLiteral("ERR:  ") + reason);
     return false;
 }
@@ -314,9 +314,12 @@ int TReportCommand::Group(const TReportOptions& options)
     request.user_variables = variables;
     request.user_input = shown;
     request.standard_deviation = options.has_sdev ? options.sdev : 0.0;
-    request.start = options.has_start ? options.start : 0.0;
-    request.end = options.has_end ? options.end : shown.report_end;
-    request.increment = options.has_increment ? options.increment : shown.report_increment;
+    // the range as the variables page's fields would hold it
+    request.start = options.has_start ? Field_Rounded(options.start, DECIMALS_POSITION) : 0.0;
+    request.end =
+        options.has_end ? Field_Rounded(options.end, DECIMALS_POSITION) : shown.report_end;
+    request.increment = options.has_increment ? Field_Rounded(options.increment, DECIMALS_POSITION)
+                                              : shown.report_increment;
     for (auto choice = identifiers.constBegin(); choice != identifiers.constEnd(); ++choice)
         request.identifiers.insert(choice.key(), choice.value());
 
@@ -485,10 +488,10 @@ bool TReportCommand::Write_Log(const QString& file_name)
 
 int TReportCommand::Save_As(const QString& file_name)
 {
-    if (budget.Save_Budget(file_name, variables, groups, Field_Rounded_User_Input(user_input)))
+    if (document.Save(file_name))
         return REPORT_EXIT_SUCCESS;
     Error(QStringLiteral("ERR:  Cannot save the budget as '%1'.").arg(file_name));
-    const QString reason = budget.Last_Error();
+    const QString reason = document.Last_Error();
     Error(reason.startsWith(QLatin1String("ERR:  ")) ? reason : QStringLiteral("ERR:  ") + reason);
     return REPORT_EXIT_USAGE;
 }

@@ -2,6 +2,8 @@
 #define STROVEL_REPORTCOMMAND_H
 
 #include "logline.h"
+#include "budgetdocument.h"
+#include "groupcalculation.h"
 #include "reportoptions.h"
 #include "reportrecords.h"
 #include "reportworkflow.h"
@@ -78,10 +80,12 @@ private:
 
     QTextStream& out;
     QTextStream& err;
-    TBudget budget;
-    std::vector<TVariable> variables;
-    std::vector<TReportGroup> groups;
-    TUserInput user_input;
+    // The budget file as the editor holds it, read through the same document.
+    TBudgetDocument document;
+    TBudget& budget = document.Calculation_Budget();
+    const std::vector<TVariable>& variables = document.Variables();
+    const std::vector<TReportGroup>& groups = document.Groups();
+    const TUserInput& user_input = document.User_Input();
 
     // the lines the Log page would hold
     QStringList log_lines;

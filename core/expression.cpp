@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <list>
@@ -35,19 +37,17 @@
 namespace
 {
 
-// Bounds on what is kept, so that a stream of distinct or huge texts cannot grow
-// the caches without limit; a real budget stays far below them.
-constexpr int max_programs_per_table = 2048;
-constexpr int max_cached_characters = 65536; // per table, summed over the cached texts
+// What the caches may hold in all, so that a stream of distinct or huge texts
+// cannot grow them without limit. An export goes through every expression
+// text of its group at every length, under one list of names per user
+// variable, and each program it compiled must still be there at the next
+// length: a cache smaller than that compiles nearly everything again. An
+// export of 5000 components of 5 items needs some 20 MB; a bound of 256 MB
+// leaves room for much larger budgets (or several of them in one session)
+// while staying a small share of what the machine has.
+constexpr std::size_t max_cached_bytes = std::size_t(256) << 20;
 constexpr int max_cached_length = 4096;
-// A report sets its user variables one after another and an export does so
-// again at every length, so a group with many user variables goes through as
-// many lists of names per length: all of them must stay cached, or every
-// expression is compiled again at every length. What they hold is bounded as
-// a whole.
-constexpr int max_name_tables = 1024;
-constexpr int max_total_cached_characters = 1 << 20;
-constexpr int max_upper_names = 4096;
+constexpr int max_upper_names = 1 << 16;
 
 // Exact equality, told at once for shared copies of one text.
 bool Same_Text(const QString& a, const QString& b)
@@ -170,7 +170,48 @@ struct TProgram
     std::vector<TToken> tokens;
     std::vector<int> variables; // distinct variables referenced by the tokens
     bool substitute = false;    // only a real substitution of the text gives the exact result
+    unsigned int last_use = 0;  // the epoch of its last evaluation (see TExpression::TState)
 };
+
+// The texts are looked up at every evaluation, and Qt's hash of a string goes
+// character by character; this one takes them eight bytes at a time.
+struct TText_Hash
+{
+    std::size_t operator()(const QString& text) const
+    {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text.constData());
+        std::size_t count = sizeof(QChar) * static_cast<std::size_t>(text.size());
+        std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ count;
+        for (; count >= 8; count -= 8, bytes += 8)
+        {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes, 8);
+            hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+            hash ^= hash >> 32;
+        }
+        if (count > 0)
+        {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes, count);
+            hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+            hash ^= hash >> 32;
+        }
+        return static_cast<std::size_t>(hash);
+    }
+};
+
+using TPrograms = std::unordered_map<QString, TProgram, TText_Hash>;
+
+// What a cached program takes, roughly: its hash node, its key (counted as a
+// copy of its own) and what its members hold.
+std::size_t Program_Bytes(const QString& expression, const TProgram& program)
+{
+    constexpr std::size_t string_header = 32;
+    constexpr std::size_t hash_node = 64; // with its share of the bucket array
+    return hash_node + sizeof(TProgram) + 2 * string_header +
+           2 * static_cast<std::size_t>(expression.size() + program.prepared.size()) +
+           program.tokens.capacity() * sizeof(TToken) + program.variables.capacity() * sizeof(int);
+}
 
 enum class TValueKind : unsigned char
 {
@@ -193,9 +234,9 @@ struct TWrittenValue
     double minus = 0.0; // the text after a leading '-'
     QString text;
 
-    // The last few values written, with what they gave: the derived
-    // variables of a group go back and forth between a handful of values
-    // from one item and one length to the next.
+    // The last values written, with what they gave: the derived variables
+    // of a group go back and forth between a handful of values from one
+    // item and one length to the next (Lc through a dozen of them).
     struct TRecent
     {
         quint64 bits = 0;
@@ -205,7 +246,7 @@ struct TWrittenValue
         double plain = 0.0;
         QString text;
     };
-    std::array<TRecent, 4> recent;
+    std::array<TRecent, 16> recent;
     unsigned int next_recent = 0;
 };
 
@@ -283,13 +324,19 @@ struct TSlot
 // Everything that depends on the list of (upper-cased) names only.
 struct TNameTable
 {
+    quint64 id = 0;
     std::vector<QString> names;
-    QHash<QString, int> lookup; // upper name -> first variable in list order with it
     bool substitute_all = false;
     int last_value_like = -1;
-    QHash<QString, TProgram> programs;
-    int cached_characters = 0;
+    TPrograms programs;
+    std::size_t bytes = 0;     // the names and the programs, as counted for the bound
+    unsigned int last_use = 0; // the epoch it was last the current list in
 };
+
+std::size_t Table_Bytes(const TNameTable& table)
+{
+    return sizeof(TNameTable) + table.names.capacity() * sizeof(QString);
+}
 
 bool Value_Like(const QString& upper)
 {
@@ -665,6 +712,8 @@ double Calculate(const TContext& context, int begin, int end, int depth, bool* v
     return number_stack.top();
 }
 
+std::atomic<std::size_t> cache_bound{max_cached_bytes};
+
 } // namespace
 
 struct TExpression::TState
@@ -675,48 +724,106 @@ struct TExpression::TState
     // made large budgets quadratic
     QHash<QString, size_t> positions;
     bool names_changed = true;
-    // most recently used first; the front one belongs to the current names
-    std::list<TNameTable> tables;
-    int total_cached_characters = 0; // over all tables
-    // The tables by their number of names. With a table per user variable a
-    // search through all of them at every change of the names touched far
-    // more memory than the evaluation itself.
-    using TTableIterator = std::list<TNameTable>::iterator;
-    std::unordered_map<size_t, std::vector<TTableIterator>> tables_by_size;
 
-    TState() = default;
-    TState(const TState& other)
-        : slots(other.slots), positions(other.positions), names_changed(other.names_changed),
-          tables(other.tables), total_cached_characters(other.total_cached_characters),
-          upper_names(other.upper_names)
-    {
-        Index_Tables();
-    }
-    TState& operator=(const TState& other)
-    {
-        if (this != &other)
-        {
-            slots = other.slots;
-            positions = other.positions;
-            names_changed = other.names_changed;
-            tables = other.tables;
-            total_cached_characters = other.total_cached_characters;
-            upper_names = other.upper_names;
-            Index_Tables();
-        }
-        return *this;
-    }
+    // The lists of names met so far. A report sets its user variables one
+    // after another and an export does so again at every length, so a group
+    // with many user variables goes through as many lists, in the same order
+    // each time.
+    std::list<TNameTable> tables;
+    using TTableIterator = std::list<TNameTable>::iterator;
+    QHash<quint64, TTableIterator> tables_by_id;
+    // The tables by their number of names, for a list met in no known order.
+    std::unordered_map<size_t, std::vector<TTableIterator>> tables_by_size;
+    // The list in use when the cache has no room for another one; nothing is
+    // cached for it.
+    TNameTable transient;
+    TNameTable* current = nullptr; // valid while !names_changed
+    quint64 next_id = 1;
+
+    std::size_t cached_bytes = 0; // tables and programs, as counted for the bound
+    std::size_t cached_programs = 0;
+    unsigned long long compiled = 0;
+    // texts and lists not kept since the last sweep, for want of room
+    std::size_t refused = 0;
+    // A run of evaluations under variables loaded afresh (an export length,
+    // a report) is an epoch, and so is every long stretch of evaluations
+    // without a new load. What a full cache has not used in this epoch or
+    // the one before is what it may drop.
+    unsigned int epoch = 1;
+    unsigned int evaluations_in_epoch = 0;
+
+    // Adding a name to a known list always gives the same list. Followed
+    // from table to table, the list after a change is found without comparing
+    // it name by name with the lists of its size (with a list per user
+    // variable that was quadratic in their number at every length).
+    using TStep = QPair<QString, int>;           // upper-cased name, its place in the list
+    QHash<quint64, QHash<TStep, quint64>> steps; // table id (0: the empty list) -> next
+    bool known = true;                           // the current names are those of table known_id
+    quint64 known_id = 0;                        // 0: no names at all
+    // one step from a known list not followed yet; learnt when its list is found
+    bool pending = false;
+    quint64 pending_from = 0;
+    TStep pending_step;
+
+    // upper name -> first variable in list order with it, for the table
+    // `lookup_id` only: only compiling needs it, and one per list made the
+    // lists quadratic in memory.
+    QHash<QString, int> lookup;
+    quint64 lookup_id = 0;
 
     // The upper-case names handed out before, so that the names of a list
     // set again after Clear_Variables share their text with the tables made
     // for them, and comparing a list with a table is mostly comparing pointers.
     QHash<QString, QString> upper_names;
 
+    TState() = default;
+    TState(const TState& other) { *this = other; }
+    TState& operator=(const TState& other)
+    {
+        if (this == &other)
+            return *this;
+        slots = other.slots;
+        positions = other.positions;
+        names_changed = other.names_changed;
+        tables = other.tables;
+        transient = other.transient;
+        next_id = other.next_id;
+        cached_bytes = other.cached_bytes;
+        cached_programs = other.cached_programs;
+        compiled = other.compiled;
+        refused = other.refused;
+        epoch = other.epoch;
+        evaluations_in_epoch = other.evaluations_in_epoch;
+        steps = other.steps;
+        known = other.known;
+        known_id = other.known_id;
+        pending = other.pending;
+        pending_from = other.pending_from;
+        pending_step = other.pending_step;
+        lookup = other.lookup;
+        lookup_id = other.lookup_id;
+        upper_names = other.upper_names;
+
+        tables_by_size.clear();
+        tables_by_id.clear();
+        for (auto table = tables.begin(); table != tables.end(); ++table)
+        {
+            tables_by_size[table->names.size()].push_back(table);
+            tables_by_id.insert(table->id, table);
+        }
+        current = nullptr;
+        if (other.current == &other.transient)
+            current = &transient;
+        else if (other.current)
+            current = &*tables_by_id.value(other.current->id);
+        return *this;
+    }
+
     QString Upper_Name(const QString& name)
     {
-        const auto known = upper_names.constFind(name);
-        if (known != upper_names.constEnd())
-            return *known;
+        const auto known_name = upper_names.constFind(name);
+        if (known_name != upper_names.constEnd())
+            return *known_name;
         if (upper_names.size() >= max_upper_names)
             upper_names.clear();
         const QString upper = name.toUpper();
@@ -724,60 +831,236 @@ struct TExpression::TState
         return upper;
     }
 
-    void Index_Tables()
-    {
-        tables_by_size.clear();
-        for (auto table = tables.begin(); table != tables.end(); ++table)
-            tables_by_size[table->names.size()].push_back(table);
-    }
-
     void Drop_Table(TTableIterator table)
     {
         std::vector<TTableIterator>& same_size = tables_by_size[table->names.size()];
         same_size.erase(std::find(same_size.begin(), same_size.end(), table));
-        total_cached_characters -= table->cached_characters;
+        tables_by_id.remove(table->id);
+        steps.remove(table->id); // steps into it fail their look-up by id
+        cached_bytes -= table->bytes;
+        cached_programs -= static_cast<std::size_t>(table->programs.size());
         tables.erase(table);
     }
+
+    // The names have changed: a variable of a new name sits at `place`.
+    void Name_Added(const QString& upper, int place)
+    {
+        const TStep step(upper, place);
+        if (known)
+        {
+            const auto from = steps.constFind(known_id);
+            if (from != steps.constEnd())
+            {
+                const auto next = from->constFind(step);
+                if (next != from->constEnd() && tables_by_id.contains(*next))
+                {
+                    known_id = *next;
+                    pending = false;
+                    return;
+                }
+            }
+            pending = true;
+            pending_from = known_id;
+            pending_step = step;
+            known = false;
+            return;
+        }
+        pending = false;
+    }
+
+    void Names_Cleared()
+    {
+        known = true;
+        known_id = 0;
+        pending = false;
+        Next_Epoch();
+    }
+
+    void Next_Epoch()
+    {
+        ++epoch;
+        evaluations_in_epoch = 0;
+    }
+
+    // Counts an evaluation; a stretch this long without a new load of the
+    // variables ends its epoch.
+    void Count_Evaluation()
+    {
+        if (++evaluations_in_epoch >= (1u << 20))
+            Next_Epoch();
+    }
+
+    bool Recently_Used(unsigned int last_use) const { return last_use + 1 >= epoch; }
 
     TNameTable& Names()
     {
         if (!names_changed)
-            return tables.front();
+            return *current;
         names_changed = false;
-        for (const TTableIterator& table : tables_by_size[slots.size()])
+
+        TTableIterator found = tables.end();
+        if (known && known_id != 0)
+            found = tables_by_id.value(known_id, tables.end());
+        if (found == tables.end())
         {
-            bool same = true;
-            for (size_t i = 0; same && i < slots.size(); ++i)
-                same = Same_Text(table->names[i], slots[i].upper);
-            if (same)
+            for (const TTableIterator& table : tables_by_size[slots.size()])
             {
-                // a splice keeps every iterator valid
-                tables.splice(tables.begin(), tables, table);
-                return tables.front();
+                bool same = true;
+                for (size_t i = 0; same && i < slots.size(); ++i)
+                    same = Same_Text(table->names[i], slots[i].upper);
+                if (same)
+                {
+                    found = table;
+                    break;
+                }
             }
         }
-        if (tables.size() >= static_cast<size_t>(max_name_tables))
-            Drop_Table(std::prev(tables.end()));
-        tables.emplace_front();
-        tables_by_size[slots.size()].push_back(tables.begin());
-        TNameTable& table = tables.front();
+        if (found == tables.end())
+        {
+            const std::size_t bytes = sizeof(TNameTable) + slots.size() * sizeof(QString);
+            if (Make_Room(bytes))
+            {
+                tables.emplace_back();
+                found = std::prev(tables.end());
+                Fill_Table(&*found);
+                cached_bytes += found->bytes;
+                tables_by_size[slots.size()].push_back(found);
+                tables_by_id.insert(found->id, found);
+            }
+        }
+
+        TNameTable* table = nullptr;
+        if (found == tables.end())
+        {
+            Fill_Table(&transient);
+            table = &transient;
+        }
+        else
+        {
+            table = &*found;
+            // learnt only while the list the step was taken from is still kept
+            if (pending && (pending_from == 0 || tables_by_id.contains(pending_from)))
+                steps[pending_from].insert(pending_step, table->id);
+        }
+        table->last_use = epoch;
+        pending = false;
+        known = true;
+        known_id = table->id;
+        current = table;
+        return *table;
+    }
+
+    void Fill_Table(TNameTable* table)
+    {
+        *table = TNameTable();
+        table->id = next_id++;
+        table->names.reserve(slots.size());
         for (size_t i = 0; i < slots.size(); ++i)
         {
             const TSlot& slot = slots[i];
-            table.names.push_back(slot.upper);
+            table->names.push_back(slot.upper);
             if (slot.never_matches)
                 continue;
             if (Value_Like(slot.upper))
-                table.last_value_like = static_cast<int>(i);
+                table->last_value_like = static_cast<int>(i);
             if (!std::all_of(slot.upper.begin(), slot.upper.end(), Is_Word_Char))
-                table.substitute_all = true;
-            else if (!table.lookup.contains(slot.upper))
-                table.lookup.insert(slot.upper, static_cast<int>(i));
+                table->substitute_all = true;
         }
-        return table;
+        table->bytes = Table_Bytes(*table);
     }
 
-    static TProgram Compile(const QString& expression, const TNameTable& table)
+    const QHash<QString, int>& Lookup(const TNameTable& table)
+    {
+        if (lookup_id == table.id)
+            return lookup;
+        lookup.clear();
+        for (size_t i = 0; i < table.names.size(); ++i)
+        {
+            const QString& upper = table.names[i];
+            if (upper.isEmpty() || !std::all_of(upper.begin(), upper.end(), Is_Word_Char))
+                continue;
+            if (!lookup.contains(upper))
+                lookup.insert(upper, static_cast<int>(i));
+        }
+        lookup_id = table.id;
+        return lookup;
+    }
+
+    // Room for `bytes` more; false when what needs it is better not kept.
+    //
+    // What a full cache keeps stays: an export uses its texts round and
+    // round (item after item, length after length), and dropping the oldest
+    // would drop each just before its next use. Now and then, once a quarter
+    // of what is kept has been refused, what has not been used in this epoch
+    // or the last goes, so that texts and lists no longer in use make room.
+    bool Make_Room(std::size_t bytes)
+    {
+        const std::size_t bound = cache_bound.load(std::memory_order_relaxed);
+        if (cached_bytes > bound)
+            Trim(bound); // the bound was lowered
+        if (cached_bytes + bytes <= bound)
+            return true;
+        if (++refused < std::max<std::size_t>(64, (cached_programs + tables.size()) / 4))
+            return false;
+        refused = 0;
+        Sweep();
+        return cached_bytes + bytes <= bound;
+    }
+
+    // Down to the bound whatever was used: other lists first, then the
+    // current one's programs.
+    void Trim(std::size_t bound)
+    {
+        for (auto table = tables.begin(); table != tables.end() && cached_bytes > bound;)
+        {
+            const auto next = std::next(table);
+            if (&*table != current)
+                Drop_Table(table);
+            table = next;
+        }
+        if (!current || current == &transient)
+            return;
+        for (auto program = current->programs.begin();
+             program != current->programs.end() && cached_bytes > bound;)
+        {
+            const std::size_t program_bytes = Program_Bytes(program->first, program->second);
+            current->bytes -= program_bytes;
+            cached_bytes -= program_bytes;
+            --cached_programs;
+            program = current->programs.erase(program);
+        }
+    }
+
+    void Sweep()
+    {
+        for (auto table = tables.begin(); table != tables.end();)
+        {
+            const auto next = std::next(table);
+            if (!Recently_Used(table->last_use) && &*table != current)
+            {
+                Drop_Table(table);
+                table = next;
+                continue;
+            }
+            for (auto program = table->programs.begin(); program != table->programs.end();)
+            {
+                if (Recently_Used(program->second.last_use))
+                {
+                    ++program;
+                    continue;
+                }
+                const std::size_t program_bytes = Program_Bytes(program->first, program->second);
+                table->bytes -= program_bytes;
+                cached_bytes -= program_bytes;
+                --cached_programs;
+                program = table->programs.erase(program);
+            }
+            table = next;
+        }
+    }
+
+    static TProgram Compile(const QString& expression, const TNameTable& table,
+                            const QHash<QString, int>& lookup)
     {
         TProgram program;
         program.prepared = Prepare(expression);
@@ -786,18 +1069,17 @@ struct TExpression::TState
             program.substitute = true;
             return program;
         }
-        const bool exact =
-            Tokenize(program.prepared, &table.lookup, &program.tokens, &program.variables);
+        const bool exact = Tokenize(program.prepared, &lookup, &program.tokens, &program.variables);
         // a name that digits can match must not come after a variable written into the text
         const bool value_like_later =
             std::any_of(program.variables.begin(), program.variables.end(),
                         [&](int variable) { return variable < table.last_value_like; });
         program.substitute = !exact || value_like_later;
         if (program.substitute)
-        {
             program.tokens.clear();
-            program.tokens.shrink_to_fit();
-        }
+        // kept for as long as the program is: no room reserved beyond its own
+        program.tokens.shrink_to_fit();
+        program.variables.shrink_to_fit();
         return program;
     }
 
@@ -848,32 +1130,30 @@ double TExpression::Evaluate(const QString& expression, bool* valid) const
 
     TProgram uncached;
     const TProgram* program = nullptr;
-    const auto found = table.programs.constFind(expression);
-    if (found != table.programs.constEnd())
+    s.Count_Evaluation();
+    const auto found = table.programs.find(expression);
+    if (found != table.programs.end())
     {
-        program = &found.value();
-    }
-    else if (expression.size() <= max_cached_length)
-    {
-        if (table.programs.size() >= max_programs_per_table ||
-            table.cached_characters + expression.size() > max_cached_characters)
-        {
-            s.total_cached_characters -= table.cached_characters;
-            table.programs.clear();
-            table.cached_characters = 0;
-        }
-        // the least recently used lists of names go first; never the current one
-        while (s.tables.size() > 1 &&
-               s.total_cached_characters + expression.size() > max_total_cached_characters)
-            s.Drop_Table(std::prev(s.tables.end()));
-        table.cached_characters += expression.size();
-        s.total_cached_characters += expression.size();
-        program = &table.programs.insert(expression, TState::Compile(expression, table)).value();
+        found->second.last_use = s.epoch;
+        program = &found->second;
     }
     else
     {
-        uncached = TState::Compile(expression, table);
-        program = &uncached;
+        uncached = TState::Compile(expression, table, s.Lookup(table));
+        ++s.compiled;
+        const std::size_t bytes = Program_Bytes(expression, uncached);
+        if (&table != &s.transient && expression.size() <= max_cached_length && s.Make_Room(bytes))
+        {
+            table.bytes += bytes;
+            s.cached_bytes += bytes;
+            ++s.cached_programs;
+            uncached.last_use = s.epoch;
+            program = &table.programs.emplace(expression, std::move(uncached)).first->second;
+        }
+        else
+        {
+            program = &uncached;
+        }
     }
 
     bool substitute = program->substitute;
@@ -919,9 +1199,11 @@ bool TExpression::Set_Variable(const QString& name, double value)
         }
         return true;
     }
-    size_t position = 0;
-    while (position < d_variables.size() && d_variables[position].name.size() >= name.size())
-        ++position;
+    // after every name at least as long: the list is ordered by length
+    const auto place = std::partition_point(d_variables.begin(), d_variables.end(),
+                                            [&name](const TExpressionVariable& variable)
+                                            { return variable.name.size() >= name.size(); });
+    const auto position = static_cast<size_t>(place - d_variables.begin());
     TSlot slot;
     slot.upper = state->Upper_Name(name);
     slot.never_matches =
@@ -932,6 +1214,7 @@ bool TExpression::Set_Variable(const QString& name, double value)
     for (size_t i = position; i < d_variables.size(); ++i)
         state->positions.insert(d_variables[i].name, i);
     state->names_changed = true;
+    state->Name_Added(state->slots[position].upper, static_cast<int>(position));
     return true;
 }
 
@@ -946,6 +1229,27 @@ void TExpression::Clear_Variables()
     state->slots.clear();
     state->positions.clear();
     state->names_changed = true;
+    state->Names_Cleared();
+}
+
+std::size_t TExpression::Cache_Bound()
+{
+    return cache_bound.load(std::memory_order_relaxed);
+}
+
+void TExpression::Set_Cache_Bound(std::size_t bytes)
+{
+    cache_bound.store(bytes, std::memory_order_relaxed);
+}
+
+std::size_t TExpression::Cached_Bytes() const
+{
+    return state->cached_bytes;
+}
+
+unsigned long long TExpression::Compiled_Count() const
+{
+    return state->compiled;
 }
 
 int TExpression::Variable_Count() const

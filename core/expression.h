@@ -3,6 +3,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -23,6 +24,10 @@ struct TExpressionVariable
 // (an evaluator is therefore not safe for concurrent use; copies are
 // independent). Groups and function calls nest at most Max_Nesting levels
 // deep; deeper text is invalid.
+//
+// What is kept grows with the distinct texts and lists of names in use, up to
+// Cache_Bound() bytes per evaluator: enough for every text of an export of a
+// very large budget at every length. Results never depend on it.
 class TExpression
 {
 public:
@@ -43,6 +48,16 @@ public:
     QString Variable_Name(int index) const;
     double Variable_Value(int index) const;
     double Find_Variable(const QString& name, bool* found = nullptr) const;
+
+    // The most each evaluator keeps of compiled texts, in bytes (an estimate);
+    // the setting holds for every evaluator of the program from its next
+    // compiled text on.
+    static std::size_t Cache_Bound();
+    static void Set_Cache_Bound(std::size_t bytes);
+    // What this evaluator keeps now, counted as for the bound, and how many
+    // texts it has compiled (each text not found in what it keeps).
+    std::size_t Cached_Bytes() const;
+    unsigned long long Compiled_Count() const;
 
 private:
     // variables ordered by descending name length, equal lengths in insertion order

@@ -12,4 +12,11 @@ QString Fixed_Number(double value, int decimals);
 // The same text appended to `text`, without a string of its own.
 void Append_Fixed_Number(QString* text, double value, int decimals);
 
+// The same text as Latin-1 characters into `out`, which must hold
+// Fixed_Number_Latin1_Size characters; returns their number. -1 (nothing
+// written) for the values only Qt writes: negative, not finite, 1e15 and
+// above, more than 17 decimals.
+constexpr int Fixed_Number_Latin1_Size = 40;
+int Fixed_Number_Latin1(double value, int decimals, char* out);
+
 #endif

@@ -28,8 +28,11 @@ class QSaveFile;
 // the file is opened, so only the write itself can fail then, but such a
 // failure leaves the file incomplete.
 //
-// While a temporary file exists it is removed when the process is ended by
-// SIGINT, SIGTERM or SIGHUP (see Remove_Partial_Files_On_Signals).
+// Where the file system can make unnamed files (O_TMPFILE on Linux), the
+// temporary file has no name until it replaces the target, so no signal, not
+// even SIGKILL, can leave it behind. Elsewhere it is named beside the target
+// and removed when the process is ended by SIGINT, SIGTERM or SIGHUP (see
+// Remove_Partial_Files_On_Signals).
 //
 // Two phases serve several outputs of one run: Stage writes the content
 // completely to its temporary file, Commit replaces the target with it, and

@@ -342,6 +342,8 @@ QTextCodec* Wide_Codec(const QByteArray& data)
 {
     const auto starts = [&data](const char* bytes, int count)
     { return data.size() >= count && std::equal(bytes, bytes + count, data.constData()); };
+    // The marks hold zero bytes; their lengths are given, not taken from the text.
+    // NOLINTBEGIN(bugprone-string-literal-with-embedded-nul)
     if (starts("\x00\x00\xFE\xFF", 4) || starts("\x00\x00\x00\x3C", 4))
         return QTextCodec::codecForName("UTF-32BE");
     if (starts("\xFF\xFE\x00\x00", 4) || starts("\x3C\x00\x00\x00", 4))
@@ -350,6 +352,7 @@ QTextCodec* Wide_Codec(const QByteArray& data)
         return QTextCodec::codecForName("UTF-16BE");
     if (starts("\xFF\xFE", 2) || starts("\x3C\x00", 2))
         return QTextCodec::codecForName("UTF-16LE");
+    // NOLINTEND(bugprone-string-literal-with-embedded-nul)
     return nullptr;
 }
 

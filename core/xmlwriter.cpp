@@ -49,7 +49,30 @@ private:
     bool Node(const QDomNode& node, int depth);
     bool Element(const QDomElement& element, int depth);
     bool Document_Type();
-    void Indentation(int depth) { text.append(QString(indent < 1 ? 0 : depth * indent, ' ')); }
+    void Indentation(int depth)
+    {
+        if (indent > 0)
+            text.append(QString(depth * indent, QLatin1Char(' ')));
+    }
+    // Appended piece by piece: QString::append grows the text by half again
+    // when it is full, where `text += a + b` would make room for exactly
+    // a + b each time and copy the whole text as it grows.
+    void Put(const char* markup) { text.append(QLatin1String(markup)); }
+    void Put(const char* markup, const QString& value)
+    {
+        Put(markup);
+        text.append(value);
+    }
+    void Put(const char* before, const QString& value, const char* after)
+    {
+        Put(before, value);
+        Put(after);
+    }
+    void Put(const QString& value, const char* after)
+    {
+        text.append(value);
+        Put(after);
+    }
     void Escaped(const QString& value, bool attribute);
 
     const QDomDocument& document;
@@ -102,7 +125,7 @@ bool TXmlWriter::Document_Type()
     if (!type.publicId().isNull() || !type.systemId().isNull() || type.entities().count() > 0 ||
         type.notations().count() > 0)
         return false;
-    text += QStringLiteral("<!DOCTYPE ") + type.name() + QStringLiteral(">\n");
+    Put("<!DOCTYPE ", type.name(), ">\n");
     return true;
 }
 
@@ -116,27 +139,27 @@ bool TXmlWriter::Node(const QDomNode& node, int depth)
         Escaped(node.nodeValue(), false);
         return true;
     case QDomNode::CDATASectionNode:
-        text += QStringLiteral("<![CDATA[") + node.nodeValue() + QStringLiteral("]]>");
+        Put("<![CDATA[", node.nodeValue(), "]]>");
         return true;
     case QDomNode::CommentNode:
     {
         if (!Is_Text(node.previousSibling()))
             Indentation(depth);
         const QString value = node.nodeValue();
-        text += QStringLiteral("<!--") + value;
+        Put("<!--", value);
         // a comment must not end in "--->"
         if (value.endsWith(QLatin1Char('-')))
-            text += QLatin1Char(' ');
-        text += QStringLiteral("-->");
+            Put(" ");
+        Put("-->");
         if (!Is_Text(node.nextSibling()))
-            text += QLatin1Char('\n');
+            Put("\n");
         return true;
     }
     case QDomNode::ProcessingInstructionNode:
     {
         const QDomProcessingInstruction instruction = node.toProcessingInstruction();
-        text += QStringLiteral("<?") + instruction.target() + QLatin1Char(' ') +
-                instruction.data() + QStringLiteral("?>\n");
+        Put("<?", instruction.target(), " ");
+        Put(instruction.data(), "?>\n");
         return true;
     }
     default:
@@ -151,7 +174,7 @@ bool TXmlWriter::Element(const QDomElement& element, int depth)
     if (!Is_Text(element.previousSibling()))
         Indentation(depth);
     const QString name = element.nodeName();
-    text += QLatin1Char('<') + name;
+    Put("<", name);
 
     const QDomNamedNodeMap map = element.attributes();
     std::vector<std::pair<QString, QString>> attributes;
@@ -174,21 +197,21 @@ bool TXmlWriter::Element(const QDomElement& element, int depth)
               });
     for (const std::pair<QString, QString>& attribute : attributes)
     {
-        text += QLatin1Char(' ') + attribute.first + QStringLiteral("=\"");
+        Put(" ", attribute.first, "=\"");
         Escaped(attribute.second, true);
-        text += QLatin1Char('"');
+        Put("\"");
     }
 
     const QDomNode first = element.firstChild();
     if (first.isNull())
     {
-        text += QStringLiteral("/>");
+        Put("/>");
     }
     else
     {
-        text += QLatin1Char('>');
+        Put(">");
         if (!Is_Text(first))
-            text += QLatin1Char('\n');
+            Put("\n");
         for (QDomNode child = first; !child.isNull(); child = child.nextSibling())
         {
             if (!Node(child, depth + 1))
@@ -196,10 +219,10 @@ bool TXmlWriter::Element(const QDomElement& element, int depth)
         }
         if (!Is_Text(element.lastChild()))
             Indentation(depth);
-        text += QStringLiteral("</") + name + QLatin1Char('>');
+        Put("</", name, ">");
     }
     if (!Is_Text(element.nextSibling()))
-        text += QLatin1Char('\n');
+        Put("\n");
     return true;
 }
 

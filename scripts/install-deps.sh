@@ -10,6 +10,7 @@ packages="build-essential cmake git pkg-config \
   poppler-utils \
   libbenchmark-dev \
   libboost-math-dev \
+  hyperfine time valgrind \
   clang libclang-rt-14-dev"
 
 if [ "${1:-}" = "--runtime-only" ]; then

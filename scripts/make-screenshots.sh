@@ -31,7 +31,7 @@ trap 'kill $pid 2>/dev/null; rm -rf "$XDG_CONFIG_HOME"' EXIT
 
 window=""
 for _ in $(seq 50); do
-    window="$(xdotool search --name "Strovel Editor - Version 7.1" 2>/dev/null | head -1)" || true
+    window="$(xdotool search --name "Strovel Editor - Version " 2>/dev/null | head -1)" || true
     [ -n "$window" ] && break
     sleep 0.2
 done

@@ -23,7 +23,7 @@ fi
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DSTROVEL_BUILD_TESTS=OFF -DSTROVEL_BUILD_FUZZ=ON \
+    -DSTROVEL_BUILD_TESTS=OFF -DSTROVEL_BUILD_FUZZ=ON -DSTROVEL_WERROR=ON \
     -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer" \
     >/dev/null
 cmake --build build-fuzz --target $targets -j "$(nproc)"

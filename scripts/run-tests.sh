@@ -1,9 +1,11 @@
 #!/bin/sh
-# Installs what is missing, builds everything and runs every test, in three
-# stages: the normal build and its tests; the fuzz targets for a short bounded
-# time (scripts/run-fuzz.sh, when present); the same tests built again in
-# build-asan with AddressSanitizer and UndefinedBehaviorSanitizer, where any
-# finding fails the test that made it.
+# Installs what is missing, builds everything and runs every test, in four
+# stages: the normal build and its tests; clang-tidy on the program's sources
+# with that build's compile commands (scripts/run-tidy.sh; skipped where
+# clang-tidy is not installed); the fuzz targets for a short bounded time
+# (scripts/run-fuzz.sh, when present); the same tests built again in build-asan
+# with AddressSanitizer and UndefinedBehaviorSanitizer, where any finding fails
+# the test that made it. Every build treats warnings as errors.
 # Every stage runs even when an earlier one failed. The last thing printed is
 # the sanitizer stage's CTest summary; the exit status is non-zero when any
 # stage failed.
@@ -14,11 +16,15 @@ jobs="$(nproc)"
 status=0
 
 echo "run-tests: normal build"
-if ! { cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTROVEL_BUILD_TESTS=ON &&
+if ! { cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTROVEL_BUILD_TESTS=ON \
+           -DSTROVEL_WERROR=ON &&
        cmake --build build -j "$jobs"; }; then
     status=1
 fi
 (cd build && ctest --output-on-failure -j "$jobs") || status=1
+
+echo "run-tests: clang-tidy"
+./scripts/run-tidy.sh build || status=1
 
 if [ -x scripts/run-fuzz.sh ]; then
     echo "run-tests: fuzz targets"
@@ -33,7 +39,7 @@ UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 LSAN_OPTIONS="suppressions=$(pwd)/scripts/lsan.supp:print_suppressions=0"
 export ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 if ! { cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTROVEL_BUILD_TESTS=ON \
-           -DSTROVEL_SANITIZE=ON &&
+           -DSTROVEL_SANITIZE=ON -DSTROVEL_WERROR=ON &&
        cmake --build build-asan -j "$jobs"; }; then
     status=1
 fi

@@ -377,3 +377,21 @@ void TBudgetData::Update_Instance(int component_id, const TComponentIdentifier& 
     component.length = identifier.length;
     component.expansion_coefficient = identifier.expansion_coefficient;
 }
+
+void TBudgetData::Insert_Component(int index, const TComponent& component)
+{
+    STROVEL_REQUIRE(index >= 0 && static_cast<unsigned int>(index) <= d_components.size());
+    d_components.insert(d_components.begin() + index, component);
+}
+
+void TBudgetData::Replace_Component(int index, const TComponent& component)
+{
+    STROVEL_REQUIRE(static_cast<unsigned int>(index) < d_components.size());
+    d_components[static_cast<std::size_t>(index)] = component;
+}
+
+void TBudgetData::Remove_Component_At(int index)
+{
+    STROVEL_REQUIRE(static_cast<unsigned int>(index) < d_components.size());
+    d_components.erase(d_components.begin() + index);
+}

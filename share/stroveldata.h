@@ -109,6 +109,12 @@ public:
     // Appends a whole component as it stands, for a reader restoring a stored
     // budget; no name checks (the reader decides what it accepts).
     void Append_Component(const TComponent& component);
+    // Whole records by position, for an undo that puts back exactly what was
+    // there: no name checks, the caller keeps the names unique. `index` may
+    // equal Component_Count() when inserting.
+    void Insert_Component(int index, const TComponent& component);
+    void Replace_Component(int index, const TComponent& component);
+    void Remove_Component_At(int index);
 
 protected:
     // Lookups for the evaluation paths, which must not copy whole components:

@@ -9,7 +9,7 @@ int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("stroveleditor"));
-    QApplication::setApplicationVersion(QStringLiteral("7.1"));
+    QApplication::setApplicationVersion(QStringLiteral(STROVEL_VERSION));
     // the desktop entry that started us, so that the desktop groups the window under it
     QGuiApplication::setDesktopFileName(QStringLiteral("stroveleditor"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("fusion")));

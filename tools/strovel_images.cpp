@@ -334,6 +334,46 @@ void Draw_Log(QPainter& p)
         p.drawRoundedRect(QRectF(4, 7 + ring * 4.2, 5, 2), 1, 1);
 }
 
+// A curved arrow turning back (undo) or forward (redo) over a sheet's line.
+void Turn_Arrow(QPainter& p, bool forward)
+{
+    p.save();
+    if (forward)
+    {
+        p.translate(32, 0);
+        p.scale(-1, 1);
+    }
+    QPainterPath bow;
+    bow.moveTo(9, 13);
+    bow.cubicTo(14, 6, 26, 6, 27, 16);
+    bow.cubicTo(27.5, 22, 23, 26, 17, 26);
+    p.setPen(Outline(5.0, Palette::blue_dark));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(bow);
+    p.setPen(Outline(3.0, Palette::blue));
+    p.drawPath(bow);
+
+    QPainterPath head;
+    head.moveTo(3.5, 9.5);
+    head.lineTo(14, 8);
+    head.lineTo(8.5, 18);
+    head.closeSubpath();
+    p.setPen(Outline(1.2, Palette::blue_dark));
+    p.setBrush(Vertical(Palette::blue.lighter(120), Palette::blue, 8, 18));
+    p.drawPath(head);
+    p.restore();
+}
+
+void Draw_Undo(QPainter& p)
+{
+    Turn_Arrow(p, false);
+}
+
+void Draw_Redo(QPainter& p)
+{
+    Turn_Arrow(p, true);
+}
+
 void Draw_Add(QPainter& p)
 {
     Badge(p, QPointF(8, 8), 6.5, Palette::green, Palette::green_dark, true);
@@ -413,7 +453,7 @@ void Draw_Logo(QPainter& p)
     QFont small(QStringLiteral("DejaVu Sans"));
     small.setPixelSize(8);
     QPainterPath version;
-    version.addText(QPointF(35, 34), small, QStringLiteral("Editor 7.1"));
+    version.addText(QPointF(35, 34), small, QStringLiteral("Editor " STROVEL_VERSION));
     p.setBrush(Palette::orange);
     p.drawPath(version);
 }
@@ -479,6 +519,8 @@ int main(int argc, char** argv)
         {"actions/group.png", 32, 32, 32, Draw_Group},
         {"actions/report.png", 32, 32, 32, Draw_Report},
         {"actions/log.png", 32, 32, 32, Draw_Log},
+        {"actions/undo.png", 32, 32, 32, Draw_Undo},
+        {"actions/redo.png", 32, 32, 32, Draw_Redo},
         {"gui/add.png", 16, 16, 16, Draw_Add},
         {"gui/edit.png", 16, 16, 16, Draw_Edit},
         {"gui/remove.png", 16, 16, 16, Draw_Remove},

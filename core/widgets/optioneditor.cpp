@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLocale>
+#include <QSignalBlocker>
 #include <QSpacerItem>
 #include <QToolButton>
 
@@ -174,10 +175,9 @@ void TOptionItemDelegate::setEditorData(QWidget* editor, const QModelIndex& inde
     if (QComboBox* combo = qobject_cast<QComboBox*>(editor))
     {
         // filling the editor is not a choice of the user's
-        const bool was_blocked = combo->blockSignals(true);
+        const QSignalBlocker blocker(combo);
         combo->setCurrentIndex(
             combo->findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive));
-        combo->blockSignals(was_blocked);
     }
 }
 

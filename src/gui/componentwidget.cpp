@@ -5,6 +5,7 @@
 #include "dialogseam.h"
 #include "messagebox.h"
 #include "namedialog.h"
+#include "reservedvariables.h"
 
 #include <QAbstractItemDelegate>
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QSpacerItem>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -168,12 +170,10 @@ TComponentWidget::~TComponentWidget()
 {
     // An editor still open on an entry commits while the base class tears the
     // children down; by then this page can no longer take the rename.
-    disconnect(identifier_list->itemDelegate(), nullptr, this, nullptr);
     // Likewise a field being edited finishes its edit when the base class
     // hides the page and moves the focus out of it.
-    const QList<QObject*> children = findChildren<QObject*>();
-    for (QObject* child : children)
-        disconnect(child, nullptr, this, nullptr);
+    Disconnect_Senders(this, QList<QObject*>{identifier_list->itemDelegate()}
+                                 << findChildren<QObject*>());
 }
 
 QListWidgetItem* TComponentWidget::New_Entry(const QString& name)
@@ -197,6 +197,20 @@ void TComponentWidget::Set_Identifiers(const QStringList& names)
         New_Entry(name);
 }
 
+void TComponentWidget::Select_Identifier(const QString& name)
+{
+    for (int row = 0; !name.isEmpty() && row < identifier_list->count(); ++row)
+    {
+        QListWidgetItem* entry = identifier_list->item(row);
+        if (Stored_Name(entry) == name)
+        {
+            identifier_list->setCurrentItem(entry, QItemSelectionModel::ClearAndSelect);
+            return;
+        }
+    }
+    identifier_list->clearSelection();
+}
+
 QString TComponentWidget::Current_Identifier() const
 {
     return selected_identifier;
@@ -214,10 +228,14 @@ QString TComponentWidget::Calibration_Due_Date() const
 
 void TComponentWidget::Set_Dates(const QString& calibration_date, const QString& due_date)
 {
-    filling = true;
+    const QScopedValueRollback<bool> fill_guard(filling, true);
     calibration_date_edit->setDate(Date_From_Text(calibration_date));
     due_date_edit->setDate(Date_From_Text(due_date));
-    filling = false;
+}
+
+QString TComponentWidget::Shown_Date_Text(const QString& stored)
+{
+    return Date_Text(Date_From_Text(stored));
 }
 
 void TComponentWidget::Disable_Dates()
@@ -233,21 +251,19 @@ double TComponentWidget::Length() const
 
 void TComponentWidget::Set_Length(double length)
 {
-    filling = true;
+    const QScopedValueRollback<bool> fill_guard(filling, true);
     length_field->setText(QString::number(length, 'f', 5));
-    filling = false;
 }
 
 double TComponentWidget::Expansion_Coefficient() const
 {
-    return expansion_coefficient_field->text().toDouble() / 1000.0;
+    return Expansion_Mm_From_Um(expansion_coefficient_field->text().toDouble());
 }
 
 void TComponentWidget::Set_Expansion_Coefficient(double value)
 {
-    filling = true;
-    expansion_coefficient_field->setText(QString::number(value * 1000.0, 'f', 2));
-    filling = false;
+    const QScopedValueRollback<bool> fill_guard(filling, true);
+    expansion_coefficient_field->setText(QString::number(Expansion_Um_From_Mm(value), 'f', 2));
 }
 
 bool TComponentWidget::Is_Individual() const
@@ -257,16 +273,14 @@ bool TComponentWidget::Is_Individual() const
 
 void TComponentWidget::Set_Individual()
 {
-    filling = true;
+    const QScopedValueRollback<bool> fill_guard(filling, true);
     individual_radio->setChecked(true);
-    filling = false;
 }
 
 void TComponentWidget::Set_Combined()
 {
-    filling = true;
+    const QScopedValueRollback<bool> fill_guard(filling, true);
     combined_radio->setChecked(true);
-    filling = false;
 }
 
 bool TComponentWidget::Export_Equipment() const
@@ -276,9 +290,8 @@ bool TComponentWidget::Export_Equipment() const
 
 void TComponentWidget::Set_Export_Equipment(bool on)
 {
-    filling = true;
+    const QScopedValueRollback<bool> fill_guard(filling, true);
     hint_check->setChecked(on);
-    filling = false;
 }
 
 bool TComponentWidget::Limit_Uncertainty_Length() const
@@ -288,9 +301,8 @@ bool TComponentWidget::Limit_Uncertainty_Length() const
 
 void TComponentWidget::Set_Limit_Uncertainty_Length(bool on)
 {
-    filling = true;
+    const QScopedValueRollback<bool> fill_guard(filling, true);
     limit_check->setChecked(on);
-    filling = false;
 }
 
 void TComponentWidget::Add_Identifier()
@@ -303,9 +315,16 @@ void TComponentWidget::Add_Identifier()
     const QString name = dialog.Name();
     // An empty name would be filed as an empty element, which the reader refuses.
     if (name.isEmpty())
+    {
+        emit Name_Refused(QStringLiteral("Not added: a name cannot be blank"));
         return;
+    }
     if (!identifier_list->findItems(name, Qt::MatchFixedString).isEmpty())
+    {
+        emit Name_Refused(
+            QStringLiteral("Not added: an identifier named \"%1\" exists already").arg(name));
         return;
+    }
 
     New_Entry(name);
     identifier_names.append(name);
@@ -376,6 +395,12 @@ void TComponentWidget::Rename_Identifier(QWidget* editor)
     if (new_name.trimmed().isEmpty() || identifier_names.contains(new_name, Qt::CaseSensitive))
     {
         entry->setText(old_name);
+        if (new_name != old_name)
+            emit Name_Refused(new_name.trimmed().isEmpty()
+                                  ? QStringLiteral("Not renamed: a name cannot be blank")
+                                  : QStringLiteral("Not renamed: an identifier named \"%1\" "
+                                                   "exists already")
+                                        .arg(new_name));
         return;
     }
 

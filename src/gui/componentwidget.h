@@ -27,12 +27,20 @@ public:
     ~TComponentWidget() override;
 
     void Set_Identifiers(const QStringList& names);
+    // the names in the order Set_Identifiers gave them, then those added here
+    QStringList Identifier_Names() const { return identifier_names; }
     QString Current_Identifier() const;
+    // Selects that identifier alone (none for an empty or unknown name), as a
+    // click would, and so reports Component_Identifier_Selected.
+    void Select_Identifier(const QString& name);
 
     // dates travel as text in the form "MMM d yyyy" (English month names)
     QString Calibration_Date() const;
     QString Calibration_Due_Date() const;
     void Set_Dates(const QString& calibration_date, const QString& due_date);
+    // What Calibration_Date gives after Set_Dates showed this stored text (a
+    // text that reads as no date shows today).
+    static QString Shown_Date_Text(const QString& stored);
     void Disable_Dates();
 
     // millimetres
@@ -58,6 +66,8 @@ signals:
     void Rename_Component_Identifiers(QString old_name, QString new_name);
     void Component_Changed();
     void Component_Identifier_Selected(QString name);
+    // A name the user typed was refused; `reason` says why, for the status bar.
+    void Name_Refused(QString reason);
 
 private slots:
     void Add_Identifier();

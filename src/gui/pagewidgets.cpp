@@ -28,3 +28,12 @@ QToolButton* Small_Button(const QString& icon, const QString& object_name, const
     button->setFixedSize(16, 16);
     return button;
 }
+
+void Disconnect_Senders(const QObject* receiver, const QList<QObject*>& senders)
+{
+    for (const QObject* sender : senders)
+    {
+        if (sender)
+            QObject::disconnect(sender, nullptr, receiver, nullptr);
+    }
+}

@@ -2,16 +2,23 @@
 
 #include "pagewidgets.h"
 
+#include "budgetdocument.h"
+#include "budgetundostack.h"
 #include "dialogseam.h"
 #include "namedialog.h"
+#include "precondition.h"
 
 #include <QAbstractItemDelegate>
 #include <QApplication>
+#include <QBrush>
+#include <QFont>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QListWidget>
+#include <QPalette>
+#include <QSet>
 #include <QSignalBlocker>
 #include <QSpacerItem>
 #include <QToolButton>
@@ -19,7 +26,22 @@
 
 #include <algorithm>
 #include <functional>
-#include <initializer_list>
+
+namespace
+{
+// Marks the available entries that stand for no group item of the budget.
+const int Missing_Role = Qt::UserRole + 1;
+
+bool Is_Missing(const QListWidgetItem* entry)
+{
+    return entry->data(Missing_Role).toBool();
+}
+
+QString Missing_Group_Tip()
+{
+    return QStringLiteral("Holds items no longer in the budget");
+}
+} // namespace
 
 TReportGroupWidget::TReportGroupWidget(QWidget* parent, Qt::WindowFlags flags)
     : QWidget(parent, flags)
@@ -54,6 +76,11 @@ TReportGroupWidget::TReportGroupWidget(QWidget* parent, Qt::WindowFlags flags)
     available_list->setEnabled(false);
     grid->addWidget(available_list, 1, 1);
 
+    own_document = std::make_unique<TBudgetDocument>();
+    own_stack = std::make_unique<TBudgetUndoStack>(own_document.get());
+    document = own_document.get();
+    undo_stack = own_stack.get();
+
     connect(group_list, &QListWidget::itemSelectionChanged, this,
             &TReportGroupWidget::Report_Group_Selection_Changed);
     // connected after the list's own commit, so the entry already holds the new text
@@ -64,19 +91,79 @@ TReportGroupWidget::TReportGroupWidget(QWidget* parent, Qt::WindowFlags flags)
     connect(add_button, &QToolButton::clicked, this, &TReportGroupWidget::Create_New_Group);
     connect(remove_button, &QToolButton::clicked, this,
             &TReportGroupWidget::Remove_Selected_Groups);
+    Connect_Document();
 }
 
 TReportGroupWidget::~TReportGroupWidget()
 {
     // An entry still being edited is committed, and the selections change,
     // while the lists are torn down; by then this page must no longer hear of it.
-    for (QObject* sender : std::initializer_list<QObject*>{
-             group_list->itemDelegate(), group_list, available_list, add_button, remove_button})
-        disconnect(sender, nullptr, this, nullptr);
+    Disconnect_Senders(this, {group_list->itemDelegate(), group_list, available_list, add_button,
+                              remove_button, document, undo_stack});
+}
+
+QString TReportGroupWidget::Missing_Item_Tip()
+{
+    return QStringLiteral("No longer in the budget");
+}
+
+TBudgetUndoStack* TReportGroupWidget::Undo_Stack() const
+{
+    return undo_stack;
+}
+
+void TReportGroupWidget::Set_Undo_Stack(TBudgetUndoStack* stack)
+{
+    STROVEL_REQUIRE(stack);
+    if (document)
+        disconnect(document, nullptr, this, nullptr);
+    if (undo_stack)
+        disconnect(undo_stack, nullptr, this, nullptr);
+    undo_stack = stack;
+    document = stack->Document();
+    if (stack != own_stack.get())
+    {
+        own_stack.reset();
+        own_document.reset();
+    }
+    Connect_Document();
+    Set_Group_Items(document->Budget().Group_Item_Names());
+    {
+        const QSignalBlocker blocker(group_list);
+        group_list->clear();
+    }
+    Refresh_Groups();
+}
+
+void TReportGroupWidget::Connect_Document()
+{
+    connect(document, &TBudgetDocument::Document_Reset, this,
+            [this]()
+            {
+                {
+                    // a budget of its own: nothing of the last one stays selected
+                    const QSignalBlocker blocker(group_list);
+                    group_list->clear();
+                }
+                Refresh_Group_Items();
+                Refresh_Groups();
+            });
+    connect(document, &TBudgetDocument::Groups_Changed, this, &TReportGroupWidget::Refresh_Groups);
+    connect(document, &TBudgetDocument::Group_Items_Changed, this,
+            &TReportGroupWidget::Refresh_Group_Items);
+    connect(undo_stack, &TBudgetUndoStack::Location_Shown, this,
+            &TReportGroupWidget::Show_Location);
+}
+
+void TReportGroupWidget::Refresh_Group_Items()
+{
+    if (document)
+        Set_Group_Items(document->Budget().Group_Item_Names());
 }
 
 void TReportGroupWidget::Set_Group_Items(const QStringList& items)
 {
+    budget_items = items;
     {
         const QSignalBlocker blocker(available_list);
         available_list->clear();
@@ -85,18 +172,14 @@ void TReportGroupWidget::Set_Group_Items(const QStringList& items)
     // the group on show keeps showing its items
     if (!current_group.isEmpty())
         Show_Group_Items(current_group);
+    Mark_Groups_With_Missing_Items();
 }
 
 void TReportGroupWidget::Set_Groups(const std::vector<TReportGroup>& groups)
 {
-    {
-        const QSignalBlocker blocker(group_list);
-        group_list->clear();
-        d_groups = groups;
-        for (const TReportGroup& group : d_groups)
-            Add_Group_Entry(group.name);
-    }
-    Report_Group_Selection_Changed();
+    if (undo_stack)
+        undo_stack->Change_Groups(QStringLiteral("Change Report Groups"), groups,
+                                  TEditLocation::Groups(current_group), TEditLocation::Groups());
 }
 
 void TReportGroupWidget::Clear_Groups()
@@ -104,22 +187,20 @@ void TReportGroupWidget::Clear_Groups()
     Set_Groups({});
 }
 
+const std::vector<TReportGroup>& TReportGroupWidget::Groups() const
+{
+    static const std::vector<TReportGroup> none;
+    return document ? document->Groups() : none;
+}
+
 QStringList TReportGroupWidget::Group_Names() const
 {
-    QStringList names;
-    for (const TReportGroup& group : d_groups)
-        names << group.name;
-    return names;
+    return document ? document->Group_Names() : QStringList();
 }
 
 QStringList TReportGroupWidget::Group_Items(const QString& name) const
 {
-    for (const TReportGroup& group : d_groups)
-    {
-        if (group.name == name)
-            return group.items;
-    }
-    return QStringList();
+    return document ? document->Group_Items(name) : QStringList();
 }
 
 void TReportGroupWidget::Add_Group_Entry(const QString& name)
@@ -129,10 +210,87 @@ void TReportGroupWidget::Add_Group_Entry(const QString& name)
     group_list->addItem(entry);
 }
 
+void TReportGroupWidget::Refresh_Groups()
+{
+    if (!document)
+        return;
+    if (pushing)
+    {
+        // the page's own edit: its lists show it already
+        Mark_Groups_With_Missing_Items();
+        return;
+    }
+    const QStringList names = document->Group_Names();
+    QStringList shown;
+    QStringList selected;
+    for (int row = 0; row < group_list->count(); ++row)
+    {
+        const QListWidgetItem* entry = group_list->item(row);
+        shown << entry->text();
+        if (entry->isSelected())
+            selected << entry->text();
+    }
+    if (shown != names)
+    {
+        const QSignalBlocker blocker(group_list);
+        group_list->clear();
+        for (const QString& name : names)
+            Add_Group_Entry(name);
+        // the groups still there stay selected
+        for (int row = 0; row < group_list->count(); ++row)
+        {
+            if (selected.contains(group_list->item(row)->text()))
+                group_list->item(row)->setSelected(true);
+        }
+    }
+    Report_Group_Selection_Changed();
+    Mark_Groups_With_Missing_Items();
+}
+
+void TReportGroupWidget::Show_Location(const TEditLocation& location)
+{
+    if (location.page != TEditLocation::PAGE_GROUPS)
+        return;
+    for (int row = 0; row < group_list->count(); ++row)
+    {
+        if (group_list->item(row)->text() == location.group)
+        {
+            group_list->setCurrentItem(group_list->item(row), QItemSelectionModel::ClearAndSelect);
+            return;
+        }
+    }
+    group_list->clearSelection();
+}
+
 void TReportGroupWidget::Show_Group_Items(const QString& name)
 {
     const QStringList items = Group_Items(name);
     const QSignalBlocker blocker(available_list);
+    for (int row = available_list->count() - 1; row >= 0; --row)
+    {
+        if (Is_Missing(available_list->item(row)))
+            delete available_list->takeItem(row);
+    }
+    // What the group holds and the budget does not (a removed or renamed
+    // contributor) is shown below the budget's items, so that it can be seen
+    // and deselected.
+    const QSet<QString> offered(budget_items.begin(), budget_items.end());
+    QSet<QString> added;
+    for (const QString& item : items)
+    {
+        if (offered.contains(item) || added.contains(item))
+            continue;
+        added.insert(item);
+        QListWidgetItem* entry = new QListWidgetItem(item);
+        entry->setData(Missing_Role, true);
+        QFont font = entry->font();
+        font.setItalic(true);
+        entry->setFont(font);
+        entry->setForeground(QApplication::palette().brush(QPalette::Disabled, QPalette::Text));
+        entry->setToolTip(Missing_Item_Tip());
+        available_list->addItem(entry);
+    }
+
     available_list->clearSelection();
     for (const QString& item : items)
     {
@@ -147,6 +305,25 @@ void TReportGroupWidget::Show_Group_Items(const QString& name)
     }
 }
 
+void TReportGroupWidget::Mark_Groups_With_Missing_Items()
+{
+    if (!document)
+        return;
+    const QSet<QString> offered(budget_items.begin(), budget_items.end());
+    const std::vector<TReportGroup>& groups = document->Groups();
+    for (int row = 0; row < group_list->count(); ++row)
+    {
+        QListWidgetItem* entry = group_list->item(row);
+        bool missing = false;
+        if (static_cast<std::size_t>(row) < groups.size())
+        {
+            for (const QString& item : groups[static_cast<std::size_t>(row)].items)
+                missing = missing || !offered.contains(item);
+        }
+        entry->setToolTip(missing ? Missing_Group_Tip() : QString());
+    }
+}
+
 QStringList TReportGroupWidget::Selected_Available_Items() const
 {
     QStringList texts;
@@ -154,6 +331,18 @@ QStringList TReportGroupWidget::Selected_Available_Items() const
     for (const QListWidgetItem* entry : selected)
         texts << entry->text();
     return texts;
+}
+
+bool TReportGroupWidget::Push_Groups(const QString& text, const std::vector<TReportGroup>& groups,
+                                     const QString& before, const QString& after)
+{
+    if (!undo_stack)
+        return false;
+    if (!undo_stack->Change_Groups(text, groups, TEditLocation::Groups(before),
+                                   TEditLocation::Groups(after)))
+        return false;
+    emit Report_Groups_Changed();
+    return true;
 }
 
 void TReportGroupWidget::Report_Group_Selection_Changed()
@@ -182,69 +371,78 @@ void TReportGroupWidget::Uc_Item_Selection_Changed()
     }
     const QStringList items = Selected_Available_Items();
     const QList<QListWidgetItem*> selected_groups = group_list->selectedItems();
-    if (selected_groups.size() != 1)
+    if (selected_groups.size() != 1 || !document)
         return;
     const int row = group_list->row(selected_groups.first());
-    if (row < 0 || static_cast<std::size_t>(row) >= d_groups.size())
+    std::vector<TReportGroup> groups = document->Groups();
+    if (row < 0 || static_cast<std::size_t>(row) >= groups.size())
         return;
-    TReportGroup& group = d_groups[static_cast<std::size_t>(row)];
+    TReportGroup& group = groups[static_cast<std::size_t>(row)];
     if (group.items == items)
         return;
     group.items = items;
-    emit Report_Groups_Changed();
+    pushing = true;
+    Push_Groups(QStringLiteral("Change Report Group Items"), groups, group.name, group.name);
+    pushing = false;
 }
 
 void TReportGroupWidget::Create_New_Group()
 {
     TNameDialog dialog(this);
     dialog.setWindowTitle(QStringLiteral("Add Report Group"));
-    if (TDialogSeam::Exec(dialog) != QDialog::Accepted)
+    if (TDialogSeam::Exec(dialog) != QDialog::Accepted || !document)
         return;
     const QString name = dialog.Name();
     // an empty name would make a file that cannot be opened again
     if (name.isEmpty() || Group_Names().contains(name))
+    {
+        emit Name_Refused(name.isEmpty() ? QStringLiteral("Not added: a name cannot be blank")
+                                         : QStringLiteral("Not added: a report group named "
+                                                          "\"%1\" exists already")
+                                               .arg(name));
         return;
+    }
 
+    std::vector<TReportGroup> groups = document->Groups();
     TReportGroup group;
     group.name = name;
     group.items = Selected_Available_Items();
-    d_groups.push_back(group);
-    Add_Group_Entry(name);
-    emit Report_Groups_Changed();
+    groups.push_back(group);
+    Push_Groups(QStringLiteral("Add Report Group"), groups, current_group, name);
 }
 
 void TReportGroupWidget::Remove_Selected_Groups()
 {
     const QList<QListWidgetItem*> selected = group_list->selectedItems();
-    if (selected.isEmpty())
+    if (selected.isEmpty() || !document)
         return;
     std::vector<int> rows;
     for (QListWidgetItem* entry : selected)
         rows.push_back(group_list->row(entry));
     // from the bottom up, so the rows still to go keep their numbers
     std::sort(rows.begin(), rows.end(), std::greater<int>());
+    std::vector<TReportGroup> groups = document->Groups();
+    for (int row : rows)
     {
-        const QSignalBlocker blocker(group_list);
-        for (int row : rows)
-        {
-            if (row < 0 || static_cast<std::size_t>(row) >= d_groups.size())
-                continue;
-            d_groups.erase(d_groups.begin() + row);
-            delete group_list->takeItem(row);
-        }
+        if (row >= 0 && static_cast<std::size_t>(row) < groups.size())
+            groups.erase(groups.begin() + row);
     }
-    Report_Group_Selection_Changed();
-    emit Report_Groups_Changed();
+    Push_Groups(rows.size() == 1 ? QStringLiteral("Remove Report Group")
+                                 : QStringLiteral("Remove Report Groups"),
+                groups, current_group, QString());
 }
 
 void TReportGroupWidget::Rename_Current_Group(QWidget*)
 {
-    // d_groups and the list hold the same names in the same order, so the
-    // edited entry is the one whose text no longer matches its group
+    if (!document)
+        return;
+    // The groups and the list hold the same names in the same order, so the
+    // edited entry is the one whose text no longer matches its group.
+    std::vector<TReportGroup> groups = document->Groups();
     int row = -1;
-    for (int i = 0; i < group_list->count() && static_cast<std::size_t>(i) < d_groups.size(); ++i)
+    for (int i = 0; i < group_list->count() && static_cast<std::size_t>(i) < groups.size(); ++i)
     {
-        if (group_list->item(i)->text() != d_groups[static_cast<std::size_t>(i)].name)
+        if (group_list->item(i)->text() != groups[static_cast<std::size_t>(i)].name)
         {
             row = i;
             break;
@@ -253,7 +451,7 @@ void TReportGroupWidget::Rename_Current_Group(QWidget*)
     if (row < 0)
         return;
     QListWidgetItem* entry = group_list->item(row);
-    TReportGroup& group = d_groups[static_cast<std::size_t>(row)];
+    TReportGroup& group = groups[static_cast<std::size_t>(row)];
     const QString new_name = entry->text().trimmed();
 
     // Only the one selected group is renamed, to a name no other group has
@@ -261,16 +459,25 @@ void TReportGroupWidget::Rename_Current_Group(QWidget*)
     // other edit is undone, so the entry always shows the stored name.
     bool refused = current_group.isEmpty() || group.name != current_group || new_name.isEmpty() ||
                    new_name == group.name;
-    for (std::size_t i = 0; !refused && i < d_groups.size(); ++i)
-        refused = static_cast<int>(i) != row && d_groups[i].name == new_name;
+    for (std::size_t i = 0; !refused && i < groups.size(); ++i)
+        refused = static_cast<int>(i) != row && groups[i].name == new_name;
     if (refused)
     {
         entry->setText(group.name);
+        if (new_name.isEmpty())
+            emit Name_Refused(QStringLiteral("Not renamed: a name cannot be blank"));
+        else if (new_name != group.name && group.name == current_group)
+            emit Name_Refused(
+                QStringLiteral("Not renamed: a report group named \"%1\" exists already")
+                    .arg(new_name));
         return;
     }
 
+    const QString old_name = group.name;
     group.name = new_name;
     entry->setText(new_name);
     current_group = new_name;
-    emit Report_Groups_Changed();
+    pushing = true;
+    Push_Groups(QStringLiteral("Rename Report Group"), groups, old_name, new_name);
+    pushing = false;
 }

@@ -8,11 +8,13 @@
 #include "dialogseam.h"
 #include "logline.h"
 #include "messagebox.h"
+#include "pagewidgets.h"
 #include "reportgroupwidget.h"
 #include "reportwidget.h"
 #include "variablewidget.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFont>
 #include <QGridLayout>
@@ -99,7 +101,6 @@ TStrovelEditor::TStrovelEditor(QWidget* parent, Qt::WindowFlags flags) : QMainWi
     Create_Tool_Bar();
     Create_Menus();
 
-    modified = false;
     file_name.clear();
     tab_widget->setCurrentIndex(PAGE_COMPONENTS);
     view_components_action->setChecked(true);
@@ -111,8 +112,8 @@ TStrovelEditor::TStrovelEditor(QWidget* parent, Qt::WindowFlags flags) : QMainWi
     logo_label->setPixmap(QPixmap(QStringLiteral(":/images/logo.png")));
     statusBar()->setObjectName(QStringLiteral("status_bar"));
     Show_File_State();
-    footer_label->setText(
-        QStringLiteral("Strovel Editor 7.1 - uncertainty budgets for dimensional calibration"));
+    footer_label->setText(QStringLiteral("Strovel Editor " STROVEL_VERSION
+                                         " - uncertainty budgets for dimensional calibration"));
 
     connect(exit_action, &QAction::triggered, this, &TStrovelEditor::Exit);
     connect(view_log_action, &QAction::triggered, this, &TStrovelEditor::View_Log);
@@ -133,19 +134,13 @@ TStrovelEditor::~TStrovelEditor()
     // The pages outlive the budget: they are children, destroyed after the
     // members. A field that loses its focus on the way out must no longer reach
     // a relay of this window.
-    const QObject* const senders[] = {tab_widget,
-                                      budget_tree,
-                                      budget_tree ? budget_tree->itemDelegate() : nullptr,
-                                      component_page,
-                                      component_item_page,
-                                      variables_page,
-                                      report_groups_page,
-                                      report_page};
-    for (const QObject* sender : senders)
-    {
-        if (sender)
-            disconnect(sender, nullptr, this, nullptr);
-    }
+    Disconnect_Senders(this,
+                       {tab_widget, budget_tree,
+                        budget_tree ? budget_tree->itemDelegate() : nullptr, component_page,
+                        component_item_page, variables_page, report_groups_page, report_page});
+    // The stack empties itself when it goes, which nobody is to hear of any more.
+    undo_stack.disconnect();
+    document.disconnect();
 }
 
 void TStrovelEditor::Create_Actions()
@@ -169,6 +164,43 @@ void TStrovelEditor::Create_Actions()
     save_as_action->setEnabled(false);
     exit_action = Make_Action(this, "exit_action", QStringLiteral("Exit Program"), QString(),
                               QString(), QString());
+
+    undo_action = Make_Action(this, "undo_action", QStringLiteral("Undo"), QString(),
+                              QStringLiteral("Undo the last change of the budget"),
+                              QStringLiteral(":/actions/undo.png"));
+    undo_action->setShortcuts(QKeySequence::Undo);
+    redo_action = Make_Action(this, "redo_action", QStringLiteral("Redo"), QString(),
+                              QStringLiteral("Redo the change last undone"),
+                              QStringLiteral(":/actions/redo.png"));
+    // Ctrl+Y and Ctrl+Shift+Z on every desktop, whichever the platform prefers
+    QList<QKeySequence> redo_keys = QKeySequence::keyBindings(QKeySequence::Redo);
+    for (const QKeySequence& key :
+         {QKeySequence(QStringLiteral("Ctrl+Shift+Z")), QKeySequence(QStringLiteral("Ctrl+Y"))})
+    {
+        if (!redo_keys.contains(key))
+            redo_keys.append(key);
+    }
+    redo_action->setShortcuts(redo_keys);
+    undo_action->setEnabled(false);
+    redo_action->setEnabled(false);
+    // The menu names the step: "Undo Rename Component".
+    connect(&undo_stack, &QUndoStack::undoTextChanged, undo_action,
+            [this](const QString& text)
+            {
+                undo_action->setText(text.isEmpty() ? QStringLiteral("Undo")
+                                                    : QStringLiteral("Undo %1").arg(text));
+            });
+    connect(&undo_stack, &QUndoStack::redoTextChanged, redo_action,
+            [this](const QString& text)
+            {
+                redo_action->setText(text.isEmpty() ? QStringLiteral("Redo")
+                                                    : QStringLiteral("Redo %1").arg(text));
+            });
+    connect(&undo_stack, &QUndoStack::canUndoChanged, undo_action, &QAction::setEnabled);
+    connect(&undo_stack, &QUndoStack::canRedoChanged, redo_action, &QAction::setEnabled);
+    connect(undo_action, &QAction::triggered, this, &TStrovelEditor::Undo);
+    connect(redo_action, &QAction::triggered, this, &TStrovelEditor::Redo);
+    connect(&undo_stack, &QUndoStack::cleanChanged, this, &TStrovelEditor::Clean_State_Changed);
 
     add_budget_item_action =
         Make_Action(this, "add_budget_item_action", QStringLiteral("Add Budget Item"), QString(),
@@ -213,6 +245,9 @@ void TStrovelEditor::Create_Tool_Bar()
     tool_bar->addAction(save_action);
     tool_bar->addAction(save_as_action);
     tool_bar->addSeparator();
+    tool_bar->addAction(undo_action);
+    tool_bar->addAction(redo_action);
+    tool_bar->addSeparator();
     tool_bar->addAction(view_components_action);
     tool_bar->addAction(view_variables_action);
     tool_bar->addAction(view_groups_action);
@@ -242,6 +277,9 @@ void TStrovelEditor::Create_Menus()
 
     QMenu* edit_menu = menu_bar->addMenu(QStringLiteral("Edit"));
     edit_menu->setObjectName(QStringLiteral("edit_menu"));
+    edit_menu->addAction(undo_action);
+    edit_menu->addAction(redo_action);
+    edit_menu->addSeparator();
     edit_menu->addAction(add_budget_item_action);
     edit_menu->addAction(remove_budget_item_action);
     edit_menu->addSeparator();
@@ -312,11 +350,51 @@ TStrovelEditor::TLog_Batch::~TLog_Batch()
 
 void TStrovelEditor::Set_Modified()
 {
-    modified = true;
+    undo_stack.resetClean();
     save_action->setEnabled(true);
     save_as_action->setEnabled(true);
     Show_File_State();
     Budget_Changed();
+}
+
+void TStrovelEditor::Clean_State_Changed(bool clean)
+{
+    save_action->setEnabled(!clean);
+    if (!clean)
+        save_as_action->setEnabled(true);
+    // the title marks unsaved changes where it carries the [*] placeholder
+    if (windowTitle().contains(QLatin1String("[*]")))
+        setWindowModified(!clean);
+}
+
+void TStrovelEditor::Commit_Pending_Edit()
+{
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused)
+        return;
+    for (QWidget* page :
+         {static_cast<QWidget*>(component_page), static_cast<QWidget*>(component_item_page),
+          static_cast<QWidget*>(variables_page)})
+    {
+        if (page && page->isAncestorOf(focused))
+        {
+            // leaving the field finishes its edit, as a click elsewhere would
+            focused->clearFocus();
+            return;
+        }
+    }
+}
+
+void TStrovelEditor::Undo()
+{
+    Commit_Pending_Edit();
+    undo_stack.undo();
+}
+
+void TStrovelEditor::Redo()
+{
+    Commit_Pending_Edit();
+    undo_stack.redo();
 }
 
 void TStrovelEditor::Tab_Selection_Changed(int index)
@@ -383,7 +461,8 @@ void TStrovelEditor::Check_View_Action(int index)
 
 void TStrovelEditor::closeEvent(QCloseEvent* event)
 {
-    if (modified)
+    Commit_Pending_Edit();
+    if (Is_Modified())
     {
         message_box->Prepare_Question(
             QStringLiteral("Data Not Saved"),

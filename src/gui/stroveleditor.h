@@ -1,6 +1,9 @@
 #ifndef STROVEL_STROVELEDITOR_H
 #define STROVEL_STROVELEDITOR_H
 
+#include "budgetdocument.h"
+#include "budgettreenodes.h"
+#include "budgetundostack.h"
 #include "editorsession.h"
 #include "reportworkflow.h"
 #include "strovel.h"
@@ -25,14 +28,29 @@ class TMessageBox;
 class TReportGroupWidget;
 class TReportWidget;
 class TVariableWidget;
+struct TEditLocation;
 
-// The editor's single main window. Its implementation is split by concern:
-// stroveleditor.cpp holds the frame (actions, menus, tabs, Log page, close
-// guard); stroveleditor_pages.cpp the page assembly and the page relays;
-// stroveleditor_tree.cpp the budget tree, its commands and the component
-// relays; stroveleditor_files.cpp the file commands; stroveleditor_session.cpp
-// what is kept between runs (recent files, folders, window placement) and the
-// status bar; stroveleditor_report.cpp the report and export commands.
+// The editor's single main window. It owns the budget document and its undo
+// stack: every edit on the tree and the pages is a step on that stack, and the
+// tree and the pages show the document again after every change, whoever made
+// it. Its implementation is split by concern:
+//   stroveleditor.cpp          the frame: actions, menus, tool bar, tabs, Log
+//                              page, close guard, Undo and Redo
+//   stroveleditor_pages.cpp    the pages, and the relays of the variables and
+//                              report groups pages
+//   stroveleditor_tree.cpp     the budget tree and its commands
+//   stroveleditor_refresh.cpp  the tree and the components tab shown again
+//                              after every change of the document
+//   stroveleditor_relays.cpp   the relays of the component and component item
+//                              pages
+//   stroveleditor_files.cpp    the file commands, dropped files and the file
+//                              dialogs of the exports
+//   stroveleditor_session.cpp  what is kept between runs (recent files,
+//                              folders, window placement), the title and the
+//                              status bar
+//   stroveleditor_report.cpp   the report and export commands
+// with budgettreenodes.h (the tree's nodes) and editorsession.h (the settings
+// kept between runs) as units of their own.
 class TStrovelEditor : public QMainWindow
 {
     Q_OBJECT
@@ -49,12 +67,17 @@ public:
     // The same for a line given as a list of columns, as the model's log sink delivers it.
     void Log_Columns(const QStringList& columns);
 
-    // The budget now differs from its file: Save and Save As become available.
+    // The budget now differs from its file: Save and Save As become available,
+    // and no undo makes it unmodified again until it is saved.
     void Set_Modified();
-    bool Is_Modified() const { return modified; }
+    // The budget differs from its file: the undo stack is away from its saved state.
+    bool Is_Modified() const { return !undo_stack.isClean(); }
 
     // The budget as it stands (for tests and the file commands).
-    const TBudget& Budget() const { return budget; }
+    const TBudget& Budget() const { return document.Budget(); }
+    // Everything the file holds, and the one way to change it.
+    TBudgetDocument& Document() { return document; }
+    TBudgetUndoStack& Undo_Stack() { return undo_stack; }
     QString File_Name() const { return file_name; }
     QString File_Directory() const { return file_directory; }
 
@@ -90,6 +113,10 @@ public slots:
     void Component_Item_Data_Changed();
     void Variable_Data_Chanaged();
     void Report_Groups_Changed();
+    // Undo and Redo of the Edit menu: an edit still open in a field is
+    // finished first, so that it is the step undone.
+    void Undo();
+    void Redo();
     void Update_Report_View(QString group_name);
     void Generate_Export_Report(QString group_name);
     void New();
@@ -117,6 +144,10 @@ private:
     void Check_View_Action(int index);
     void Append_Log(const QString& paragraph); // one paragraph on the Log page
     void Clear_Log();
+    // Save's state and the title's mark follow the undo stack's clean state.
+    void Clean_State_Changed(bool clean);
+    // Finishes an edit still open in a field of the pages, as leaving it would.
+    void Commit_Pending_Edit();
 
     // Collects the Log page's lines while it lives and appends them in one go:
     // a report of a large budget writes thousands of lines, and laying each out
@@ -136,13 +167,25 @@ private:
 
     // page assembly (stroveleditor_pages.cpp)
     void Create_Pages();
-    void Update_Group_Items(); // hands Group_Item_Names to the variables and groups pages
+    // undo and redo show again the page and the records the step changed
+    void Show_Location(const TEditLocation& location);
 
     // budget tree (stroveleditor_tree.cpp)
     void Create_Budget_Tree();
     void Rebuild_Budget_Tree();
     void Select_Budget_Node(const QString& component_name, const QString& item_name);
     void Show_Component(const TComponent& component);
+
+    // refresh from the document (stroveleditor_refresh.cpp)
+    void Connect_Document();
+    void Document_Reset();
+    // Brings the tree's nodes in line with the budget, keeping the nodes that
+    // stay (and their selection and any open editor).
+    void Sync_Budget_Tree();
+    void Refresh_Shown_Records();
+    void Refresh_Identifiers(const QString& component_name);
+    // where an edit on the components page is made: the selection
+    TEditLocation Current_Location() const;
     // Shows on the item page the expression that applies for the current identifier.
     void Show_Item_Expression();
     // Lets go of current names whose records are no longer in the budget.
@@ -198,6 +241,8 @@ private:
     QAction* save_action = nullptr;
     QAction* save_as_action = nullptr;
     QAction* exit_action = nullptr;
+    QAction* undo_action = nullptr;
+    QAction* redo_action = nullptr;
     QAction* add_budget_item_action = nullptr;
     QAction* remove_budget_item_action = nullptr;
     QAction* view_components_action = nullptr;
@@ -206,15 +251,16 @@ private:
     QAction* view_report_action = nullptr;
     QAction* view_log_action = nullptr;
 
-    bool modified = false;
     QString file_name;
     QString file_directory;
     QStringList pending_log; // lines of an open log batch
     int log_batch_depth = 0;
 
-    TBudget budget;
+    // Everything the file holds; changed only through the undo stack.
+    TBudgetDocument document;
+    TBudgetUndoStack undo_stack{&document};
     // the last report or export, logging to the Log page
-    TReportWorkflow workflow{budget};
+    TReportWorkflow workflow{document.Calculation_Budget()};
     bool report_refresh_pending = false;
 
     QTreeWidget* budget_tree = nullptr;
@@ -228,9 +274,12 @@ private:
 
     QString current_component;
     QString current_identifier;
+    // the identifier shown before the last one was let go, which a removal of
+    // identifiers on the component page lets go just before it reports them
+    QString previous_identifier;
     QString current_item;
     QString default_identifier_label;
-    int selected_level = -1;
+    Budget_Tree::TNodeLevel selected_level = Budget_Tree::NODE_NONE;
 };
 
 #endif

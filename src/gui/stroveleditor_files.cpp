@@ -73,7 +73,9 @@ void TStrovelEditor::Connect_File_Commands()
 
 bool TStrovelEditor::Ask_Unsaved_Data()
 {
-    if (!modified)
+    // an edit still open in a field is unsaved data too
+    Commit_Pending_Edit();
+    if (!Is_Modified())
         return true;
     message_box->Prepare_Question(
         QStringLiteral("Data Not Saved"),
@@ -83,21 +85,20 @@ bool TStrovelEditor::Ask_Unsaved_Data()
 
 bool TStrovelEditor::Save_Budget_As(const QString& name)
 {
-    const bool saved =
-        budget.Save_Budget(name, variables_page->User_Variables(), report_groups_page->Groups(),
-                           variables_page->User_Input());
-    if (!saved)
+    if (!document.Save(name))
     {
-        // modified stays set, so the close guard still protects the changes
-        Log_Failure(budget.Last_Error());
+        // the stack stays away from its clean state, so the close guard still
+        // protects the changes
+        Log_Failure(document.Last_Error());
         Show_Status(QStringLiteral("%1 was not saved (see the Log page)").arg(Shown_Name(name)));
         return false;
     }
     // a save in place, where the folder takes no new file, is worth knowing
-    if (!budget.Last_Note().isEmpty())
-        Log_Message(budget.Last_Note());
+    if (!document.Budget().Last_Note().isEmpty())
+        Log_Message(document.Budget().Last_Note());
     file_name = name;
-    modified = false;
+    // undoing from here on makes the budget differ from this file
+    undo_stack.setClean();
     save_action->setEnabled(false);
     save_as_action->setEnabled(true);
     session.Add_Recent_File(name);
@@ -112,7 +113,6 @@ void TStrovelEditor::Reset_Report_Pages()
     report_page->Reset_Selection();
     report_page->Clear_Report();
     report_page->Set_Group_Names(QStringList());
-    report_groups_page->Clear_Groups();
 }
 
 void TStrovelEditor::Log_Failure(const QString& text)
@@ -129,15 +129,12 @@ void TStrovelEditor::Open_Budget_File(const QString& path)
         return;
     Clear_Log();
 
-    std::vector<TVariable> variables;
-    std::vector<TReportGroup> groups;
-    TUserInput input_data;
-    // Load_Budget changes nothing unless the whole file reads, so on failure the
-    // budget, the tree and every page still show the budget that was open.
-    if (!budget.Load_Budget(path, &variables, &groups, &input_data))
+    // The document changes nothing unless the whole file reads, so on failure
+    // the budget, the tree, every page and the undo steps stay as they were.
+    if (!document.Load(path))
     {
         // the reason alone does not always say which file it was about
-        Log_Failure(budget.Last_Error());
+        Log_Failure(document.Last_Error());
         Log_Message(
             QStringLiteral("ERR:  Budget not opened: %1").arg(QDir::toNativeSeparators(path)));
         Show_Status(QStringLiteral("%1 was not opened (see the Log page)").arg(Shown_Name(path)));
@@ -149,14 +146,13 @@ void TStrovelEditor::Open_Budget_File(const QString& path)
 
     // The report of the previous budget goes only now that there is a new one
     // to replace it; a refused file leaves the report and the groups standing.
+    // The pages and the tree show the new document already.
     Reset_Report_Pages();
-    variables_page->Set_User_Input(input_data);
-    variables_page->Set_Variables(variables);
-    report_groups_page->Set_Groups(groups);
     Report_Groups_Changed();
-    Rebuild_Budget_Tree();
-    modified = false;
-    Update_Group_Items();
+    // the steps of the budget before are no steps of this one, and it is as
+    // its file holds it (clear alone keeps a stack without steps unclean)
+    undo_stack.clear();
+    undo_stack.setClean();
 
     save_action->setEnabled(false);
     save_as_action->setEnabled(true);
@@ -172,16 +168,16 @@ void TStrovelEditor::New()
 {
     if (!Ask_Unsaved_Data())
         return;
-    budget.Clear_Components();
     Clear_Log();
+    // no components and no groups; the variables page keeps what it shows
+    document.Clear_Budget();
     Reset_Report_Pages();
-    Rebuild_Budget_Tree();
-    Update_Group_Items();
+    undo_stack.clear();
+    undo_stack.setClean();
 
     // Untitled: a later Save asks for a name instead of writing over the file
     // that was open before.
     file_name.clear();
-    modified = false;
     save_action->setEnabled(false);
     save_as_action->setEnabled(false);
     component_page->setEnabled(false);
@@ -202,6 +198,7 @@ void TStrovelEditor::Open()
 
 void TStrovelEditor::Save()
 {
+    Commit_Pending_Edit();
     if (file_name.isEmpty())
     {
         SaveAs();
@@ -212,6 +209,7 @@ void TStrovelEditor::Save()
 
 void TStrovelEditor::SaveAs()
 {
+    Commit_Pending_Edit();
     const QString name =
         TDialogSeam::Save_File_Name(this, QStringLiteral("Enter the name of the file to save"),
                                     file_directory, budget_filter, budget_extension);

@@ -2,6 +2,7 @@
 
 #include "stroveleditor.h"
 
+#include "budgetcommands.h"
 #include "componentitemwidget.h"
 #include "componentwidget.h"
 #include "reportgroupwidget.h"
@@ -77,11 +78,16 @@ void TStrovelEditor::Create_Pages()
     budget_tree->sortByColumn(0, Qt::AscendingOrder);
     // a double click edits the name instead
     budget_tree->setExpandsOnDoubleClick(false);
+    // Every node is one line of text: a tree of thousands of nodes then finds
+    // a node's place without measuring every node above it.
+    budget_tree->setUniformRowHeights(true);
 
     variables_page = new TVariableWidget();
     variables_page->setObjectName(QStringLiteral("variables_page"));
+    variables_page->Set_Undo_Stack(&undo_stack);
     report_groups_page = new TReportGroupWidget();
     report_groups_page->setObjectName(QStringLiteral("report_groups_page"));
+    report_groups_page->Set_Undo_Stack(&undo_stack);
     report_page = new TReportWidget();
     report_page->setObjectName(QStringLiteral("report_page"));
     // inserted before the Log page, which becomes the last tab
@@ -103,24 +109,60 @@ void TStrovelEditor::Create_Pages()
 
     connect(variables_page, &TVariableWidget::Variable_Changed, this,
             &TStrovelEditor::Variable_Data_Chanaged);
-    connect(report_groups_page, &TReportGroupWidget::Report_Groups_Changed, this,
+    // a refused name says why instead of doing nothing in silence
+    const auto refused = [this](const QString& reason) { Show_Status(reason); };
+    connect(component_page, &TComponentWidget::Name_Refused, this, refused);
+    connect(variables_page, &TVariableWidget::Name_Refused, this, refused);
+    connect(report_groups_page, &TReportGroupWidget::Name_Refused, this, refused);
+    // The groups reach the report page's chooser from the document, after an
+    // undo as after an edit.
+    connect(&document, &TBudgetDocument::Groups_Changed, this,
             &TStrovelEditor::Report_Groups_Changed);
-}
-
-void TStrovelEditor::Update_Group_Items()
-{
-    const QStringList group_items = budget.Group_Item_Names();
-    variables_page->Set_Group_Items(group_items);
-    report_groups_page->Set_Group_Items(group_items);
+    connect(&undo_stack, &TBudgetUndoStack::Location_Shown, this, &TStrovelEditor::Show_Location);
 }
 
 void TStrovelEditor::Variable_Data_Chanaged()
 {
-    Set_Modified();
+    // the edit is a step on the undo stack, which marks the budget modified
+    save_action->setEnabled(Is_Modified());
 }
 
 void TStrovelEditor::Report_Groups_Changed()
 {
-    report_page->Set_Group_Names(report_groups_page->Group_Names());
-    Set_Modified();
+    report_page->Set_Group_Names(document.Group_Names());
+}
+
+void TStrovelEditor::Show_Location(const TEditLocation& location)
+{
+    switch (location.page)
+    {
+    case TEditLocation::PAGE_COMPONENTS:
+        Show_Page(PAGE_COMPONENTS);
+        break;
+    case TEditLocation::PAGE_VARIABLES:
+        Show_Page(PAGE_VARIABLES);
+        return;
+    case TEditLocation::PAGE_GROUPS:
+        Show_Page(PAGE_GROUPS);
+        return;
+    default:
+        return;
+    }
+
+    if (!location.tree_selection)
+    {
+        budget_tree->clearSelection();
+        return;
+    }
+    const QList<QTreeWidgetItem*> selected = budget_tree->selectedItems();
+    const bool shown = selected.size() == 1 &&
+                       selected_level == (location.component.isEmpty() ? Budget_Tree::NODE_ROOT
+                                          : location.item.isEmpty()    ? Budget_Tree::NODE_COMPONENT
+                                                                       : Budget_Tree::NODE_ITEM) &&
+                       current_component == location.component && current_item == location.item;
+    if (!shown)
+        Select_Budget_Node(location.component, location.item);
+    if (selected_level >= Budget_Tree::NODE_COMPONENT &&
+        component_page->Current_Identifier() != location.identifier)
+        component_page->Select_Identifier(location.identifier);
 }

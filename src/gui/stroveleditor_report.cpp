@@ -47,9 +47,11 @@ void TStrovelEditor::Connect_Report_Page()
 {
     workflow.Set_Log_Sink([this](const QStringList& columns) { Log_Columns(columns); });
     connect(report_page, &TReportWidget::Create_Report, this, &TStrovelEditor::Update_Report_View);
+    // whoever changed the document: an edit, an undo or a redo
+    connect(&document, &TBudgetDocument::Changed, this, [this]() { Budget_Changed(); });
 
     TReportLookup lookup;
-    const TBudget* shown_budget = &budget;
+    const TBudget* shown_budget = &document.Budget();
     lookup.calibration_due_date =
         [shown_budget](const QString& component, const QString& identifier)
     { return Identifier_Due_Date(*shown_budget, component, identifier); };
@@ -105,7 +107,8 @@ void TStrovelEditor::Update_Report_View(QString group_name)
         return;
     }
     report_page->Show_Report(result);
-    Start_Report_Chart(report_page, request, budget, workflow.Calculation(), result.length);
+    Start_Report_Chart(report_page, request, document.Budget(), workflow.Calculation(),
+                       result.length);
 }
 
 void TStrovelEditor::Generate_Export_Report(QString group_name)

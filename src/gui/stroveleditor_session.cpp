@@ -15,7 +15,7 @@
 
 namespace
 {
-const QString program_title = QStringLiteral("Strovel Editor - Version 7.1");
+const QString program_title = QStringLiteral("Strovel Editor - Version " STROVEL_VERSION);
 // long enough to be read, short enough not to be taken for the state of things
 const int status_timeout_ms = 6000;
 
@@ -41,7 +41,7 @@ void TStrovelEditor::Show_File_State()
     shown.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
     setWindowFilePath(file_name);
     setWindowTitle(shown + QStringLiteral("[*] - ") + program_title);
-    setWindowModified(modified);
+    setWindowModified(Is_Modified());
 }
 
 void TStrovelEditor::Restore_Session()

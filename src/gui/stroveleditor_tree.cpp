@@ -3,6 +3,7 @@
 
 #include "stroveleditor.h"
 
+#include "budgettreenodes.h"
 #include "componentitemwidget.h"
 #include "componentwidget.h"
 #include "dialogseam.h"
@@ -12,71 +13,20 @@
 #include <QAbstractItemDelegate>
 #include <QAction>
 #include <QApplication>
+#include <QHash>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 
-namespace
-{
-// The name a node stands for in the budget. The tree writes an edited text into
-// the node before the window hears of it, so the text alone cannot tell which
-// record was renamed.
-const int Stored_Name_Role = Qt::UserRole + 1;
+#include <algorithm>
 
-QString Root_Text()
-{
-    return QStringLiteral("Strovel Data");
-}
-
-QTreeWidgetItem* New_Node(QTreeWidgetItem* parent, const QString& name)
-{
-    QTreeWidgetItem* node = new QTreeWidgetItem(parent, QStringList(name));
-    node->setFlags(node->flags() | Qt::ItemIsEditable);
-    node->setData(0, Stored_Name_Role, name);
-    return node;
-}
-
-QString Stored_Name(const QTreeWidgetItem* node)
-{
-    return node->data(0, Stored_Name_Role).toString();
-}
-
-// 0 the root, 1 a component, 2 an item
-int Node_Level(const QTreeWidgetItem* node)
-{
-    int level = 0;
-    for (const QTreeWidgetItem* parent = node->parent(); parent; parent = parent->parent())
-        ++level;
-    return level;
-}
-
-QTreeWidgetItem* Edited_Node(QTreeWidget* tree)
-{
-    for (int top = 0; top < tree->topLevelItemCount(); ++top)
-    {
-        const QTreeWidgetItem* root = tree->topLevelItem(top);
-        for (int c = 0; c < root->childCount(); ++c)
-        {
-            QTreeWidgetItem* component = root->child(c);
-            if (component->text(0) != Stored_Name(component))
-                return component;
-            for (int i = 0; i < component->childCount(); ++i)
-            {
-                QTreeWidgetItem* item = component->child(i);
-                if (item->text(0) != Stored_Name(item))
-                    return item;
-            }
-        }
-    }
-    return nullptr;
-}
-
-} // namespace
+using namespace Budget_Tree;
 
 void TStrovelEditor::Create_Budget_Tree()
 {
-    selected_level = -1;
+    selected_level = NODE_NONE;
     default_identifier_label = QStringLiteral("[Default]");
 
     Rebuild_Budget_Tree();
@@ -107,6 +57,7 @@ void TStrovelEditor::Create_Budget_Tree()
             &TStrovelEditor::Component_Identifier_Selected);
     connect(component_item_page, &TComponentItemWidget::Component_Item_Changed, this,
             &TStrovelEditor::Component_Item_Data_Changed);
+    Connect_Document();
 }
 
 void TStrovelEditor::Rebuild_Budget_Tree()
@@ -114,13 +65,11 @@ void TStrovelEditor::Rebuild_Budget_Tree()
     budget_tree->clear();
 
     QTreeWidgetItem* root = new QTreeWidgetItem(budget_tree, QStringList(Root_Text()));
-    const QStringList component_names = budget.Component_Names();
-    for (const QString& component_name : component_names)
+    for (const TComponent& component : document.Budget().Components())
     {
-        QTreeWidgetItem* component_node = New_Node(root, component_name);
-        const QStringList item_names = budget.Item_Names(component_name);
-        for (const QString& item_name : item_names)
-            New_Node(component_node, item_name);
+        QTreeWidgetItem* component_node = New_Node(root, component.name);
+        for (const TComponentItem& item : component.items)
+            New_Node(component_node, item.name);
     }
     budget_tree->sortItems(0, Qt::AscendingOrder);
     budget_tree->expandAll();
@@ -130,7 +79,7 @@ void TStrovelEditor::Rebuild_Budget_Tree()
 
 void TStrovelEditor::Keep_Names_Valid()
 {
-    const int component_id = budget.Component_Index(current_component);
+    const int component_id = document.Budget().Component_Index(current_component);
     if (component_id < 0)
     {
         current_component.clear();
@@ -138,16 +87,16 @@ void TStrovelEditor::Keep_Names_Valid()
         current_identifier.clear();
         return;
     }
-    if (!current_item.isEmpty() && budget.Item_Index(component_id, current_item) < 0)
+    if (!current_item.isEmpty() && document.Budget().Item_Index(component_id, current_item) < 0)
         current_item.clear();
     if (!current_identifier.isEmpty() &&
-        budget.Instance_Index(component_id, current_identifier) < 0)
+        document.Budget().Instance_Index(component_id, current_identifier) < 0)
         current_identifier.clear();
 }
 
 void TStrovelEditor::Select_Budget_Node(const QString& component_name, const QString& item_name)
 {
-    selected_level = -1;
+    selected_level = NODE_NONE;
     if (budget_tree->topLevelItemCount() != 1)
         return;
     QTreeWidgetItem* root = budget_tree->topLevelItem(0);
@@ -166,18 +115,18 @@ void TStrovelEditor::Select_Budget_Node(const QString& component_name, const QSt
                     QTreeWidgetItem* item_node = component_node->child(i);
                     if (item_node->text(0) == item_name)
                     {
-                        selected_level = 2;
+                        selected_level = NODE_ITEM;
                         budget_tree->setCurrentItem(item_node);
                         return;
                     }
                 }
             }
-            selected_level = 1;
+            selected_level = NODE_COMPONENT;
             budget_tree->setCurrentItem(component_node);
             return;
         }
     }
-    selected_level = 0;
+    selected_level = NODE_ROOT;
     budget_tree->setCurrentItem(root);
 }
 
@@ -220,10 +169,10 @@ void TStrovelEditor::BudgetTree_Selection_Changed()
     const QTreeWidgetItem* node = selected.first();
     selected_level = Node_Level(node);
 
-    if (selected_level == 1)
+    if (selected_level == NODE_COMPONENT)
     {
         const QString component_name = Stored_Name(node);
-        const int component_id = budget.Component_Index(component_name);
+        const int component_id = document.Budget().Component_Index(component_name);
         if (component_id >= 0)
         {
             current_component = component_name;
@@ -231,8 +180,8 @@ void TStrovelEditor::BudgetTree_Selection_Changed()
             current_identifier.clear();
             component_item_page->Set_Identifier(default_identifier_label);
             component_item_page->Enable_Use_Default(false);
-            component_page->Set_Identifiers(budget.Identifier_Names(component_name));
-            Show_Component(budget.Component(component_id));
+            component_page->Set_Identifiers(document.Budget().Identifier_Names(component_name));
+            Show_Component(document.Budget().Component(component_id));
 
             remove_budget_item_action->setEnabled(true);
             remove_button->setEnabled(true);
@@ -241,12 +190,13 @@ void TStrovelEditor::BudgetTree_Selection_Changed()
             return;
         }
     }
-    else if (selected_level == 2)
+    else if (selected_level == NODE_ITEM)
     {
         const QString component_name = Stored_Name(node->parent());
         const QString item_name = Stored_Name(node);
-        const int component_id = budget.Component_Index(component_name);
-        const int item_index = component_id >= 0 ? budget.Item_Index(component_id, item_name) : -1;
+        const int component_id = document.Budget().Component_Index(component_name);
+        const int item_index =
+            component_id >= 0 ? document.Budget().Item_Index(component_id, item_name) : -1;
         if (item_index >= 0)
         {
             if (component_name != current_component)
@@ -256,10 +206,10 @@ void TStrovelEditor::BudgetTree_Selection_Changed()
                 // did the item: neither may reach this component's records.
                 current_item.clear();
                 current_identifier.clear();
-                component_page->Set_Identifiers(budget.Identifier_Names(component_name));
+                component_page->Set_Identifiers(document.Budget().Identifier_Names(component_name));
                 component_item_page->Set_Identifier(default_identifier_label);
                 component_item_page->Enable_Use_Default(false);
-                Show_Component(budget.Component(component_id));
+                Show_Component(document.Budget().Component(component_id));
             }
 
             current_item = item_name;
@@ -268,7 +218,7 @@ void TStrovelEditor::BudgetTree_Selection_Changed()
             component_page->setEnabled(true);
             component_item_page->setEnabled(false);
 
-            const TComponentItem item = budget.Item(component_id, item_index);
+            const TComponentItem item = document.Budget().Item(component_id, item_index);
             component_item_page->Set_Expression_Type(item.expression_type);
             component_item_page->Set_Distribution(TBudget::Distribution_Name(item.distribution));
             component_item_page->Set_Uncertainty_Type(
@@ -293,8 +243,8 @@ void TStrovelEditor::BudgetTree_Selection_Changed()
 
     // The root, or a node whose record is not in the budget (which a rebuild
     // rules out): nothing to edit.
-    remove_budget_item_action->setEnabled(selected_level != 0);
-    remove_button->setEnabled(selected_level != 0);
+    remove_budget_item_action->setEnabled(selected_level != NODE_ROOT);
+    remove_button->setEnabled(selected_level != NODE_ROOT);
     current_component.clear();
     current_item.clear();
     current_identifier.clear();
@@ -310,43 +260,33 @@ void TStrovelEditor::BudgetTree_Add_Item()
 
     if (budget_tree->selectedItems().size() == 1 && TDialogSeam::Exec(dialog) == QDialog::Accepted)
     {
+        // The stack refuses an empty name (the reader refuses empty elements)
+        // and one already used.
         const QString name = dialog.Name();
-        // An empty name would be filed as an empty element, which the reader refuses.
         if (name.isEmpty())
-            Show_Status(QStringLiteral("Not added: a name cannot be blank"));
-        else
         {
-            if (selected_level == 0)
-            {
-                if (budget.Add_Component(name))
-                {
-                    Rebuild_Budget_Tree();
-                    Update_Group_Items();
-                    Select_Budget_Node(name, QString());
-                    Set_Modified();
-                }
-                else
-                    Show_Status(QStringLiteral("Not added: a component named \"%1\" exists already")
-                                    .arg(name));
-            }
-            else if (selected_level == 1 || selected_level == 2)
-            {
-                const QString component_name = current_component;
-                if (budget.Add_Item(component_name, name))
-                {
-                    Rebuild_Budget_Tree();
-                    Update_Group_Items();
-                    Select_Budget_Node(component_name, name);
-                    Set_Modified();
-                }
-                else
-                    Show_Status(QStringLiteral("Not added: %1 has an item named \"%2\" already")
-                                    .arg(component_name, name));
-            }
+            Show_Status(QStringLiteral("Not added: a name cannot be blank"));
+        }
+        else if (selected_level == NODE_ROOT)
+        {
+            if (undo_stack.Add_Component(name, Current_Location()))
+                Select_Budget_Node(name, QString());
+            else
+                Show_Status(
+                    QStringLiteral("Not added: a component named \"%1\" exists already").arg(name));
+        }
+        else if (selected_level == NODE_COMPONENT || selected_level == NODE_ITEM)
+        {
+            const QString component_name = current_component;
+            if (undo_stack.Add_Item(component_name, name, Current_Location()))
+                Select_Budget_Node(component_name, name);
+            else
+                Show_Status(QStringLiteral("Not added: %1 has an item named \"%2\" already")
+                                .arg(component_name, name));
         }
     }
 
-    save_action->setEnabled(modified);
+    save_action->setEnabled(Is_Modified());
     save_as_action->setEnabled(true);
 }
 
@@ -358,28 +298,25 @@ void TStrovelEditor::BudgetTree_Remove_Item()
     if (TDialogSeam::Exec(*message_box) == QMessageBox::No)
         return;
 
-    Set_Modified();
-
     const QList<QTreeWidgetItem*> selected = budget_tree->selectedItems();
     QStringList names;
     for (const QTreeWidgetItem* node : selected)
         names.append(Stored_Name(node));
 
-    // Every selected node counts as a node of the level last selected alone.
-    if (selected_level == 1)
-    {
-        for (const QString& name : qAsConst(names))
-            budget.Remove_Component(name);
-    }
-    else if (selected_level == 2 && !names.isEmpty())
-    {
-        budget.Remove_Items(current_component, names);
-    }
+    // Every selected node counts as a node of the level last selected alone;
+    // all of them go in one step.
+    bool removed = false;
+    if (selected_level == NODE_COMPONENT)
+        removed = undo_stack.Remove_Components(names, Current_Location());
+    else if (selected_level == NODE_ITEM && !names.isEmpty())
+        removed = undo_stack.Remove_Items(current_component, names, Current_Location());
+    // A confirmed removal marks the budget modified even when nothing went.
+    if (!removed)
+        Set_Modified();
+    // as after a rebuild, nothing stays selected
+    budget_tree->clearSelection();
 
-    Rebuild_Budget_Tree();
-    Update_Group_Items();
-
-    save_action->setEnabled(modified);
+    save_action->setEnabled(Is_Modified());
     save_as_action->setEnabled(true);
 }
 
@@ -392,28 +329,29 @@ void TStrovelEditor::BudgetTree_Rename_Item(QWidget* editor)
     const QLineEdit* line_edit = qobject_cast<const QLineEdit*>(editor);
     const QString new_name = line_edit ? line_edit->text() : node->text(0);
     const QString old_name = Stored_Name(node);
-    const int level = Node_Level(node);
+    const TNodeLevel level = Node_Level(node);
+    const TBudget& budget = document.Budget();
+    const TEditLocation before = Current_Location();
 
     // Blank names are refused like empty ones: the file keeps no blank text.
-    bool renamed = false;
-    if (!new_name.trimmed().isEmpty() && new_name != old_name)
+    bool acceptable = !new_name.trimmed().isEmpty() && new_name != old_name;
+    QString component_name;
+    if (acceptable && level == NODE_COMPONENT)
     {
-        if (level == 1)
-        {
-            renamed = budget.Rename_Component(old_name, new_name);
-            if (renamed && current_component == old_name)
-                current_component = new_name;
-        }
-        else if (level == 2)
-        {
-            const QString component_name = Stored_Name(node->parent());
-            renamed = budget.Rename_Item(component_name, old_name, new_name);
-            if (renamed && current_component == component_name && current_item == old_name)
-                current_item = new_name;
-        }
+        acceptable = budget.Component_Index(old_name) >= 0 && budget.Component_Index(new_name) < 0;
     }
-
-    if (!renamed)
+    else if (acceptable && level == NODE_ITEM)
+    {
+        component_name = Stored_Name(node->parent());
+        const int component_id = budget.Component_Index(component_name);
+        acceptable = component_id >= 0 && budget.Item_Index(component_id, old_name) >= 0 &&
+                     budget.Item_Index(component_id, new_name) < 0;
+    }
+    else
+    {
+        acceptable = false;
+    }
+    if (!acceptable)
     {
         // show the name that the budget really holds
         node->setText(0, old_name);
@@ -424,9 +362,29 @@ void TStrovelEditor::BudgetTree_Rename_Item(QWidget* editor)
         return;
     }
 
-    node->setText(0, new_name);
-    node->setData(0, Stored_Name_Role, new_name);
-    // the group items carry the new name from now on
-    Update_Group_Items();
-    Set_Modified();
+    // The node and the current names stand for the new name before the budget
+    // announces it, so the tree keeps this node (and its open editor) and the
+    // pages keep showing the record.
+    Set_Stored_Name(node, new_name);
+    const QString previous_component = current_component;
+    const QString previous_item = current_item;
+    bool renamed = false;
+    if (level == NODE_COMPONENT)
+    {
+        if (current_component == old_name)
+            current_component = new_name;
+        renamed = undo_stack.Rename_Component(old_name, new_name, before);
+    }
+    else
+    {
+        if (current_component == component_name && current_item == old_name)
+            current_item = new_name;
+        renamed = undo_stack.Rename_Item(component_name, old_name, new_name, before);
+    }
+    if (!renamed)
+    {
+        current_component = previous_component;
+        current_item = previous_item;
+        Set_Stored_Name(node, old_name);
+    }
 }

@@ -2,6 +2,8 @@
 
 #include "pagewidgets.h"
 
+#include "budgetdocument.h"
+#include "budgetundostack.h"
 #include "dialogseam.h"
 #include "namedialog.h"
 #include "optioneditor.h"
@@ -12,15 +14,16 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QRegularExpression>
+#include <QSignalBlocker>
 #include <QSpacerItem>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <initializer_list>
 
 namespace
 {
@@ -34,6 +37,17 @@ double Field_Value(const QLineEdit* field)
     return field->text().toDouble();
 }
 
+// The value in the field's decimals, or in as many digits as it takes when
+// those would show another number, so that reading the field back gives the
+// value again.
+QString Shown_Field_Text(double value, int decimals)
+{
+    const QString fixed = QString::number(value, 'f', decimals);
+    if (fixed.toDouble() == value)
+        return fixed;
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
 // Variable names are single words in expressions.
 QString Variable_Name(const QString& typed)
 {
@@ -42,7 +56,18 @@ QString Variable_Name(const QString& typed)
     return name;
 }
 
+// The standard deviation is no part of the file; its field shows millimetres
+// to three decimals, like its first text.
+const int deviation_decimals = 3;
 } // namespace
+
+struct TVariableWidget::TInput_Field
+{
+    QLineEdit* field;
+    double TUserInput::*value;
+    TFieldDecimals decimals; // as the file and the field keep the value
+    const char* command;
+};
 
 TVariableWidget::TVariableWidget(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags)
 {
@@ -129,6 +154,11 @@ TVariableWidget::TVariableWidget(QWidget* parent, Qt::WindowFlags flags) : QWidg
     entries->addLayout(buttons);
     grid->addWidget(entries_panel, 1, 2);
 
+    own_document = std::make_unique<TBudgetDocument>();
+    own_stack = std::make_unique<TBudgetUndoStack>(own_document.get());
+    document = own_document.get();
+    undo_stack = own_stack.get();
+
     group_items = QStringList{No_Selection()};
     Update_Variable_List();
     edit_button->setEnabled(false);
@@ -148,18 +178,75 @@ TVariableWidget::TVariableWidget(QWidget* parent, Qt::WindowFlags flags) : QWidg
     connect(add_button, &QToolButton::clicked, this, &TVariableWidget::Add_Variable);
     connect(edit_button, &QToolButton::clicked, this, &TVariableWidget::Rename_Variable);
     connect(remove_button, &QToolButton::clicked, this, &TVariableWidget::Remove_Variable);
+    Connect_Document();
 }
 
 TVariableWidget::~TVariableWidget()
 {
     // Tearing the children down moves the focus and the selection; the
     // half-destroyed page must not hear of it.
-    for (QObject* sender : std::initializer_list<QObject*>{
-             machine_expansion_coefficient_field, scale_resolution_field, minimum_temperature_field,
-             maximum_temperature_field, temperature_gradient_field, standard_deviation_field,
-             start_position_field, end_position_field, increment_field, variable_list, add_button,
-             edit_button, remove_button})
-        disconnect(sender, nullptr, this, nullptr);
+    Disconnect_Senders(
+        this, {machine_expansion_coefficient_field, scale_resolution_field,
+               minimum_temperature_field, maximum_temperature_field, temperature_gradient_field,
+               standard_deviation_field, start_position_field, end_position_field, increment_field,
+               variable_list, add_button, edit_button, remove_button, document, undo_stack});
+}
+
+TBudgetUndoStack* TVariableWidget::Undo_Stack() const
+{
+    return undo_stack;
+}
+
+void TVariableWidget::Set_Undo_Stack(TBudgetUndoStack* stack)
+{
+    STROVEL_REQUIRE(stack);
+    if (document)
+        disconnect(document, nullptr, this, nullptr);
+    if (undo_stack)
+        disconnect(undo_stack, nullptr, this, nullptr);
+    undo_stack = stack;
+    document = stack->Document();
+    if (stack != own_stack.get())
+    {
+        own_stack.reset();
+        own_document.reset();
+    }
+    Connect_Document();
+    // a field that shows the document's value already keeps its text
+    Refresh_Fields(false);
+    group_items = QStringList{No_Selection()} + document->Budget().Group_Item_Names();
+    Update_Variable_List();
+}
+
+void TVariableWidget::Connect_Document()
+{
+    connect(document, &TBudgetDocument::Document_Reset, this,
+            &TVariableWidget::Reset_From_Document);
+    connect(document, &TBudgetDocument::Variables_Changed, this,
+            &TVariableWidget::Refresh_Variables);
+    connect(document, &TBudgetDocument::User_Input_Changed, this,
+            [this]() { Refresh_Fields(false); });
+    connect(document, &TBudgetDocument::Group_Items_Changed, this,
+            &TVariableWidget::Refresh_Group_Items);
+    connect(undo_stack, &TBudgetUndoStack::Location_Shown, this, &TVariableWidget::Show_Location);
+}
+
+std::vector<TVariableWidget::TInput_Field> TVariableWidget::Input_Fields() const
+{
+    return {
+        {machine_expansion_coefficient_field, &TUserInput::machine_expansion_coefficient,
+         DECIMALS_EXPANSION_COEFFICIENT, "Change Machine Expansion Coefficient"},
+        {scale_resolution_field, &TUserInput::machine_scale, DECIMALS_SCALE_RESOLUTION,
+         "Change Machine Scale Resolution"},
+        {minimum_temperature_field, &TUserInput::temperature_minimum, DECIMALS_TEMPERATURE,
+         "Change Minimum Temperature"},
+        {maximum_temperature_field, &TUserInput::temperature_maximum, DECIMALS_TEMPERATURE,
+         "Change Maximum Temperature"},
+        {temperature_gradient_field, &TUserInput::temperature_gradient, DECIMALS_TEMPERATURE,
+         "Change Temperature Gradient"},
+        {increment_field, &TUserInput::report_increment, DECIMALS_POSITION, "Change Increment"},
+        {end_position_field, &TUserInput::report_end, DECIMALS_POSITION, "Change End Position"},
+    };
 }
 
 TVariable TVariableWidget::Variable(unsigned int index) const
@@ -177,8 +264,7 @@ double TVariableWidget::Reserved_Value(unsigned int index, bool* valid) const
 {
     STROVEL_REQUIRE(static_cast<unsigned int>(index) < d_variables.size());
     STROVEL_REQUIRE(valid);
-    return ::Reserved_Value(d_variables[index].name, User_Input(),
-                            Field_Value(standard_deviation_field), valid);
+    return ::Reserved_Value(d_variables[index].name, User_Input(), Standard_Deviation(), valid);
 }
 
 QString TVariableWidget::Variable_Description(const QString& name) const
@@ -196,11 +282,6 @@ double TVariableWidget::Machine_Expansion_Coefficient() const
     return ::Machine_Expansion_Coefficient(User_Input());
 }
 
-double TVariableWidget::Standard_Deviation() const
-{
-    return Field_Value(standard_deviation_field);
-}
-
 double TVariableWidget::Report_Start() const
 {
     return Field_Value(start_position_field);
@@ -208,39 +289,38 @@ double TVariableWidget::Report_Start() const
 
 double TVariableWidget::Report_End() const
 {
-    return Field_Value(end_position_field);
+    return User_Input().report_end;
 }
 
 double TVariableWidget::Report_Increment() const
 {
-    return Field_Value(increment_field);
+    return User_Input().report_increment;
+}
+
+double TVariableWidget::Standard_Deviation() const
+{
+    return document ? document->Standard_Deviation() : 0.0;
 }
 
 TUserInput TVariableWidget::User_Input() const
 {
-    TUserInput input;
-    input.machine_expansion_coefficient = Field_Value(machine_expansion_coefficient_field);
-    input.machine_scale = Field_Value(scale_resolution_field);
-    input.temperature_minimum = Field_Value(minimum_temperature_field);
-    input.temperature_maximum = Field_Value(maximum_temperature_field);
-    input.temperature_gradient = Field_Value(temperature_gradient_field);
-    input.report_increment = Field_Value(increment_field);
-    input.report_end = Field_Value(end_position_field);
-    return input;
+    return document ? document->User_Input() : Default_User_Input();
 }
 
 void TVariableWidget::Set_User_Input(const TUserInput& input)
 {
-    // setText emits no editingFinished, so filling reports no edit
-    machine_expansion_coefficient_field->setText(
-        Field_Text(input.machine_expansion_coefficient, DECIMALS_EXPANSION_COEFFICIENT));
-    scale_resolution_field->setText(Field_Text(input.machine_scale, DECIMALS_SCALE_RESOLUTION));
-    minimum_temperature_field->setText(Field_Text(input.temperature_minimum, DECIMALS_TEMPERATURE));
-    maximum_temperature_field->setText(Field_Text(input.temperature_maximum, DECIMALS_TEMPERATURE));
-    temperature_gradient_field->setText(
-        Field_Text(input.temperature_gradient, DECIMALS_TEMPERATURE));
-    increment_field->setText(Field_Text(input.report_increment, DECIMALS_POSITION));
-    end_position_field->setText(Field_Text(input.report_end, DECIMALS_POSITION));
+    if (undo_stack)
+        undo_stack->Change_User_Input(QStringLiteral("Change Variable Values"),
+                                      Field_Rounded_User_Input(input),
+                                      TEditLocation::Variables(Selected_Variable_Name()));
+}
+
+void TVariableWidget::Set_Variables(const std::vector<TVariable>& user_variables)
+{
+    if (undo_stack)
+        undo_stack->Change_Variables(QStringLiteral("Change Variables"), user_variables,
+                                     TEditLocation::Variables(Selected_Variable_Name()),
+                                     TEditLocation::Variables());
 }
 
 void TVariableWidget::Set_Group_Items(const QStringList& items)
@@ -249,17 +329,70 @@ void TVariableWidget::Set_Group_Items(const QStringList& items)
     Update_Variable_List();
 }
 
-void TVariableWidget::Set_Variables(const std::vector<TVariable>& user_variables)
+void TVariableWidget::Refresh_Group_Items()
 {
-    d_variables.resize(std::min<std::size_t>(d_variables.size(), fixed_count));
-    d_variables.insert(d_variables.end(), user_variables.begin(), user_variables.end());
+    if (document)
+        Set_Group_Items(document->Budget().Group_Item_Names());
+}
+
+void TVariableWidget::Reset_From_Document()
+{
+    Refresh_Fields(true);
+    if (document)
+        group_items = QStringList{No_Selection()} + document->Budget().Group_Item_Names();
     Update_Variable_List();
+}
+
+void TVariableWidget::Refresh_Fields(bool every_field)
+{
+    if (!document)
+        return;
+    // A field keeps the text it shows while that stands for the document's
+    // value (a typed "20.0" stays as typed); otherwise it shows the value.
+    const TUserInput input = document->User_Input();
+    for (const TInput_Field& binding : Input_Fields())
+    {
+        const double value = input.*binding.value;
+        if (every_field || Field_Value(binding.field) != value)
+            binding.field->setText(Shown_Field_Text(value, binding.decimals));
+    }
+    // No file holds the deviation, so a file read leaves it as it was.
+    const double deviation = document->Standard_Deviation();
+    if (Field_Value(standard_deviation_field) != deviation)
+        standard_deviation_field->setText(Shown_Field_Text(deviation, deviation_decimals));
+}
+
+void TVariableWidget::Refresh_Variables()
+{
+    if (!document)
+        return;
+    const std::vector<TVariable>& stored = document->Variables();
+    const std::size_t first = static_cast<std::size_t>(fixed_count);
+    bool same_names = d_variables.size() == first + stored.size();
+    for (std::size_t i = 0; same_names && i < stored.size(); ++i)
+        same_names = d_variables[first + i].name == stored[i].name;
+    if (!same_names)
+    {
+        Update_Variable_List();
+        return;
+    }
+    // Only choices changed: the rows stay, so a drop-down the user is working
+    // in is not torn away under the mouse.
+    for (std::size_t i = 0; i < stored.size(); ++i)
+    {
+        TVariable& shown = d_variables[first + i];
+        if (shown.description == stored[i].description)
+            continue;
+        shown.description = stored[i].description;
+        const int choice = std::max(0, static_cast<int>(group_items.indexOf(shown.description)));
+        variable_list->SetSelectionListIndex(shown.list_row, choice);
+    }
 }
 
 void TVariableWidget::Update_Variable_List()
 {
-    const std::vector<TVariable> previous = d_variables;
-    const std::size_t previous_fixed = static_cast<std::size_t>(fixed_count);
+    const std::vector<TVariable> previous =
+        document ? document->Variables() : std::vector<TVariable>();
 
     variable_list->clear();
     variable_list->setHeaderLabels({QStringLiteral("Variable"), QStringLiteral("Description")});
@@ -269,15 +402,36 @@ void TVariableWidget::Update_Variable_List()
             new QTreeWidgetItem(QStringList{variable.name, variable.description}));
     fixed_count = variable_list->topLevelItemCount();
 
-    for (std::size_t i = previous_fixed; i < previous.size(); ++i)
+    // a budget of thousands of group items and hundreds of variables looks each
+    // choice up once
+    QHash<QString, int> choices;
+    choices.reserve(group_items.size());
+    for (int index = group_items.size() - 1; index >= 0; --index)
+        choices.insert(group_items.at(index), index);
+    for (const TVariable& stored : previous)
     {
-        TVariable variable = previous[i];
-        const int choice = std::max(0, static_cast<int>(group_items.indexOf(variable.description)));
+        TVariable variable = stored;
+        const int choice = choices.value(variable.description, 0);
         variable.list_row =
             variable_list->AddSelectionListOption(variable.name, group_items, choice);
         d_variables.push_back(variable);
     }
     Variable_Selection_Changed();
+}
+
+void TVariableWidget::Show_Location(const TEditLocation& location)
+{
+    if (location.page != TEditLocation::PAGE_VARIABLES)
+        return;
+    for (std::size_t i = static_cast<std::size_t>(fixed_count); i < d_variables.size(); ++i)
+    {
+        if (d_variables[i].name == location.variable)
+        {
+            variable_list->setCurrentItem(variable_list->topLevelItem(d_variables[i].list_row), 0);
+            return;
+        }
+    }
+    variable_list->clearSelection();
 }
 
 int TVariableWidget::Selected_User_Record() const
@@ -299,6 +453,12 @@ int TVariableWidget::Selected_User_Record() const
     return -1;
 }
 
+QString TVariableWidget::Selected_Variable_Name() const
+{
+    const int record = Selected_User_Record();
+    return record < 0 ? QString() : d_variables[static_cast<std::size_t>(record)].name;
+}
+
 bool TVariableWidget::Name_Used(const QString& name, int except_record) const
 {
     for (std::size_t i = 0; i < d_variables.size(); ++i)
@@ -310,6 +470,18 @@ bool TVariableWidget::Name_Used(const QString& name, int except_record) const
     return false;
 }
 
+bool TVariableWidget::Push_Variables(const QString& text, const std::vector<TVariable>& variables,
+                                     const QString& before, const QString& after)
+{
+    if (!undo_stack)
+        return false;
+    if (!undo_stack->Change_Variables(text, variables, TEditLocation::Variables(before),
+                                      TEditLocation::Variables(after)))
+        return false;
+    emit Variable_Changed();
+    return true;
+}
+
 void TVariableWidget::Variable_Selection_Changed()
 {
     const bool user_row = Selected_User_Record() >= 0;
@@ -319,12 +491,17 @@ void TVariableWidget::Variable_Selection_Changed()
 
 void TVariableWidget::Variable_Selection_List_Changed(int row, QString text)
 {
-    for (TVariable& variable : d_variables)
+    std::vector<TVariable> variables = User_Variables();
+    QString name;
+    for (TVariable& variable : variables)
     {
         if (variable.list_row == row)
+        {
             variable.description = text;
+            name = variable.name;
+        }
     }
-    emit Variable_Changed();
+    Push_Variables(QStringLiteral("Change Variable Item"), variables, name, name);
 }
 
 void TVariableWidget::Add_Variable()
@@ -336,13 +513,19 @@ void TVariableWidget::Add_Variable()
     const QString name = Variable_Name(dialog.Name());
     // an empty name would make a file that cannot be opened again
     if (name.isEmpty() || Name_Used(name, -1))
+    {
+        emit Name_Refused(name.isEmpty() ? QStringLiteral("Not added: a name cannot be blank")
+                                         : QStringLiteral("Not added: the name \"%1\" is used "
+                                                          "already (letter case aside)")
+                                               .arg(name));
         return;
+    }
 
+    std::vector<TVariable> variables = User_Variables();
     TVariable variable;
     variable.name = name;
-    variable.list_row = variable_list->AddSelectionListOption(name, group_items, 0);
-    d_variables.push_back(variable);
-    emit Variable_Changed();
+    variables.push_back(variable);
+    Push_Variables(QStringLiteral("Add Variable"), variables, Selected_Variable_Name(), name);
 }
 
 void TVariableWidget::Rename_Variable()
@@ -377,12 +560,19 @@ void TVariableWidget::Rename_Variable()
     // variable of the same name, or one named like a reserved variable,
     // could never be told apart in an expression.
     if (new_name.isEmpty() || Name_Used(new_name, record))
+    {
+        emit Name_Refused(new_name.isEmpty()
+                              ? QStringLiteral("Not renamed: a name cannot be blank")
+                              : QStringLiteral("Not renamed: the name \"%1\" is used already "
+                                               "(letter case aside)")
+                                    .arg(new_name));
         return;
+    }
 
-    d_variables[static_cast<std::size_t>(record)].name = new_name;
-    Update_Variable_List();
-    variable_list->setCurrentItem(variable_list->topLevelItem(row), 0);
-    emit Variable_Changed();
+    std::vector<TVariable> variables = User_Variables();
+    variables[static_cast<std::size_t>(record - fixed_count)].name = new_name;
+    if (Push_Variables(QStringLiteral("Rename Variable"), variables, old_name, new_name))
+        variable_list->setCurrentItem(variable_list->topLevelItem(row), 0);
 }
 
 void TVariableWidget::Remove_Variable()
@@ -390,12 +580,46 @@ void TVariableWidget::Remove_Variable()
     const int record = Selected_User_Record();
     if (record < 0)
         return;
-    d_variables.erase(d_variables.begin() + record);
-    Update_Variable_List();
-    emit Variable_Changed();
+    std::vector<TVariable> variables = User_Variables();
+    const QString name = variables[static_cast<std::size_t>(record - fixed_count)].name;
+    variables.erase(variables.begin() + (record - fixed_count));
+    Push_Variables(QStringLiteral("Remove Variable"), variables, name, QString());
 }
 
 void TVariableWidget::Variable_Value_Changed()
 {
-    emit Variable_Changed();
+    if (!undo_stack)
+        return;
+    const TEditLocation where = TEditLocation::Variables(Selected_Variable_Name());
+    const std::vector<TInput_Field> fields = Input_Fields();
+    TUserInput typed = User_Input();
+    for (const TInput_Field& binding : fields)
+        typed.*binding.value = Field_Value(binding.field);
+    // Each value as the file keeps it, so that a report shows what the saved
+    // and reopened budget will show.
+    const TUserInput input = Field_Rounded_User_Input(typed);
+    const TUserInput stored = User_Input();
+    QString text;
+    int changed = 0;
+    for (const TInput_Field& binding : fields)
+    {
+        if (input.*binding.value != stored.*binding.value)
+        {
+            text = QLatin1String(binding.command);
+            ++changed;
+        }
+    }
+    const double deviation = Field_Value(standard_deviation_field);
+    bool pushed = false;
+    if (changed > 0)
+        pushed = undo_stack->Change_User_Input(
+            changed == 1 ? text : QStringLiteral("Change Variable Values"), input, where);
+    pushed = undo_stack->Change_Standard_Deviation(QStringLiteral("Change Mean Standard Deviation"),
+                                                   deviation, where) ||
+             pushed;
+    // a typed text that stands for another number than the stored one shows
+    // the stored one
+    Refresh_Fields(false);
+    if (pushed)
+        emit Variable_Changed();
 }

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <utility>
 
 namespace
@@ -33,39 +35,183 @@ int Variable_Display_Decimals(double value)
     return 2;
 }
 
-// Room for a line's cells up front: a large export writes hundreds of
-// thousands of them, and growing every line cell by cell was a good part of
-// building its text.
-void Reserve_Cells(QString* full, QString* display, std::size_t cells)
-{
-    const int count = static_cast<int>(std::min<std::size_t>(cells, 100000));
-    full->reserve(full->size() + count * 14);
-    display->reserve(display->size() + count * 10);
-}
-
 int Value_Display_Decimals(double)
 {
     return 5;
 }
 
-// One data line in both precisions: the head cells, then every value with 9
-// decimals in the full line and as the display shows it in the other.
-void Append_Value_Lines(QStringList* full_lines, QStringList* display_lines, const QString& head,
-                        const std::vector<double>& values, int (*display_decimals)(double))
+// `full` (a fixed-point text with `full_decimals` decimals, the exact value
+// rounded half up) rounded to `decimals` fewer, into `out`. That is the text of
+// the exact value with `decimals` unless `full` lies exactly half-way between
+// two results, which may be a rounding of a value just below: -1 then.
+int Rounded_Text(const char* full, int length, int full_decimals, int decimals, char* out)
 {
-    QString full = head;
-    QString display = head;
-    Reserve_Cells(&full, &display, values.size());
-    for (const double value : values)
+    const int point = length - full_decimals - 1;
+    const int kept = decimals > 0 ? point + 1 + decimals : point;
+    const int next = point + 1 + decimals;
+    bool up = full[next] > '5';
+    if (full[next] == '5')
     {
-        full += QLatin1Char(',');
-        Append_Fixed_Number(&full, value, 9);
-        display += QLatin1Char(',');
-        Append_Fixed_Number(&display, value, display_decimals(value));
+        for (int i = next + 1; i < length && !up; ++i)
+            up = full[i] != '0';
+        if (!up)
+            return -1;
     }
-    full_lines->append(full);
-    display_lines->append(display);
+    std::memcpy(out, full, static_cast<std::size_t>(kept));
+    if (!up)
+        return kept;
+    for (int i = kept - 1; i >= 0; --i)
+    {
+        if (out[i] == '.')
+            continue;
+        if (out[i] != '9')
+        {
+            ++out[i];
+            return kept;
+        }
+        out[i] = '0';
+    }
+    // carried out of the first digit: 9.99999 -> 10.0000
+    std::memmove(out + 1, out, static_cast<std::size_t>(kept));
+    out[0] = '1';
+    return kept + 1;
 }
+
+// The cells of one data line in both precisions, built as Latin-1 text (they
+// hold only numbers and commas) and joined to the line's head at the end. A
+// large export writes over a million of these numbers; a value that repeats
+// the one before (a constant item, a local variable between its steps) copies
+// that cell, and the display text is mostly rounded from the full one instead
+// of being written from the value again.
+class TValueCells
+{
+public:
+    TValueCells(int full_decimals, int (*display_decimals)(double))
+        : full_decimals(full_decimals), display_decimals(display_decimals)
+    {
+    }
+    // the cells point into themselves
+    TValueCells(const TValueCells&) = delete;
+    TValueCells& operator=(const TValueCells&) = delete;
+
+    void Clear(std::size_t cells)
+    {
+        full.Clear(cells * 16);
+        display.Clear(cells * 10);
+        has_previous = false;
+    }
+
+    void Append(double value)
+    {
+        quint64 bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        if (!has_previous || bits != previous_bits)
+            Write(value, bits);
+        full.Append_Cell(full_cell);
+        display.Append_Cell(display_cell);
+    }
+
+    QString Full_Line(const QString& head) const { return head % full.Text(); }
+    QString Display_Line(const QString& head) const { return head % display.Text(); }
+
+private:
+    // A cell's text: in place, or beside for Qt's long texts of huge values.
+    // Cells are read 32 characters at a time when shorter, so one in place
+    // always has room for that.
+    struct TCell
+    {
+        char text[Fixed_Number_Latin1_Size];
+        std::string long_text;
+        const char* data = text;
+        int length = 0;
+
+        // Qt's text is plain ASCII: digits, '-', '.', nan, inf
+        void Set_Qt_Text(const QString& qt_text)
+        {
+            long_text = qt_text.toStdString();
+            length = static_cast<int>(long_text.size());
+            if (long_text.size() <= sizeof text)
+            {
+                std::memcpy(text, long_text.data(), long_text.size());
+                data = text;
+            }
+            else
+            {
+                data = long_text.data();
+            }
+        }
+        void Set_Short(int text_length)
+        {
+            data = text;
+            length = text_length;
+        }
+    };
+
+    // The cells of a line one after another, each after a comma.
+    class TBuffer
+    {
+    public:
+        void Clear(std::size_t expected)
+        {
+            size = 0;
+            if (bytes.size() < expected + slack)
+                bytes.resize(expected + slack);
+        }
+        void Append_Cell(const TCell& cell)
+        {
+            const auto length = static_cast<std::size_t>(cell.length);
+            if (size + 1 + length + slack > bytes.size())
+                bytes.resize(2 * (size + 1 + length + slack));
+            char* out = bytes.data() + size;
+            *out++ = ',';
+            // a fixed-size copy is a couple of moves; the slack takes its excess
+            if (length <= short_cell)
+                std::memcpy(out, cell.data, short_cell);
+            else
+                std::memcpy(out, cell.data, length);
+            size += 1 + length;
+        }
+        QLatin1String Text() const { return QLatin1String(bytes.data(), static_cast<int>(size)); }
+
+    private:
+        static constexpr std::size_t short_cell = 32;
+        static constexpr std::size_t slack = 64;
+        static_assert(Fixed_Number_Latin1_Size >= short_cell, "a cell in place holds a short copy");
+        std::vector<char> bytes;
+        std::size_t size = 0;
+    };
+
+    void Write(double value, quint64 bits)
+    {
+        has_previous = true;
+        previous_bits = bits;
+        const int decimals = display_decimals(value);
+        const int length = Fixed_Number_Latin1(value, full_decimals, full_cell.text);
+        if (length < 0)
+        {
+            // the values only Qt writes: negative, not finite, huge
+            full_cell.Set_Qt_Text(Fixed_Number(value, full_decimals));
+            display_cell.Set_Qt_Text(Fixed_Number(value, decimals));
+            return;
+        }
+        full_cell.Set_Short(length);
+        int rounded = decimals < full_decimals ? Rounded_Text(full_cell.text, length, full_decimals,
+                                                              decimals, display_cell.text)
+                                               : -1;
+        if (rounded < 0)
+            rounded = Fixed_Number_Latin1(value, decimals, display_cell.text);
+        display_cell.Set_Short(rounded);
+    }
+
+    const int full_decimals;
+    int (*const display_decimals)(double);
+    TBuffer full;
+    TBuffer display;
+    bool has_previous = false;
+    quint64 previous_bits = 0;
+    TCell full_cell;
+    TCell display_cell;
+};
 
 // Exact equality; the texts of one component are mostly shared copies, which
 // the data pointer tells at once.
@@ -122,20 +268,44 @@ QString Fit_Line(const QString& label, double c, double b, double a, int decimal
 
 QByteArray To_Latin1_Replacing(const QString& text)
 {
-    QByteArray bytes;
-    bytes.reserve(text.size());
-    for (int i = 0; i < text.size(); ++i)
+    // Without surrogates Qt's own conversion (one '?' per character outside
+    // Latin-1) is the same, and many times faster on the megabytes of a large
+    // export; a surrogate pair is one character and one '?'.
+    const ushort* units = text.utf16();
+    const int size = text.size();
+    // four characters at a time: a surrogate is 0xD800 to 0xDFFF, and a
+    // lane of (unit & 0xF800) ^ 0xD800 is zero just for those
+    constexpr quint64 ones = 0x0001000100010001ull;
+    constexpr quint64 highs = 0x8000800080008000ull;
+    quint64 found = 0;
+    int i = 0;
+    for (; i + 4 <= size; i += 4)
+    {
+        quint64 word = 0;
+        std::memcpy(&word, units + i, sizeof word);
+        const quint64 lanes = (word & (0xF800 * ones)) ^ (0xD800 * ones);
+        found |= (lanes - ones) & ~lanes & highs;
+    }
+    for (; i < size; ++i)
+        found |= (units[i] & 0xF800) == 0xD800 ? 1 : 0;
+    if (found == 0)
+        return text.toLatin1();
+
+    QByteArray bytes(size, Qt::Uninitialized);
+    char* out = bytes.data();
+    for (int i = 0; i < size; ++i)
     {
         const QChar character = text.at(i);
         if (character.unicode() <= 0xFF)
         {
-            bytes.append(static_cast<char>(character.unicode()));
+            *out++ = static_cast<char>(character.unicode());
             continue;
         }
-        if (character.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+        if (character.isHighSurrogate() && i + 1 < size && text.at(i + 1).isLowSurrogate())
             ++i;
-        bytes.append('?');
+        *out++ = '?';
     }
+    bytes.resize(static_cast<int>(out - bytes.constData()));
     return bytes;
 }
 
@@ -158,34 +328,40 @@ void TExportData::Clear_Export()
     fit_display_lines.clear();
 }
 
+std::size_t TExportData::Find_Series(bool is_variable, const QString& component_name,
+                                     const QString& name) const
+{
+    if (next_series < d_series.size())
+    {
+        const TExportSeries& expected = d_series[next_series];
+        if (expected.is_variable == is_variable &&
+            Same_Text(expected.component_name, component_name) && Same_Text(expected.name, name))
+            return next_series;
+    }
+    const QHash<TExportKey, std::size_t>& index = series_index[is_variable ? 1 : 0];
+    const auto existing = index.constFind(TExportKey(component_name, name));
+    return existing != index.constEnd() ? *existing : d_series.size();
+}
+
+std::size_t TExportData::Find_Variable(const QString& component_name, const QString& name) const
+{
+    if (next_variable < d_variables.size())
+    {
+        const TExportVariable& expected = d_variables[next_variable];
+        if (Same_Text(expected.name, name) && Same_Text(expected.component_name, component_name))
+            return next_variable;
+    }
+    const auto existing = variable_index.constFind(TExportKey(component_name, name));
+    return existing != variable_index.constEnd() ? *existing : d_variables.size();
+}
+
 void TExportData::Add_Export_Section(const TReportSection& section, double length)
 {
-    QHash<TExportKey, std::size_t>& index = series_index[section.is_variable ? 1 : 0];
     for (const TReportRow& row : section.rows)
     {
-        std::size_t position = d_series.size();
-        if (next_series < d_series.size())
-        {
-            const TExportSeries& expected = d_series[next_series];
-            if (expected.is_variable == section.is_variable &&
-                Same_Text(expected.component_name, section.component_name) &&
-                Same_Text(expected.name, row.name))
-                position = next_series;
-        }
-        if (position == d_series.size())
-        {
-            const auto existing = index.constFind(TExportKey(section.component_name, row.name));
-            if (existing != index.constEnd())
-                position = *existing;
-        }
-        if (position < d_series.size())
-        {
-            TExportSeries& series = d_series[position];
-            series.values.push_back(row.value);
-            series.lengths.push_back(length);
-            next_series = position + 1;
+        if (Add_Export_Row_Value(section.is_variable, section.component_name, row.name, row.value,
+                                 length))
             continue;
-        }
 
         TExportSeries series;
         series.component_name = section.component_name;
@@ -201,29 +377,29 @@ void TExportData::Add_Export_Section(const TReportSection& section, double lengt
         series.is_variable = section.is_variable;
         series.values.push_back(row.value);
         series.lengths.push_back(length);
-        index.insert(TExportKey(section.component_name, row.name), d_series.size());
+        series_index[section.is_variable ? 1 : 0].insert(
+            TExportKey(section.component_name, row.name), d_series.size());
         d_series.push_back(std::move(series));
         next_series = d_series.size();
     }
 }
 
+bool TExportData::Add_Export_Row_Value(bool is_variable, const QString& component_name,
+                                       const QString& name, double value, double length)
+{
+    const std::size_t position = Find_Series(is_variable, component_name, name);
+    if (position == d_series.size())
+        return false;
+    TExportSeries& series = d_series[position];
+    series.values.push_back(value);
+    series.lengths.push_back(length);
+    next_series = position + 1;
+    return true;
+}
+
 void TExportData::Add_Export_Variable(const TExportVariable& variable)
 {
-    std::size_t position = d_variables.size();
-    if (next_variable < d_variables.size())
-    {
-        const TExportVariable& expected = d_variables[next_variable];
-        if (Same_Text(expected.name, variable.name) &&
-            Same_Text(expected.component_name, variable.component_name))
-            position = next_variable;
-    }
-    if (position == d_variables.size())
-    {
-        const auto existing =
-            variable_index.constFind(TExportKey(variable.component_name, variable.name));
-        if (existing != variable_index.constEnd())
-            position = *existing;
-    }
+    const std::size_t position = Find_Variable(variable.component_name, variable.name);
     if (position < d_variables.size())
     {
         std::vector<double>& values = d_variables[position].values;
@@ -233,6 +409,20 @@ void TExportData::Add_Export_Variable(const TExportVariable& variable)
     }
     variable_index.insert(TExportKey(variable.component_name, variable.name), d_variables.size());
     d_variables.push_back(variable);
+    next_variable = d_variables.size();
+}
+
+void TExportData::Add_Export_Value(const QString& component_name, const QString& name, double value)
+{
+    const std::size_t position = Find_Variable(component_name, name);
+    if (position < d_variables.size())
+    {
+        d_variables[position].values.push_back(value);
+        next_variable = position + 1;
+        return;
+    }
+    variable_index.insert(TExportKey(component_name, name), d_variables.size());
+    d_variables.push_back(TExportVariable{component_name, name, {value}});
     next_variable = d_variables.size();
 }
 
@@ -312,21 +502,41 @@ void TExportData::Build_Variable_Lines()
 
 void TExportData::Build_Data_Lines()
 {
-    if (!d_series.empty())
+    TValueCells position_cells(3, [](double) { return 1; });
+    TValueCells value_cells(9, Value_Display_Decimals);
+    TValueCells variable_cells(9, Variable_Display_Decimals);
+    const auto append_line =
+        [this](const QString& head, TValueCells* cells, const std::vector<double>& values)
     {
-        QString full = QStringLiteral(",,Position (mm)");
-        QString display = full;
-        for (double length : d_series.front().lengths)
-        {
-            full += QLatin1Char(',');
-            Append_Fixed_Number(&full, length, 3);
-            display += QLatin1Char(',');
-            Append_Fixed_Number(&display, length, 1);
-        }
-        data_lines.append(full);
-        data_display_lines.append(display);
-    }
+        cells->Clear(values.size());
+        for (const double value : values)
+            cells->Append(value);
+        data_lines.append(cells->Full_Line(head));
+        data_display_lines.append(cells->Display_Line(head));
+    };
 
+    // The variables of each component in their order, found once: a scan of
+    // all of them for every component made large exports quadratic.
+    QHash<QString, std::vector<std::size_t>> component_variables;
+    for (std::size_t v = 0; v < d_variables.size(); ++v)
+        component_variables[d_variables[v].component_name].push_back(v);
+
+    // the number of lines is known: room for all of them at once
+    int line_count = 4 + static_cast<int>(d_series.size());
+    for (std::size_t i = 0; i < d_series.size(); ++i)
+    {
+        if (i == 0 || d_series[i].component_name != d_series[i - 1].component_name)
+            line_count +=
+                2 + static_cast<int>(component_variables.value(d_series[i].component_name).size());
+    }
+    data_lines.reserve(data_lines.size() + line_count);
+    data_display_lines.reserve(data_display_lines.size() + line_count);
+
+    if (!d_series.empty())
+        append_line(QStringLiteral(",,Position (mm)"), &position_cells, d_series.front().lengths);
+
+    const QString source_label = QStringLiteral(",Source");
+    const QString next_label = QStringLiteral(",");
     QString label;
     for (std::size_t i = 0; i < d_series.size(); ++i)
     {
@@ -341,22 +551,22 @@ void TExportData::Build_Data_Lines()
 
             label = series.is_variable ? QStringLiteral(",Export Variables")
                                        : QStringLiteral(",Local Variables");
-            for (const TExportVariable& variable : d_variables)
+            const auto variables = component_variables.constFind(series.component_name);
+            if (variables != component_variables.constEnd())
             {
-                if (variable.component_name != series.component_name)
-                    continue;
-                Append_Value_Lines(&data_lines, &data_display_lines,
-                                   label + QLatin1Char(',') + Csv_Cell(variable.name),
-                                   variable.values, Variable_Display_Decimals);
-                label = QStringLiteral(",");
+                for (const std::size_t v : *variables)
+                {
+                    const TExportVariable& variable = d_variables[v];
+                    append_line(label % QLatin1Char(',') % Csv_Cell(variable.name), &variable_cells,
+                                variable.values);
+                    label = next_label;
+                }
             }
-            label = QStringLiteral(",Source");
+            label = source_label;
         }
 
-        Append_Value_Lines(&data_lines, &data_display_lines,
-                           label + QLatin1Char(',') + Csv_Cell(series.name), series.values,
-                           Value_Display_Decimals);
-        label = QStringLiteral(",");
+        append_line(label % QLatin1Char(',') % Csv_Cell(series.name), &value_cells, series.values);
+        label = next_label;
     }
 
     data_lines.append(QString());
@@ -367,8 +577,7 @@ void TExportData::Build_Data_Lines()
     combined.reserve(d_points.size());
     for (const TVector2& point : d_points)
         combined.push_back(point.y);
-    Append_Value_Lines(&data_lines, &data_display_lines, QStringLiteral(",,Combined"), combined,
-                       Value_Display_Decimals);
+    append_line(QStringLiteral(",,Combined"), &value_cells, combined);
 }
 
 void TExportData::Build_Fit_Lines()

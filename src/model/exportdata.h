@@ -59,6 +59,16 @@ public:
     void Calculate_Export_Uc();
     void Build_Export_Text();
 
+    // The same as Add_Export_Variable({component_name, name, {value}}),
+    // without a vector for the one value.
+    void Add_Export_Value(const QString& component_name, const QString& name, double value);
+    // The value of a row whose series exists already, as Add_Export_Section
+    // would add it: true when there is that series. After the first length a
+    // calculation needs only this, not the texts of every row again; false
+    // means the row is new and Add_Export_Section must create its series.
+    bool Add_Export_Row_Value(bool is_variable, const QString& component_name, const QString& name,
+                              double value, double length);
+
     // The whole CSV file for the group, in Latin-1 with '\n' line ends. A
     // cell holding a comma, a double quote or a line break is quoted as
     // RFC 4180 does; the expression cell is always quoted.
@@ -91,6 +101,11 @@ public:
     QString Export_Note() const { return export_note; }
 
 private:
+    // Positions of a series or variable; the size of the list when there is none.
+    std::size_t Find_Series(bool is_variable, const QString& component_name,
+                            const QString& name) const;
+    std::size_t Find_Variable(const QString& component_name, const QString& name) const;
+
     void Build_Definition_Lines();
     void Build_Variable_Lines();
     void Build_Data_Lines();

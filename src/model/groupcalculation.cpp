@@ -418,6 +418,13 @@ const TComponent* TGroupCalculation::Identify_Result(const TStoreIndex& index,
     if (found->second >= 0)
         result->component_item_name = component.items[static_cast<size_t>(found->second)].name;
     result->identifier = Selected_Identifier(input, component.name);
+    // A choice of an identifier that was renamed or removed since stands for
+    // the component's own values, as its chooser then shows "[Default]".
+    if (!result->identifier.isEmpty() && result->identifier != Default_Identifier_Text() &&
+        std::none_of(component.instances.begin(), component.instances.end(),
+                     [result](const TComponentIdentifier& identifier)
+                     { return identifier.name == result->identifier; }))
+        result->identifier.clear();
     Log({QStringLiteral("Identifier"), Identifier_Text(result->identifier)});
     return &component;
 }
@@ -585,9 +592,7 @@ TReportSection TGroupCalculation::Start_Section(const TComponent& component,
     return section;
 }
 
-TReportRow TGroupCalculation::Build_Row(const TComponent& component, const TComponentItem& item,
-                                        const QString& identifier, double length, TRowForm form,
-                                        const QString& length_text) const
+TReportRow TGroupCalculation::Row_Texts(const TComponentItem& item, const QString& identifier)
 {
     TReportRow row;
     row.name = item.name;
@@ -602,6 +607,33 @@ TReportRow TGroupCalculation::Build_Row(const TComponent& component, const TComp
     row.temperature = TBudget::Is_Temperature(item.expression_type);
     row.degrees_of_freedom =
         Effective_Degrees_Of_Freedom(item.degrees_of_freedom, item.reliability_percent);
+    return row;
+}
+
+void TGroupCalculation::Log_Export_Row(const TComponent& component, const TComponentItem& item,
+                                       double value, double length,
+                                       const QString& length_text) const
+{
+    if (!log_sink.Shows(LOG_ALL))
+        return;
+    if (export_columns.size() != 4)
+        export_columns = QStringList{QString(), QString(), QString(), QString()};
+    export_columns[0] = length_text.isNull()
+                            ? QString(Repeated_Number(length, 3) % QLatin1String(" mm"))
+                            : length_text;
+    QString& value_text = export_columns[1];
+    value_text.resize(0); // keeps its room when the sink kept no copy
+    Append_Fixed_Number(&value_text, value, 6);
+    export_columns[2] = component.name;
+    export_columns[3] = item.name;
+    log_sink(export_columns);
+}
+
+TReportRow TGroupCalculation::Build_Row(const TComponent& component, const TComponentItem& item,
+                                        const QString& identifier, double length, TRowForm form,
+                                        const QString& length_text) const
+{
+    TReportRow row = Row_Texts(item, identifier);
 
     bool valid = false;
     const double value = budget.Evaluate_Item(component, item, identifier, length, &valid);
@@ -616,21 +648,47 @@ TReportRow TGroupCalculation::Build_Row(const TComponent& component, const TComp
         Log({QString(), unit_class, row.expression_type_text, row.value_text, row.sensitivity_text,
              row.distribution_text, Repeated_Number(row.divisor, 6), item.name});
     }
-    else if (log_sink)
+    else
     {
-        if (export_columns.size() != 4)
-            export_columns = QStringList{QString(), QString(), QString(), QString()};
-        export_columns[0] = length_text.isNull()
-                                ? QString(Repeated_Number(length, 3) % QLatin1String(" mm"))
-                                : length_text;
-        QString& value_text = export_columns[1];
-        value_text.resize(0); // keeps its room when the sink kept no copy
-        Append_Fixed_Number(&value_text, row.value, 6);
-        export_columns[2] = component.name;
-        export_columns[3] = item.name;
-        log_sink(export_columns);
+        Log_Export_Row(component, item, row.value, length, length_text);
     }
     return row;
+}
+
+void TGroupCalculation::Export_Row(const TComponent& component, const TComponentItem& item,
+                                   const TGroupItemResult& result, bool is_variable, double length,
+                                   const QString& length_text, TExportData& data)
+{
+    // After the first length a row's series exists and only its value is
+    // new: the texts of every row at every length were a large share of an
+    // export.
+    bool valid = false;
+    double value = budget.Evaluate_Item(component, item, result.identifier, length, &valid);
+    if (!valid)
+        value = 0.0;
+    Log_Export_Row(component, item, value, length, length_text);
+    if (!valid && !is_variable)
+    {
+        TCalculationProblem problem;
+        problem.kind = TCalculationProblem::PROBLEM_ITEM;
+        problem.component_name = result.component_name;
+        problem.item_name = item.name;
+        problem.expression = TBudget::Item_Expression(item, result.identifier);
+        problem.length = length;
+        Add_Problem(problem);
+    }
+    if (data.Add_Export_Row_Value(is_variable, result.component_name, item.name, value, length))
+        return;
+
+    TReportSection section;
+    section.component_name = result.component_name;
+    section.identifier = result.identifier;
+    section.is_variable = is_variable;
+    TReportRow row = Row_Texts(item, result.identifier);
+    row.valid = valid;
+    row.value = value;
+    section.rows.push_back(std::move(row));
+    data.Add_Export_Section(section, length);
 }
 
 void TGroupCalculation::Add_Problem(const TCalculationProblem& problem)
@@ -823,7 +881,7 @@ bool TGroupCalculation::Export_At(const TStoreIndex& index, double length, TExpo
     budget.Clear_Variables();
     for (const TVariable& variable : global_variables)
     {
-        data.Add_Export_Variable(TExportVariable{QString(), variable.name, {variable.value}});
+        data.Add_Export_Value(QString(), variable.name, variable.value);
         budget.Set_Variable(variable.name, variable.value);
     }
 
@@ -841,7 +899,7 @@ bool TGroupCalculation::Export_At(const TStoreIndex& index, double length, TExpo
         if (exported.contains(key))
             return;
         exported.insert(key);
-        data.Add_Export_Variable(TExportVariable{component_name, name, {value}});
+        data.Add_Export_Value(component_name, name, value);
     };
 
     for (const TGroupItemResult& result : variable_results)
@@ -853,7 +911,6 @@ bool TGroupCalculation::Export_At(const TStoreIndex& index, double length, TExpo
         }
         const TComponent& component = index.Component(result.component_name);
 
-        TReportSection section = Start_Section(component, result, true);
         const TVariable& variable = result.local_variables.front();
         double value = 0.0;
         if (Set_User_Variable(index, result, length, &value))
@@ -869,10 +926,8 @@ bool TGroupCalculation::Export_At(const TStoreIndex& index, double length, TExpo
         for (const TComponentItem& item : component.items)
         {
             if (result.component_item_name.isEmpty() || item.name == result.component_item_name)
-                section.rows.push_back(
-                    Build_Row(component, item, result.identifier, length, ROW_EXPORT, length_text));
+                Export_Row(component, item, result, true, length, length_text, data);
         }
-        data.Add_Export_Section(section, length);
     }
 
     TUnitClass unit_class;
@@ -885,7 +940,6 @@ bool TGroupCalculation::Export_At(const TStoreIndex& index, double length, TExpo
         }
         const TComponent& component = index.Component(result.component_name);
 
-        TReportSection section = Start_Section(component, result, false);
         for (const TVariable& variable : result.local_variables)
         {
             const double value = Local_Variable_Value(result, variable, length);
@@ -902,11 +956,8 @@ bool TGroupCalculation::Export_At(const TStoreIndex& index, double length, TExpo
                 Log({Mix_Message()});
                 return false;
             }
-            section.rows.push_back(
-                Build_Row(component, item, result.identifier, length, ROW_EXPORT, length_text));
+            Export_Row(component, item, result, false, length, length_text, data);
         }
-        Add_Invalid_Rows(section, length);
-        data.Add_Export_Section(section, length);
     }
     return true;
 }

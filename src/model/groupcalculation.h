@@ -205,6 +205,16 @@ private:
                          const QString& identifier, double length, TRowForm form,
                          const QString& length_text = QString()) const;
     bool Export_At(const TStoreIndex& index, double length, TExportData& data);
+    // The texts of an item's row for the identifier; no value yet.
+    static TReportRow Row_Texts(const TComponentItem& item, const QString& identifier);
+    // The export form's log line of a row, when the sink shows such lines.
+    void Log_Export_Row(const TComponent& component, const TComponentItem& item, double value,
+                        double length, const QString& length_text) const;
+    // One row of the export at `length`, handed to `data`; a row that cannot
+    // be evaluated counts as 0.0 there and is named among the problems.
+    void Export_Row(const TComponent& component, const TComponentItem& item,
+                    const TGroupItemResult& result, bool is_variable, double length,
+                    const QString& length_text, TExportData& data);
     void Log(const QStringList& columns) const;
 
     TBudget& budget;

@@ -25,10 +25,6 @@ const TReservedVariable reserved_variables[] = {
     {"L", "Test Length"},
 };
 
-double Rounded(double value, TFieldDecimals decimals)
-{
-    return Field_Text(value, decimals).toDouble();
-}
 } // namespace
 
 std::vector<TVariable> Reserved_Variables()
@@ -56,9 +52,19 @@ bool Is_Reserved_Name(const QString& name)
     return false;
 }
 
+double Expansion_Mm_From_Um(double um_per_m_per_c)
+{
+    return um_per_m_per_c / 1000.0;
+}
+
+double Expansion_Um_From_Mm(double mm_per_m_per_c)
+{
+    return mm_per_m_per_c * 1000.0;
+}
+
 double Machine_Expansion_Coefficient(const TUserInput& input)
 {
-    return input.machine_expansion_coefficient / 1000.0;
+    return Expansion_Mm_From_Um(input.machine_expansion_coefficient);
 }
 
 double Reserved_Value(const QString& name, const TUserInput& input, double standard_deviation,
@@ -109,17 +115,22 @@ QString Field_Text(double value, TFieldDecimals decimals)
     return QString::number(value, 'f', static_cast<int>(decimals));
 }
 
+double Field_Rounded(double value, TFieldDecimals decimals)
+{
+    return Field_Text(value, decimals).toDouble();
+}
+
 TUserInput Field_Rounded_User_Input(const TUserInput& input)
 {
     TUserInput shown;
     shown.machine_expansion_coefficient =
-        Rounded(input.machine_expansion_coefficient, DECIMALS_EXPANSION_COEFFICIENT);
-    shown.machine_scale = Rounded(input.machine_scale, DECIMALS_SCALE_RESOLUTION);
-    shown.temperature_minimum = Rounded(input.temperature_minimum, DECIMALS_TEMPERATURE);
-    shown.temperature_maximum = Rounded(input.temperature_maximum, DECIMALS_TEMPERATURE);
-    shown.temperature_gradient = Rounded(input.temperature_gradient, DECIMALS_TEMPERATURE);
-    shown.report_increment = Rounded(input.report_increment, DECIMALS_POSITION);
-    shown.report_end = Rounded(input.report_end, DECIMALS_POSITION);
+        Field_Rounded(input.machine_expansion_coefficient, DECIMALS_EXPANSION_COEFFICIENT);
+    shown.machine_scale = Field_Rounded(input.machine_scale, DECIMALS_SCALE_RESOLUTION);
+    shown.temperature_minimum = Field_Rounded(input.temperature_minimum, DECIMALS_TEMPERATURE);
+    shown.temperature_maximum = Field_Rounded(input.temperature_maximum, DECIMALS_TEMPERATURE);
+    shown.temperature_gradient = Field_Rounded(input.temperature_gradient, DECIMALS_TEMPERATURE);
+    shown.report_increment = Field_Rounded(input.report_increment, DECIMALS_POSITION);
+    shown.report_end = Field_Rounded(input.report_end, DECIMALS_POSITION);
     return shown;
 }
 

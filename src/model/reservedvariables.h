@@ -28,8 +28,14 @@ bool Is_Reserved_Name(const QString& name);
 double Reserved_Value(const QString& name, const TUserInput& input, double standard_deviation,
                       bool* valid);
 
+// Expansion coefficients are typed, shown and stored in files in um per metre
+// per degree C, and calculated in mm per metre per degree C, as the
+// expressions take lengths in mm.
+double Expansion_Mm_From_Um(double um_per_m_per_c);
+double Expansion_Um_From_Mm(double mm_per_m_per_c);
+
 // The machine expansion coefficient in mm per metre per degree C (the typed
-// value in um/m/C divided by 1000).
+// value is in um/m/C).
 double Machine_Expansion_Coefficient(const TUserInput& input);
 
 // The decimals of the variables page's measurement-condition fields. A value
@@ -44,6 +50,8 @@ enum TFieldDecimals
 
 // The text a field shows for a value.
 QString Field_Text(double value, TFieldDecimals decimals);
+// The value as its field holds it once typed: rounded to the field's decimals.
+double Field_Rounded(double value, TFieldDecimals decimals);
 
 // The user input as the variables page holds it after showing it: every value
 // rounded to the decimals of its field, as the page's fields write them.

@@ -212,18 +212,18 @@ QStringList TBudget::Group_Item_Names() const
 {
     QStringList names;
     for (const TComponent& component : d_components)
-    {
-        if (component.mode == MODE_SUM)
-        {
-            names.append(component.name);
-            continue;
-        }
-        for (const TComponentItem& item : component.items)
-        {
-            const QString name = component.name + group_item_separator + item.name;
-            names.append(name);
-        }
-    }
+        names.append(Component_Group_Item_Names(component));
+    return names;
+}
+
+QStringList TBudget::Component_Group_Item_Names(const TComponent& component)
+{
+    if (component.mode == MODE_SUM)
+        return QStringList{component.name};
+    QStringList names;
+    names.reserve(static_cast<int>(component.items.size()));
+    for (const TComponentItem& item : component.items)
+        names.append(component.name + group_item_separator + item.name);
     return names;
 }
 

@@ -98,6 +98,8 @@ public:
     static QStringList Distribution_Names();
     static QStringList Uncertainty_Type_Names();
     QStringList Group_Item_Names() const;
+    // the names one component gives to that list
+    static QStringList Component_Group_Item_Names(const TComponent& component);
 
     // expression resolution
     bool Default_Expression(const QString& component_name, const QString& item_name,

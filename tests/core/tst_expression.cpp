@@ -48,6 +48,64 @@ bool Same_Result(double actual, double expected)
 {
     return (std::isnan(actual) && std::isnan(expected)) || actual == expected;
 }
+
+// The bound set for one test, and the one before restored however it ends.
+class TCacheBound
+{
+public:
+    explicit TCacheBound(std::size_t bytes) : before(TExpression::Cache_Bound())
+    {
+        TExpression::Set_Cache_Bound(bytes);
+    }
+    ~TCacheBound() { TExpression::Set_Cache_Bound(before); }
+    TCacheBound(const TCacheBound&) = delete;
+    TCacheBound& operator=(const TCacheBound&) = delete;
+
+private:
+    std::size_t before;
+};
+
+// One length of an export as the group calculation runs it: the global
+// variables loaded afresh, then the user variables one after another with
+// the texts of their group item evaluated before each is set, then every
+// item's text (a distinct one per item) under the full list of names. The
+// texts are "k+L*2" and the like, whose results are exact. False (with the
+// failing text) on a wrong result.
+bool Run_Export_Length(TExpression* evaluator, int user_variables, int items, double length,
+                       QString* failure)
+{
+    static const char* const globals[] = {"CTEm", "Sr",   "Td",   "Tr", "Tg",
+                                          "Sdev", "CTEc", "CTEd", "Lc", "L"};
+    evaluator->Clear_Variables();
+    for (const char* name : globals)
+        evaluator->Set_Variable(QLatin1String(name), 0.0);
+    evaluator->Set_Variable(QStringLiteral("L"), length);
+    const auto check = [&](const QString& text, double expected)
+    {
+        bool valid = false;
+        const double value = evaluator->Evaluate(text, &valid);
+        if (valid && value == expected)
+            return true;
+        *failure = text;
+        return false;
+    };
+    for (int v = 0; v < user_variables; ++v)
+    {
+        // the user variable's own item, then the variable
+        if (!check(QStringLiteral("%1+L").arg(100000 + v), 100000 + v + length))
+            return false;
+        evaluator->Set_Variable(QStringLiteral("UV%1").arg(v, 4, 10, QLatin1Char('0')), v);
+        if (v > 0 && !check(QStringLiteral("UV%1*2+1").arg(v - 1, 4, 10, QLatin1Char('0')),
+                            (v - 1) * 2.0 + 1.0))
+            return false;
+    }
+    for (int k = 0; k < items; ++k)
+    {
+        if (!check(QStringLiteral("%1+L*2").arg(k), k + length * 2.0))
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 class TestExpression : public QObject
@@ -72,6 +130,9 @@ private slots:
     void long_flat_expressions();
     void results_follow_changed_values_and_names();
     void copies_are_independent();
+    void an_export_compiles_each_text_once_data();
+    void an_export_compiles_each_text_once();
+    void cache_stays_within_its_bound();
 };
 
 void TestExpression::evaluation_data()
@@ -495,6 +556,69 @@ void TestExpression::copies_are_independent()
     copy.Clear_Variables();
     QCOMPARE(original.Evaluate(QStringLiteral("A+B")), 6.0);
     QCOMPARE(copy.Variable_Count(), 0);
+}
+
+void TestExpression::an_export_compiles_each_text_once_data()
+{
+    QTest::addColumn<int>("user_variables");
+    QTest::addColumn<int>("items");
+
+    // 5000 components of 5 items: some 25 000 texts and 1000 user variables
+    QTest::newRow("100 components") << 20 << 500;
+    QTest::newRow("1000 components") << 200 << 5000;
+    QTest::newRow("5000 components") << 1000 << 25000;
+}
+
+void TestExpression::an_export_compiles_each_text_once()
+{
+    QFETCH(int, user_variables);
+    QFETCH(int, items);
+
+    TExpression evaluator;
+    QString failure;
+    QVERIFY2(Run_Export_Length(&evaluator, user_variables, items, 0.0, &failure),
+             qPrintable(failure));
+    const unsigned long long first_length = evaluator.Compiled_Count();
+    QVERIFY(first_length >= static_cast<unsigned long long>(items));
+    for (int length = 1; length <= 3; ++length)
+        QVERIFY2(Run_Export_Length(&evaluator, user_variables, items, length * 10.0, &failure),
+                 qPrintable(failure));
+    // every later length finds everything it needs
+    QCOMPARE(evaluator.Compiled_Count(), first_length);
+    QVERIFY(evaluator.Cached_Bytes() <= TExpression::Cache_Bound());
+}
+
+void TestExpression::cache_stays_within_its_bound()
+{
+    const std::size_t bound = 96 * 1024;
+    const TCacheBound guard(bound);
+    TExpression evaluator;
+    QString failure;
+    unsigned long long compiled_before = 0;
+    for (int length = 0; length < 6; ++length)
+    {
+        QVERIFY2(Run_Export_Length(&evaluator, 40, 3000, length * 10.0, &failure),
+                 qPrintable(failure));
+        QVERIFY2(evaluator.Cached_Bytes() <= bound,
+                 qPrintable(QString::number(evaluator.Cached_Bytes())));
+        if (length == 0)
+            compiled_before = evaluator.Compiled_Count();
+    }
+    // Too small for the whole export, but what it keeps is still found: the
+    // later lengths compile well under all of their texts again.
+    const unsigned long long per_length = (evaluator.Compiled_Count() - compiled_before) / 5;
+    QVERIFY2(per_length < 2900, qPrintable(QString::number(per_length)));
+
+    // a copy keeps its own cache, within the same bound
+    TExpression copy(evaluator);
+    QVERIFY2(Run_Export_Length(&copy, 40, 3000, 5.0, &failure), qPrintable(failure));
+    QVERIFY(copy.Cached_Bytes() <= bound);
+
+    // lowering the bound takes effect with the next text compiled
+    TExpression::Set_Cache_Bound(8 * 1024);
+    QVERIFY2(Run_Export_Length(&evaluator, 40, 3000, 7.0, &failure), qPrintable(failure));
+    QVERIFY2(evaluator.Cached_Bytes() <= 8 * 1024,
+             qPrintable(QString::number(evaluator.Cached_Bytes())));
 }
 
 QTEST_GUILESS_MAIN(TestExpression)

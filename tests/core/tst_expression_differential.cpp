@@ -305,6 +305,22 @@ bool Same(double a, double b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+// The bound set for one case, and the one before restored however it ends.
+class TCacheBound
+{
+public:
+    explicit TCacheBound(std::size_t bytes) : before(TExpression::Cache_Bound())
+    {
+        TExpression::Set_Cache_Bound(bytes);
+    }
+    ~TCacheBound() { TExpression::Set_Cache_Bound(before); }
+    TCacheBound(const TCacheBound&) = delete;
+    TCacheBound& operator=(const TCacheBound&) = delete;
+
+private:
+    std::size_t before;
+};
+
 QString Describe(const TLiteralExpression& literal, const QString& expression)
 {
     QString variables;
@@ -322,6 +338,7 @@ class TestExpressionDifferential : public QObject
 private slots:
     void generated_corpus();
     void hand_picked_against_many_variable_sets();
+    void export_runs_under_small_cache_bounds();
 };
 
 void TestExpressionDifferential::generated_corpus()
@@ -489,6 +506,97 @@ void TestExpressionDifferential::hand_picked_against_many_variable_sets()
         }
     }
     QCOMPARE(mismatches, 0);
+}
+
+// Runs as an export makes them: the global names loaded afresh, further names
+// added one at a time with texts evaluated in between (the user variables),
+// then every text, and all of it again after a clear (the next length), now
+// and then with the names in another order or another value, and half-way
+// through with other names and texts, as for another group. Under bounds so
+// small that lists of names and programs are refused, swept and dropped all
+// the time, and under the normal one.
+void TestExpressionDifferential::export_runs_under_small_cache_bounds()
+{
+    const std::size_t bounds[] = {512, 4 * 1024, 32 * 1024, TExpression::Cache_Bound()};
+    TRandom random(0xCAC4EB0C4DULL);
+    int mismatches = 0;
+    int evaluations = 0;
+    const auto compare =
+        [&](TExpression& expression, const TLiteralExpression& literal, const QString& text)
+    {
+        bool valid = false;
+        bool literal_valid = false;
+        const double value = expression.Evaluate(text, &valid);
+        const double literal_value = literal.Evaluate(text, &literal_valid);
+        ++evaluations;
+        if (valid == literal_valid && Same(value, literal_value))
+            return;
+        ++mismatches;
+        qWarning("%s: %s (%d) against %s (%d)", qPrintable(Describe(literal, text)),
+                 qPrintable(QString::number(value, 'g', 17)), valid,
+                 qPrintable(QString::number(literal_value, 'g', 17)), literal_valid);
+    };
+
+    for (int c = 0; c < 120 && mismatches < 5; ++c)
+    {
+        const TCacheBound bound(bounds[c % 4]);
+        TExpression expression;
+        TLiteralExpression literal;
+        TGenerator generator(&random);
+        std::vector<TExpressionVariable> base;
+        std::vector<TExpressionVariable> added;
+        const bool odd = random.Chance(25);
+        for (int i = random.Below(9); i > 0; --i)
+            base.push_back({random.Pick(Plain_Names()), Random_Value(&random)});
+        for (int i = 1 + random.Below(10); i > 0; --i)
+            added.push_back(
+                {odd && random.Chance(30) ? random.Pick(Odd_Names()) : random.Pick(Plain_Names()),
+                 Random_Value(&random)});
+        for (const TExpressionVariable& variable : base)
+            generator.names.push_back(variable.name);
+        for (const TExpressionVariable& variable : added)
+            generator.names.push_back(variable.name);
+        std::vector<QString> texts;
+        for (int i = 0; i < 24; ++i)
+            texts.push_back(generator.Expression());
+
+        for (int length = 0; length < 6 && mismatches < 5; ++length)
+        {
+            if (length == 3)
+            {
+                // another group: the lists and texts used so far go out of use
+                for (TExpressionVariable& variable : added)
+                    variable.name = random.Pick(Plain_Names()) + QStringLiteral("_2");
+                for (const TExpressionVariable& variable : added)
+                    generator.names.push_back(variable.name);
+                for (QString& text : texts)
+                    text = generator.Expression();
+            }
+            expression.Clear_Variables();
+            literal.Clear_Variables();
+            for (TExpressionVariable& variable : base)
+            {
+                if (random.Chance(20))
+                    variable.value = Random_Value(&random);
+                expression.Set_Variable(variable.name, variable.value);
+                literal.Set_Variable(variable.name, variable.value);
+            }
+            if (length % 3 == 2 && random.Chance(50))
+                std::swap(added.front(), added.back());
+            for (const TExpressionVariable& variable : added)
+            {
+                for (int i = 0; i < 3; ++i)
+                    compare(expression, literal, random.Pick(texts));
+                expression.Set_Variable(variable.name, variable.value);
+                literal.Set_Variable(variable.name, variable.value);
+            }
+            for (const QString& text : texts)
+                compare(expression, literal, text);
+        }
+        QVERIFY(expression.Cached_Bytes() <= TExpression::Cache_Bound());
+    }
+    QCOMPARE(mismatches, 0);
+    QVERIFY(evaluations >= 20000);
 }
 
 QTEST_GUILESS_MAIN(TestExpressionDifferential)

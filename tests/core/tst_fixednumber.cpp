@@ -41,7 +41,25 @@ private slots:
     void special_values_data();
     void special_values();
     void generated_values();
+    void latin1_text_and_its_domain();
+    void values_next_to_a_half();
 };
+
+namespace
+{
+// The Latin-1 writer's text, or the empty string when it leaves the value to Qt.
+QString Latin1_Text(double value, int decimals)
+{
+    char text[Fixed_Number_Latin1_Size];
+    const int length = Fixed_Number_Latin1(value, decimals, text);
+    return length < 0 ? QString() : QString::fromLatin1(text, length);
+}
+
+bool In_Latin1_Domain(double value, int decimals)
+{
+    return value >= 0.0 && value < 1e15 && !std::signbit(value) && decimals <= 17;
+}
+} // namespace
 
 void TestFixedNumber::special_values_data()
 {
@@ -113,6 +131,69 @@ void TestFixedNumber::generated_values()
                                  .arg(QString::number(value, 'g', 17))
                                  .arg(decimals)
                                  .arg(actual, expected)));
+    }
+}
+
+void TestFixedNumber::latin1_text_and_its_domain()
+{
+    TRandom random(0x1a7171u);
+    const double specials[] = {0.0,
+                               -0.0,
+                               -1.0,
+                               1e15,
+                               1e300,
+                               std::numeric_limits<double>::infinity(),
+                               std::numeric_limits<double>::quiet_NaN(),
+                               0.5,
+                               999.9999999995};
+    for (const double value : specials)
+    {
+        for (const int decimals : {0, 5, 9, 17, 18})
+        {
+            const QString text = Latin1_Text(value, decimals);
+            if (In_Latin1_Domain(value, decimals) && !text.isEmpty())
+                QCOMPARE(text, QString::number(value, 'f', decimals));
+            else
+                QVERIFY2(text.isEmpty() && !(In_Latin1_Domain(value, decimals) && decimals <= 9),
+                         qPrintable(QString::number(value, 'g', 17)));
+        }
+    }
+    for (int n = 0; n < 200000; ++n)
+    {
+        const double value =
+            n % 2 ? random.Unit() * 1200.0 : std::pow(10.0, -12.0 + 26.0 * random.Unit());
+        const int decimals = static_cast<int>(random.Next() % 18);
+        const QString text = Latin1_Text(value, decimals);
+        // the values of a report are never left to Qt
+        if (value < 1e9 && decimals <= 9)
+            QVERIFY(!text.isEmpty());
+        if (!text.isEmpty() && text != QString::number(value, 'f', decimals))
+            QFAIL(qPrintable(QStringLiteral("%1 with %2 decimals: %3")
+                                 .arg(QString::number(value, 'g', 17))
+                                 .arg(decimals)
+                                 .arg(text)));
+    }
+}
+
+// Values a few units in the last place from half-way between two results,
+// where the quick product in doubles alone cannot tell the rounding.
+void TestFixedNumber::values_next_to_a_half()
+{
+    TRandom random(0x4a1fu);
+    for (int n = 0; n < 100000; ++n)
+    {
+        const int decimals = static_cast<int>(random.Next() % 10);
+        const double whole = static_cast<double>(random.Next() % 100000000);
+        double value = (whole + 0.5) / std::pow(10.0, decimals);
+        const int steps = static_cast<int>(random.Next() % 7) - 3;
+        for (int i = 0; i < std::abs(steps); ++i)
+            value = std::nextafter(value, steps > 0 ? 1e300 : 0.0);
+        const QString expected = QString::number(value, 'f', decimals);
+        if (Fixed_Number(value, decimals) != expected || Latin1_Text(value, decimals) != expected)
+            QFAIL(qPrintable(QStringLiteral("%1 with %2 decimals: %3 instead of %4")
+                                 .arg(QString::number(value, 'g', 17))
+                                 .arg(decimals)
+                                 .arg(Fixed_Number(value, decimals), expected)));
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QDomProcessingInstruction>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTextCodec>
 #include <QTextStream>
 #include <QtTest>
 
@@ -46,11 +47,6 @@ QDomElement Open_Root(TXmlFile& xml, const QByteArray& data, bool namespace_proc
     return xml.root_element;
 }
 
-bool Running_As_Root()
-{
-    return ::geteuid() == 0;
-}
-
 struct stat Status(const QString& path)
 {
     struct stat status;
@@ -62,9 +58,13 @@ struct stat Status(const QString& path)
 // An element with `count` attributes a0="0" a1="1" ...
 QByteArray Attributes(int count, const QByteArray& prefix = "a")
 {
+    // piece by piece: `text += a + b` would make room for exactly a + b each time
     QByteArray text;
     for (int i = 0; i < count; ++i)
-        text += ' ' + prefix + QByteArray::number(i) + "=\"" + QByteArray::number(i) + '"';
+    {
+        const QByteArray number = QByteArray::number(i);
+        text.append(' ').append(prefix).append(number).append("=\"").append(number).append('"');
+    }
     return text;
 }
 
@@ -120,6 +120,7 @@ private slots:
     void save_refuses_other_kinds_data();
     void save_refuses_other_kinds();
     void save_keeps_mode_and_group();
+    void utf16_documents_are_bounded_too();
     void failed_open_keeps_the_document();
     void save_file_writes_what_save_data_gives();
     void save_failing_part_way_keeps_the_old_file();
@@ -1175,28 +1176,67 @@ void TestXmlFile::save_failing_part_way_keeps_the_old_file()
 
 void TestXmlFile::save_over_read_only_file_keeps_it()
 {
-    if (Running_As_Root())
-        QSKIP("permission bits do not stop root");
+    // run as an ordinary user: permission bits do not stop root
+    if (strovel_test::Ordinary_User() == static_cast<uid_t>(-1))
+        QSKIP("no ordinary user to run as");
     const QString path = folder.filePath(QStringLiteral("read_only.xml"));
     const QByteArray old_content = "<Root File_Version=\"1\"/>";
     QVERIFY(Write_Bytes(path, old_content));
+    QVERIFY(strovel_test::Give_To_Ordinary_User(path));
     QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
 
-    TXmlFile xml;
-    xml.New_Document(QStringLiteral("Root"), 3);
-    xml.file_name = path;
-    try
-    {
-        xml.Save_File(false);
-        QFAIL("no exception thrown");
-    }
-    catch (const TXmlFileException& error)
-    {
-        QCOMPARE(error.message,
-                 QStringLiteral("ERR:  Cannot open file '%1' for writing").arg(path));
-        QCOMPARE(error.code, 0);
-    }
+    const QString result = strovel_test::Run_As_Ordinary_User(
+        [&path]() -> QString
+        {
+            TXmlFile xml;
+            xml.New_Document(QStringLiteral("Root"), 3);
+            xml.file_name = path;
+            try
+            {
+                xml.Save_File(false);
+                return QStringLiteral("no exception thrown");
+            }
+            catch (const TXmlFileException& error)
+            {
+                return QString::number(error.code) + QLatin1Char(' ') + error.message;
+            }
+        });
+    QCOMPARE(result, QStringLiteral("0 ERR:  Cannot open file '%1' for writing").arg(path));
     QCOMPARE(Read_Bytes(path), old_content);
+}
+
+void TestXmlFile::utf16_documents_are_bounded_too()
+{
+    // the first pass reads the characters, not the bytes, of a document in
+    // UTF-16 (QXmlStreamReader reads no UTF-32)
+    for (const char* codec_name : {"UTF-16LE", "UTF-16BE", "UTF-16"})
+    {
+        const QString declaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>")
+                                        .arg(QLatin1String(codec_name));
+        const QString good =
+            declaration + QStringLiteral("<Root a=\"1\"><v>\u00e9\U0001F600</v></Root>");
+        const QString bad = declaration + QStringLiteral("\n<Root") +
+                            QString::fromLatin1(Attributes(Xml_Maximum_Attributes + 1)) +
+                            QStringLiteral("/>");
+        QTextCodec* codec = QTextCodec::codecForName(codec_name);
+        QVERIFY(codec);
+        TXmlFile xml;
+        const QDomElement root = Open_Root(xml, codec->fromUnicode(good));
+        QCOMPARE(TXmlFile::Get_Node_Text(root.firstChildElement()),
+                 QStringLiteral("\u00e9\U0001F600"));
+        try
+        {
+            Open_Root(xml, codec->fromUnicode(bad));
+            QFAIL(codec_name);
+        }
+        catch (const TXmlFileException& error)
+        {
+            QVERIFY2(error.message.contains(QStringLiteral("at line 2 column ")) &&
+                         error.message.endsWith(
+                             QStringLiteral("more than %1 attributes").arg(Xml_Maximum_Attributes)),
+                     qPrintable(error.message));
+        }
+    }
 }
 
 void TestXmlFile::save_into_unusable_folder()

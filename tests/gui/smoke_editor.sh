@@ -2,11 +2,11 @@
 # Starts the real editor on a virtual X display, once without a file and once
 # with a budget named on the command line, and checks that its main window
 # appears with the title naming the budget, then stops it.
-# Usage: smoke_editor.sh <path to stroveleditor> <budget file>
+# Usage: smoke_editor.sh <path to stroveleditor> <budget file> <version>
 set -u
 
-if [ "$#" -ne 2 ] || [ ! -x "$1" ] || [ ! -f "$2" ]; then
-    echo "usage: $0 <path to stroveleditor> <budget file>" >&2
+if [ "$#" -ne 3 ] || [ ! -x "$1" ] || [ ! -f "$2" ] || [ -z "$3" ]; then
+    echo "usage: $0 <path to stroveleditor> <budget file> <version>" >&2
     exit 2
 fi
 
@@ -53,7 +53,8 @@ expect_window() {
 }
 
 editor_program="$1"
+version="$3"
 status=0
-expect_window "Untitled - Strovel Editor - Version 7.1" || status=1
-expect_window "$(basename "$2") - Strovel Editor - Version 7.1" "$2" || status=1
+expect_window "Untitled - Strovel Editor - Version $version" || status=1
+expect_window "$(basename "$2") - Strovel Editor - Version $version" "$2" || status=1
 exit $status

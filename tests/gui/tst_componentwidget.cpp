@@ -49,6 +49,8 @@ private slots:
     void Rename_Entry_Other_Than_Selected();
     void Selection();
     void Set_Identifiers_Drops_Selection();
+    void Select_Identifier_As_A_Click_Would();
+    void Shown_Date_Text();
 
 private:
     template <typename T> T* Child(const char* name)
@@ -705,6 +707,52 @@ void TestComponentWidget::Set_Identifiers_Drops_Selection()
     SeamAnswers::Name(QStringLiteral("x1"));
     QTest::mouseClick(Child<QToolButton>("add_identifier_button"), Qt::LeftButton);
     QCOMPARE(added->count(), 1);
+}
+
+void TestComponentWidget::Select_Identifier_As_A_Click_Would()
+{
+    page->Set_Identifiers({QStringLiteral("S2"), QStringLiteral("S1"), QStringLiteral("S3")});
+    QCOMPARE(page->Identifier_Names(),
+             (QStringList{QStringLiteral("S2"), QStringLiteral("S1"), QStringLiteral("S3")}));
+    Click_Entry(QStringLiteral("S1"));
+    Click_Entry(QStringLiteral("S3"), Qt::ControlModifier);
+    selected->clear();
+
+    // the one named alone, whatever was selected
+    page->Select_Identifier(QStringLiteral("S2"));
+    QCOMPARE(page->Current_Identifier(), QStringLiteral("S2"));
+    QCOMPARE(List()->selectedItems().size(), 1);
+    QCOMPARE(selected->count(), 1);
+    QCOMPARE(selected->at(0).at(0).toString(), QStringLiteral("S2"));
+    QVERIFY(Child<QDateEdit>("calibration_date_edit")->isEnabled());
+
+    // an unknown or empty name selects none
+    page->Select_Identifier(QStringLiteral("s2"));
+    QCOMPARE(page->Current_Identifier(), QString());
+    QVERIFY(List()->selectedItems().isEmpty());
+    QCOMPARE(selected->last().at(0).toString(), QString());
+    page->Select_Identifier(QStringLiteral("S3"));
+    page->Select_Identifier(QString());
+    QVERIFY(List()->selectedItems().isEmpty());
+    QCOMPARE(changed->count(), 0);
+}
+
+void TestComponentWidget::Shown_Date_Text()
+{
+    // as Calibration_Date reads the editor after Set_Dates showed the text,
+    // whatever the user's locale
+    const QStringList stored = {QStringLiteral("Mar 5 2024"), QStringLiteral("Dec 31 1999"),
+                                QStringLiteral("Thu Dec 17 2026"), QString(),
+                                QStringLiteral("not a date")};
+    for (const QString& text : stored)
+    {
+        page->Set_Dates(text, text);
+        QCOMPARE(TComponentWidget::Shown_Date_Text(text), page->Calibration_Date());
+        QCOMPARE(TComponentWidget::Shown_Date_Text(text), page->Calibration_Due_Date());
+    }
+    QCOMPARE(TComponentWidget::Shown_Date_Text(QStringLiteral("Mar 5 2024")),
+             QStringLiteral("Mar 5 2024"));
+    QCOMPARE(changed->count(), 0);
 }
 
 // Runs under a German system locale, so that anything the page formats or

@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -59,6 +60,8 @@ private slots:
     void Refused_Names_Are_Explained_data();
     void Refused_Names_Are_Explained();
     void Refused_Renames_Are_Explained();
+    void Refused_Page_Names_Are_Explained_data();
+    void Refused_Page_Names_Are_Explained();
 
 private:
     QAction* Action(const char* name) const;
@@ -146,7 +149,8 @@ QTabWidget* TestMainFrame::Tabs() const
 
 void TestMainFrame::Start_State()
 {
-    QCOMPARE(editor->windowTitle(), QStringLiteral("Untitled[*] - Strovel Editor - Version 7.1"));
+    QCOMPARE(editor->windowTitle(),
+             QStringLiteral("Untitled[*] - Strovel Editor - Version " STROVEL_VERSION));
     QVERIFY(!editor->isWindowModified());
     QVERIFY(editor->windowFilePath().isEmpty());
     QCOMPARE(editor->statusBar()->objectName(), QStringLiteral("status_bar"));
@@ -269,8 +273,9 @@ void TestMainFrame::Tool_Bar_And_Menus()
     QCOMPARE(tool_bar->orientation(), Qt::Horizontal);
     QCOMPARE(Action_Names(tool_bar),
              QStringList({"new_action", "-", "open_action", "save_action", "save_as_action", "-",
-                          "view_components_action", "view_variables_action", "view_groups_action",
-                          "view_report_action", "view_log_action"}));
+                          "undo_action", "redo_action", "-", "view_components_action",
+                          "view_variables_action", "view_groups_action", "view_report_action",
+                          "view_log_action"}));
 
     QMenuBar* menu_bar = editor->menuBar();
     QCOMPARE(menu_bar->objectName(), QStringLiteral("menu_bar"));
@@ -289,7 +294,8 @@ void TestMainFrame::Tool_Bar_And_Menus()
     QVERIFY(!recent->isEnabled());
     QVERIFY(recent->actions().isEmpty());
     QCOMPARE(Action_Names(menus.at(1)->menu()),
-             QStringList({"add_budget_item_action", "remove_budget_item_action", "-"}));
+             QStringList({"undo_action", "redo_action", "-", "add_budget_item_action",
+                          "remove_budget_item_action", "-"}));
     QCOMPARE(Action_Names(menus.at(2)->menu()),
              QStringList({"view_components_action", "view_variables_action", "view_groups_action",
                           "view_report_action", "view_log_action"}));
@@ -496,7 +502,8 @@ void TestMainFrame::Title_Shows_The_Modified_State()
     QVERIFY(!editor->isWindowModified());
     editor->Set_Modified();
     QVERIFY(editor->isWindowModified());
-    QCOMPARE(editor->windowTitle(), QStringLiteral("Untitled[*] - Strovel Editor - Version 7.1"));
+    QCOMPARE(editor->windowTitle(),
+             QStringLiteral("Untitled[*] - Strovel Editor - Version " STROVEL_VERSION));
 }
 
 void TestMainFrame::Log_Page_Opens_At_Column_0_data()
@@ -686,6 +693,45 @@ void TestMainFrame::Refused_Renames_Are_Explained()
              QStringLiteral("Not renamed: a name cannot be blank"));
     QCOMPARE(editor->Budget().Component_Names(),
              (QStringList{QStringLiteral("Probe"), QStringLiteral("Plate")}));
+}
+
+void TestMainFrame::Refused_Page_Names_Are_Explained_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("status");
+
+    QTest::newRow("variable named like a reserved one")
+        << "variables_page"
+        << "ctem"
+        << "Not added: the name \"ctem\" is used already (letter case aside)";
+    QTest::newRow("blank variable") << "variables_page"
+                                    << ""
+                                    << "Not added: a name cannot be blank";
+    QTest::newRow("second group of a name")
+        << "report_groups_page"
+        << "Gauges"
+        << "Not added: a report group named \"Gauges\" exists already";
+    QTest::newRow("blank group") << "report_groups_page"
+                                 << ""
+                                 << "Not added: a name cannot be blank";
+}
+
+void TestMainFrame::Refused_Page_Names_Are_Explained()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, name);
+    QFETCH(QString, status);
+
+    QWidget* shown = editor->findChild<QWidget*>(page);
+    QVERIFY(shown);
+    QToolButton* add = shown->findChild<QToolButton*>(QStringLiteral("add_button"));
+    QVERIFY(add);
+    SeamAnswers::Name(QStringLiteral("Gauges"));
+    add->click(); // a first group of the name; a variable "Gauges" on the variables page
+    SeamAnswers::Name(name);
+    add->click();
+    QCOMPARE(editor->statusBar()->currentMessage(), status);
 }
 
 QTEST_MAIN(TestMainFrame)

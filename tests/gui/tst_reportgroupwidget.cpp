@@ -1,3 +1,4 @@
+#include "budgetundostack.h"
 #include "reportgroupwidget.h"
 #include "seamanswers.h"
 
@@ -29,6 +30,7 @@ private slots:
     void renameWithSeveralSelectedChangesNothing();
     void settersEmitNothing();
     void closingWhileEditingIsSafe();
+    void editsAreStepsOfTheDocument();
 
 private:
     void Click(QListWidget* list, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
@@ -169,12 +171,24 @@ void TestReportGroupWidget::selectingGroupShowsItemsSilently()
     Click(groups, 0);
     QVERIFY(available->isEnabled());
     QCOMPARE(page->Current_Group(), QStringLiteral("G1"));
-    QCOMPARE(Selected_Available(), QStringList({QStringLiteral("A"), QStringLiteral("C")}));
+    // a name the budget does not offer is shown below its items, marked
+    QCOMPARE(Selected_Available(),
+             QStringList({QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("Gone")}));
+    QCOMPARE(available->count(), 5);
+    QListWidgetItem* gone = available->item(4);
+    QVERIFY(gone->font().italic());
+    QCOMPARE(gone->toolTip(), QStringLiteral("No longer in the budget"));
+    QVERIFY(!available->item(0)->font().italic());
+    QVERIFY(available->item(0)->toolTip().isEmpty());
+    QVERIFY(!groups->item(0)->toolTip().isEmpty());
+    QVERIFY(groups->item(1)->toolTip().isEmpty());
     Click(groups, 1);
     QCOMPARE(page->Current_Group(), QStringLiteral("G2"));
     QCOMPARE(Selected_Available(), QStringList({QStringLiteral("B - y")}));
+    // the marked entry belonged to the group shown before
+    QCOMPARE(available->count(), 4);
     QCOMPARE(spy.count(), 0);
-    // a name without an entry stays in the group until its items are changed
+    // a name without an entry stays in the group
     QCOMPARE(page->Group_Items(QStringLiteral("G1")),
              QStringList({QStringLiteral("C"), QStringLiteral("Gone"), QStringLiteral("A")}));
     QCOMPARE(page->Group_Items(QStringLiteral("g1")), QStringList());
@@ -188,12 +202,19 @@ void TestReportGroupWidget::changingItemsEmitsOnce()
     Click(groups, 0);
     QSignalSpy spy(page, &TReportGroupWidget::Report_Groups_Changed);
 
+    // the marked entry stays selected, and so in the group, until the user deselects it
     Click(available, 2, Qt::ControlModifier);
     QCOMPARE(spy.count(), 1);
+    QStringList items = page->Group_Items(QStringLiteral("G1"));
+    items.sort();
+    QCOMPARE(items,
+             QStringList({QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("Gone")}));
+    Click(available, 3, Qt::ControlModifier);
+    QCOMPARE(spy.count(), 2);
     QCOMPARE(page->Group_Items(QStringLiteral("G1")),
              QStringList({QStringLiteral("A"), QStringLiteral("C")}));
     Click(available, 1);
-    QCOMPARE(spy.count(), 2);
+    QCOMPARE(spy.count(), 3);
     QCOMPARE(page->Group_Items(QStringLiteral("G1")), QStringList({QStringLiteral("B - x")}));
     QCOMPARE(page->Group_Items(QStringLiteral("G2")), QStringList({QStringLiteral("C")}));
 }
@@ -354,6 +375,54 @@ void TestReportGroupWidget::closingWhileEditingIsSafe()
     // the page goes while the entry is still being edited (the window closes)
     delete page;
     page = nullptr;
+}
+
+void TestReportGroupWidget::editsAreStepsOfTheDocument()
+{
+    TBudgetUndoStack* stack = page->Undo_Stack();
+    QVERIFY(stack);
+    page->Set_Group_Items({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+    page->Set_Groups({{QStringLiteral("G1"), {QStringLiteral("A")}}});
+    const int start = stack->index();
+    QSignalSpy shown(stack, &TBudgetUndoStack::Location_Shown);
+
+    Click(groups, 0);
+    QCOMPARE(stack->index(), start);
+    Click(available, 2, Qt::ControlModifier);
+    Create(QStringLiteral("G2"));
+    Click(groups, 1);
+    Rename_Entry(1, QStringLiteral("Second"));
+    QCOMPARE(stack->index(), start + 3);
+    QCOMPARE(stack->undoText(), QStringLiteral("Rename Report Group"));
+
+    stack->undo();
+    QCOMPARE(page->Group_Names(), (QStringList{QStringLiteral("G1"), QStringLiteral("G2")}));
+    QCOMPARE(groups->item(1)->text(), QStringLiteral("G2"));
+    stack->undo();
+    QCOMPARE(page->Group_Names(), QStringList{QStringLiteral("G1")});
+    QCOMPARE(groups->count(), 1);
+    stack->undo();
+    // the undo shows the group it changed, with its items as they were
+    QCOMPARE(page->Current_Group(), QStringLiteral("G1"));
+    QCOMPARE(Selected_Available(), QStringList{QStringLiteral("A")});
+    QCOMPARE(shown.count(), 3);
+
+    stack->redo();
+    stack->redo();
+    stack->redo();
+    QCOMPARE(page->Group_Names(), (QStringList{QStringLiteral("G1"), QStringLiteral("Second")}));
+    QCOMPARE(page->Current_Group(), QStringLiteral("Second"));
+    QCOMPARE(Selected_Available(), (QStringList{QStringLiteral("A"), QStringLiteral("C")}));
+
+    Click(groups, 0);
+    Click(groups, 1, Qt::ControlModifier);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    QCOMPARE(stack->undoText(), QStringLiteral("Remove Report Groups"));
+    QCOMPARE(groups->count(), 0);
+    stack->undo();
+    QCOMPARE(groups->count(), 2);
+    QCOMPARE(page->Group_Items(QStringLiteral("Second")),
+             (QStringList{QStringLiteral("A"), QStringLiteral("C")}));
 }
 
 QTEST_MAIN(TestReportGroupWidget)

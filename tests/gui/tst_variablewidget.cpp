@@ -1,3 +1,4 @@
+#include "budgetundostack.h"
 #include "optioneditor.h"
 #include "precondition.h"
 #include "seamanswers.h"
@@ -74,6 +75,9 @@ private slots:
     void groupItemsThatVanishKeepDescription();
     void settersEmitNothing();
     void preconditions();
+    void editsAreStepsOfTheDocument();
+    void fieldsKeepWhatTheFileKeeps();
+    void pagesOnOneDocumentShowTheSame();
 
 private:
     QLineEdit* Field(const char* name) const;
@@ -599,6 +603,101 @@ void TestVariableWidget::preconditions()
     bool valid = true;
     QCOMPARE(page->Reserved_Value(10, &valid), 0.0);
     QVERIFY(!valid);
+}
+
+void TestVariableWidget::editsAreStepsOfTheDocument()
+{
+    TBudgetUndoStack* stack = page->Undo_Stack();
+    QVERIFY(stack);
+    page->Set_Group_Items({QStringLiteral("A"), QStringLiteral("B - x")});
+
+    // leaving fields unchanged is no step
+    for (const char* name : field_names)
+    {
+        Field(name)->setFocus();
+        Field(name)->clearFocus();
+    }
+    QCOMPARE(stack->count(), 0);
+
+    Type_Into("minimum_temperature_field", QStringLiteral("18.5"));
+    Add(QStringLiteral("U1"));
+    Click_Row(10, 1);
+    QComboBox* combo = list->viewport()->findChild<QComboBox*>();
+    QVERIFY(combo);
+    QTest::keyClick(combo, Qt::Key_Down);
+    QCOMPARE(stack->count(), 3);
+    QCOMPARE(stack->undoText(), QStringLiteral("Change Variable Item"));
+    QCOMPARE(page->Variable(10).description, QStringLiteral("A"));
+
+    stack->undo();
+    QCOMPARE(page->Variable(10).description, QString());
+    QCOMPARE(list->OptionValue(10), QStringLiteral("[no selection]"));
+    stack->undo();
+    QCOMPARE(page->Variable_Count(), 10u);
+    QCOMPARE(list->topLevelItemCount(), 10);
+    stack->undo();
+    QCOMPARE(page->User_Input().temperature_minimum, 20.0);
+    QCOMPARE(Field("minimum_temperature_field")->text().toDouble(), 20.0);
+    QCOMPARE(Reserved(QStringLiteral("Td")), 0.0);
+
+    stack->redo();
+    stack->redo();
+    stack->redo();
+    QCOMPARE(Field("minimum_temperature_field")->text(), QStringLiteral("18.50"));
+    QCOMPARE(Reserved(QStringLiteral("Td")), 0.75);
+    QCOMPARE(list->OptionName(10), QStringLiteral("U1"));
+    QCOMPARE(list->OptionValue(10), QStringLiteral("A"));
+}
+
+void TestVariableWidget::fieldsKeepWhatTheFileKeeps()
+{
+    // a typed value that has more decimals than the file keeps is taken as the
+    // file will keep it, and shown so
+    Type_Into("machine_expansion_coefficient_field", QStringLiteral("11.567"));
+    QCOMPARE(page->User_Input().machine_expansion_coefficient, 11.57);
+    QCOMPARE(Field("machine_expansion_coefficient_field")->text(), QStringLiteral("11.57"));
+    Type_Into("scale_resolution_field", QStringLiteral("0.00012345"));
+    QCOMPARE(page->User_Input().machine_scale, 0.000123);
+    // a value the field's decimals show exactly keeps its text as typed
+    Type_Into("increment_field", QStringLiteral("25"));
+    QCOMPARE(Field("increment_field")->text(), QStringLiteral("25"));
+    QCOMPARE(page->Report_Increment(), 25.0);
+    // typing the stored value with more zeros is no change
+    TBudgetUndoStack* stack = page->Undo_Stack();
+    const int steps = stack->count();
+    Type_Into("increment_field", QStringLiteral("25.0004"));
+    QCOMPARE(stack->count(), steps);
+    QCOMPARE(Field("increment_field")->text(), QStringLiteral("25.000"));
+    // the deviation is no part of the file and is kept as typed
+    Type_Into("standard_deviation_field", QStringLiteral("0.00125"));
+    QCOMPARE(page->Standard_Deviation(), 0.00125);
+    QCOMPARE(Field("standard_deviation_field")->text(), QStringLiteral("0.00125"));
+    stack->undo();
+    QCOMPARE(Field("standard_deviation_field")->text(), QStringLiteral("0.000"));
+    stack->redo();
+    QCOMPARE(Field("standard_deviation_field")->text().toDouble(), 0.00125);
+}
+
+void TestVariableWidget::pagesOnOneDocumentShowTheSame()
+{
+    TVariableWidget other;
+    other.Set_Undo_Stack(page->Undo_Stack());
+    other.Set_Group_Items({QStringLiteral("A")});
+    page->Set_Group_Items({QStringLiteral("A")});
+    QLineEdit* other_field =
+        other.findChild<QLineEdit*>(QStringLiteral("maximum_temperature_field"));
+
+    Type_Into("maximum_temperature_field", QStringLiteral("22"));
+    Add(QStringLiteral("Shared"));
+    QCOMPARE(other_field->text().toDouble(), 22.0);
+    QCOMPARE(other.Variable_Count(), 11u);
+    QCOMPARE(other.Variable(10).name, QStringLiteral("Shared"));
+
+    page->Undo_Stack()->undo();
+    QCOMPARE(other.Variable_Count(), 10u);
+    page->Undo_Stack()->undo();
+    QCOMPARE(other_field->text().toDouble(), 20.0);
+    QCOMPARE(Field("maximum_temperature_field")->text().toDouble(), 20.0);
 }
 
 QTEST_MAIN(TestVariableWidget)

@@ -597,7 +597,8 @@ void TestWindowFiles::New_Keeps_The_Variables_Page()
     QVERIFY(!state.component_page);
     QVERIFY(!state.component_item_page);
     QVERIFY(Log_Text().isEmpty());
-    QCOMPARE(editor->windowTitle(), QStringLiteral("Untitled[*] - Strovel Editor - Version 7.1"));
+    QCOMPARE(editor->windowTitle(),
+             QStringLiteral("Untitled[*] - Strovel Editor - Version " STROVEL_VERSION));
     QVERIFY(editor->windowFilePath().isEmpty());
 
     // a later Save asks for a name and leaves the file that was open as it was
@@ -890,7 +891,7 @@ void TestWindowFiles::Title_Names_The_Open_File()
     Write_Budget(path, QStringLiteral("A"));
     Open_File(path);
     QCOMPARE(editor->windowTitle(),
-             QStringLiteral("title.strovel[*] - Strovel Editor - Version 7.1"));
+             QStringLiteral("title.strovel[*] - Strovel Editor - Version " STROVEL_VERSION));
     QCOMPARE(editor->windowFilePath(), path);
     QVERIFY(!editor->isWindowModified());
     QCOMPARE(Status(), QStringLiteral("Opened title.strovel"));
@@ -959,7 +960,7 @@ void TestWindowFiles::Command_Line_Files()
         QCOMPARE(editor->Budget().Component_Name(0), first_component);
         QVERIFY(!editor->Is_Modified());
         QCOMPARE(editor->windowTitle(),
-                 opened + QStringLiteral("[*] - Strovel Editor - Version 7.1"));
+                 opened + QStringLiteral("[*] - Strovel Editor - Version " STROVEL_VERSION));
     }
     if (logged.isEmpty())
     {

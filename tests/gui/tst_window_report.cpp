@@ -180,6 +180,8 @@ void TestWindowReport::Set_Field(const char* name, const QString& text)
     QLineEdit* field = editor->findChild<QLineEdit*>(QLatin1String(name));
     QVERIFY(field);
     field->setText(text);
+    // as leaving the field does: the page then stores the value in the budget
+    emit field->editingFinished();
 }
 
 void TestWindowReport::Choose_Group(const QString& group)

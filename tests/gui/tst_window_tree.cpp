@@ -62,7 +62,7 @@ private slots:
     void Refused_Rename_Shows_Stored_Name();
     void Identifier_Switches_Item_Page();
     void Use_Default_Keeps_Replacement_Expression();
-    void Identifier_Values_Stored_Only_With_Identifier();
+    void Length_Fields_Edit_Identifier_Or_Component();
     void Identifier_Rename_And_Removal();
     void Item_Of_Other_Component_Clears_Identifier();
     void Variable_And_Group_Edits_Enable_Save();
@@ -938,19 +938,23 @@ void TestWindowTree::Use_Default_Keeps_Replacement_Expression()
     QCOMPARE(expression->text(), QStringLiteral("0.7"));
 }
 
-void TestWindowTree::Identifier_Values_Stored_Only_With_Identifier()
+void TestWindowTree::Length_Fields_Edit_Identifier_Or_Component()
 {
     Add_Component(QStringLiteral("A"));
     Add_Identifier(QStringLiteral("A"), QStringLiteral("S1"));
     Select(QStringLiteral("A"));
     QLineEdit* length = On_Page<QLineEdit>(components_page, "length_field");
 
-    // without an identifier the field is not the component's to change
-    Type_Into(length, QStringLiteral("250"));
-    QCOMPARE(editor->Budget().Component(0).length, 0.0);
+    // without an identifier the fields edit the component's own values
+    Type_Into(length, QStringLiteral("120"));
+    Type_Into(On_Page<QLineEdit>(components_page, "expansion_coefficient_field"),
+              QStringLiteral("23"));
+    QCOMPARE(editor->Budget().Component(0).length, 120.0);
+    QCOMPARE(editor->Budget().Component(0).expansion_coefficient, 0.023);
+    QCOMPARE(editor->Budget().Instance(0, 0).length, 0.0);
     Select();
     Select(QStringLiteral("A"));
-    QCOMPARE(length->text(), QStringLiteral("0.00000"));
+    QCOMPARE(length->text(), QStringLiteral("120.00000"));
 
     Click_Identifier(QStringLiteral("S1"));
     Type_Into(length, QStringLiteral("250"));
@@ -961,11 +965,12 @@ void TestWindowTree::Identifier_Values_Stored_Only_With_Identifier()
     QCOMPARE(identifier.length, 250.0);
     QCOMPARE(identifier.expansion_coefficient, 0.0115);
     QCOMPARE(identifier.calibration_date, QStringLiteral("Mar 5 2024"));
-    QCOMPARE(editor->Budget().Component(0).length, 0.0);
+    QCOMPARE(editor->Budget().Component(0).length, 120.0);
+    QCOMPARE(editor->Budget().Component(0).expansion_coefficient, 0.023);
 
     // deselecting shows the component's own values, selecting the identifier's
     Click_Identifier(QStringLiteral("S1"), Qt::ControlModifier);
-    QCOMPARE(length->text(), QStringLiteral("0.00000"));
+    QCOMPARE(length->text(), QStringLiteral("120.00000"));
     Click_Identifier(QStringLiteral("S1"));
     QCOMPARE(length->text(), QStringLiteral("250.00000"));
 }

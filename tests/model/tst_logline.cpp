@@ -9,6 +9,11 @@ class TestLogLine : public QObject
 private slots:
     void Column_Rule_data();
     void Column_Rule();
+    void Column_Rule_On_Generated_Lines();
+    void Sink_From_A_Lambda_Shows_Every_Line();
+    void Sink_Detail_data();
+    void Sink_Detail();
+    void Sink_Without_Function();
 };
 
 namespace
@@ -35,6 +40,32 @@ QStringList Columns(QStringList given)
     while (given.size() < 8)
         given.append(QString());
     return given;
+}
+// The column rule as it was first written, padded copy by padded copy: the
+// reference for the line built in place.
+QString Reference_Line(const QStringList& columns)
+{
+    const int width = 20;
+    QString line = columns.isEmpty() ? QString() : columns.first();
+    line = line.leftJustified(width);
+    int overflow = line.length() - width;
+    for (int column = 1; column < columns.size(); ++column)
+    {
+        const QString text = columns.at(column);
+        if (text.isEmpty())
+            continue;
+        const int room = width - overflow;
+        QString piece;
+        if (room > 0)
+            piece = text.leftJustified(room);
+        else if (room < 0)
+            piece = text.rightJustified(-room);
+        else
+            piece = text;
+        line += piece;
+        overflow = qMax(0, piece.length() - width);
+    }
+    return line;
 }
 } // namespace
 
@@ -99,6 +130,100 @@ void TestLogLine::Column_Rule()
     QFETCH(QStringList, columns);
     QFETCH(QString, expected);
     QCOMPARE(Format_Log_Line(columns), expected);
+}
+
+void TestLogLine::Column_Rule_On_Generated_Lines()
+{
+    // lengths around every edge of the grid, and texts outside Latin-1
+    const QStringList pieces{QString(), QStringLiteral("x"), QString::fromUtf8("\xc2\xb5m"),
+                             QString::fromUtf8("\xf0\x9d\x91\xa5")};
+    quint32 state = 12345;
+    const auto next = [&state](quint32 below)
+    {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % below;
+    };
+    for (int line = 0; line < 20000; ++line)
+    {
+        QStringList columns;
+        const int count = static_cast<int>(next(10));
+        for (int column = 0; column < count; ++column)
+        {
+            QString text;
+            const int length = static_cast<int>(next(4) == 0 ? 0 : next(62));
+            while (text.length() < length)
+                text += pieces.at(static_cast<int>(next(4)));
+            columns.append(text);
+        }
+        const QString expected = Reference_Line(columns);
+        if (Format_Log_Line(columns) != expected)
+            QFAIL(qPrintable(QStringLiteral("columns [%1]").arg(columns.join(QLatin1Char('|')))));
+    }
+}
+
+void TestLogLine::Sink_From_A_Lambda_Shows_Every_Line()
+{
+    std::vector<QStringList> lines;
+    const TLogSink sink = [&lines](const QStringList& columns) { lines.push_back(columns); };
+    QVERIFY(static_cast<bool>(sink));
+    QCOMPARE(sink.Detail(), LOG_ALL);
+    QVERIFY(sink.Shows(LOG_ERRORS) && sink.Shows(LOG_STEPS) && sink.Shows(LOG_ALL));
+    sink({QStringLiteral("Processing"), QStringLiteral("Gauge")});
+    sink.Write(LOG_ALL, {QStringLiteral("0.000 mm")});
+    QCOMPARE(lines.size(), std::size_t(2));
+    QCOMPARE(lines.back(), QStringList{QStringLiteral("0.000 mm")});
+
+    // a std::function converts as well, and so does a sink copied from another
+    const TLogSink::TFunction function = [&lines](const QStringList&) { lines.clear(); };
+    TLogSink copied(function, LOG_STEPS);
+    const TLogSink copy = copied;
+    QCOMPARE(copy.Detail(), LOG_STEPS);
+    copy({});
+    QVERIFY(lines.empty());
+}
+
+void TestLogLine::Sink_Detail_data()
+{
+    QTest::addColumn<int>("sink_detail");
+    QTest::addColumn<QStringList>("received");
+
+    QTest::newRow("errors") << int(LOG_ERRORS) << QStringList{QStringLiteral("ERR:  e")};
+    QTest::newRow("steps") << int(LOG_STEPS)
+                           << QStringList{QStringLiteral("ERR:  e"), QStringLiteral("Processing")};
+    QTest::newRow("all") << int(LOG_ALL)
+                         << QStringList{QStringLiteral("ERR:  e"), QStringLiteral("Processing"),
+                                        QStringLiteral("0.000 mm")};
+}
+
+void TestLogLine::Sink_Detail()
+{
+    QFETCH(int, sink_detail);
+    QFETCH(QStringList, received);
+
+    QStringList lines;
+    const TLogSink sink([&lines](const QStringList& columns) { lines.append(columns.first()); },
+                        static_cast<TLogDetail>(sink_detail));
+    sink.Write(LOG_ERRORS, {QStringLiteral("ERR:  e")});
+    sink.Write(LOG_STEPS, {QStringLiteral("Processing")});
+    // what a writer does for the lines a sink may not show: build them only when shown
+    if (sink.Shows(LOG_ALL))
+        sink.Write(LOG_ALL, {QStringLiteral("0.000 mm")});
+    QCOMPARE(lines, received);
+    QCOMPARE(sink.Shows(LOG_ALL), sink_detail == LOG_ALL);
+}
+
+void TestLogLine::Sink_Without_Function()
+{
+    const TLogSink none;
+    const TLogSink null_sink = nullptr;
+    const TLogSink empty_function = TLogSink::TFunction();
+    for (const TLogSink& sink : {none, null_sink, empty_function})
+    {
+        QVERIFY(!sink);
+        QVERIFY(!sink.Shows(LOG_ERRORS));
+        sink({QStringLiteral("ERR:  nowhere")}); // nothing to call, nothing happens
+        sink.Write(LOG_ERRORS, {QStringLiteral("ERR:  nowhere")});
+    }
 }
 
 QTEST_GUILESS_MAIN(TestLogLine)

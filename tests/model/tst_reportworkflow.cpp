@@ -74,6 +74,7 @@ private slots:
     void exportRefusedAtFirstFailingLength_data();
     void exportRefusedAtFirstFailingLength();
     void soundExportIsGenerated();
+    void vanishedIdentifierChoiceIsTheComponentsOwn();
 };
 
 // A user variable standing for a Sum component whose item is CTEd*Tr: worked
@@ -376,6 +377,33 @@ void TestReportWorkflow::soundExportIsGenerated()
     const TExportResult range = workflow.Export(refused, &data);
     QVERIFY(!range.generated);
     QCOMPARE(range.errors, QStringList{"ERR:  Increment cannot be zero or negative.  0.000000"});
+}
+
+// A choice made before its identifier was renamed or removed: the chooser can
+// only show "[Default]", so the numbers must be the component's own.
+void TestReportWorkflow::vanishedIdentifierChoiceIsTheComponentsOwn()
+{
+    TBudget budget;
+    Add_Component(budget, QStringLiteral("Gauge"), MODE_SUM, 100.0, false, 0.020);
+    Add_Identifier(budget, QStringLiteral("Gauge"), QStringLiteral("G1"), 250.0, 0.0355);
+    Add_Item(budget, QStringLiteral("Gauge"), QStringLiteral("Item"), QStringLiteral("CTEc"),
+             EXPRESSION_CONSTANT_LINEAR);
+
+    QStringList log;
+    TReportWorkflow workflow(budget, [&log](const QStringList& columns)
+                             { log.append(Format_Log_Line(columns)); });
+    TReportRequest request = Request(QStringLiteral("G"), {QStringLiteral("Gauge")});
+    request.identifiers.insert(QStringLiteral("Gauge"), QStringLiteral("G0"));
+    const TReportResult result = workflow.Report(request);
+    QVERIFY(result.Exportable());
+    QVERIFY(log.contains(Log_Line({"Identifier", "[Default]"})));
+    QVERIFY(result.sections.front().identifier.isEmpty());
+    QCOMPARE(Find_Row(result, QStringLiteral("Gauge"), QStringLiteral("Item"))->value, 0.020);
+
+    request.identifiers.insert(QStringLiteral("Gauge"), QStringLiteral("G1"));
+    QCOMPARE(
+        Find_Row(workflow.Report(request), QStringLiteral("Gauge"), QStringLiteral("Item"))->value,
+        0.0355);
 }
 
 QTEST_GUILESS_MAIN(TestReportWorkflow)

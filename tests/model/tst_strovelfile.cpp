@@ -283,11 +283,6 @@ void Fill_Random(QRandomGenerator& random, TRandomBudget* out)
     out->input.report_end = Random_Fixed(random, 1000.0);
 }
 
-bool Running_As_Root()
-{
-    return ::geteuid() == 0;
-}
-
 } // namespace
 
 class TestStrovelFile : public QObject
@@ -1011,16 +1006,23 @@ void TestStrovelFile::failed_save_keeps_the_old_file()
 
 void TestStrovelFile::save_over_read_only_file()
 {
-    if (Running_As_Root())
-        QSKIP("permission bits do not stop root");
+    // run as an ordinary user: permission bits do not stop root
+    if (strovel_test::Ordinary_User() == static_cast<uid_t>(-1))
+        QSKIP("no ordinary user to run as");
     const QString path = folder.filePath(QStringLiteral("read_only.strovel"));
     const QByteArray old_content = "previous budget";
     QVERIFY(Write_Bytes(path, old_content));
+    QVERIFY(strovel_test::Give_To_Ordinary_User(path));
     QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
-    TBudget budget;
-    QVERIFY(!budget.Save_Budget(path, {}, {}, TUserInput()));
-    QCOMPARE(budget.last_error,
-             QStringLiteral("ERR:  Cannot open file '%1' for writing").arg(path));
+    const QString result = strovel_test::Run_As_Ordinary_User(
+        [&path]() -> QString
+        {
+            TBudget budget;
+            if (budget.Save_Budget(path, {}, {}, TUserInput()))
+                return QStringLiteral("saved");
+            return budget.last_error;
+        });
+    QCOMPARE(result, QStringLiteral("ERR:  Cannot open file '%1' for writing").arg(path));
     QCOMPARE(Read_Bytes(path), old_content);
 }
 

@@ -1,0 +1,342 @@
+#include "budgetundostack.h"
+
+#include "budgetdocument.h"
+#include "precondition.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+namespace
+{
+// A name a file can keep: the reader refuses empty elements, and blanks alone
+// cannot be told apart on any page.
+bool Usable_Name(const QString& name)
+{
+    return !name.trimmed().isEmpty();
+}
+
+QString Plural(int count, const QString& one, const QString& several)
+{
+    return count == 1 ? one : several;
+}
+
+// The component store's own rules (defaults, replacement lists) worked on a
+// copy of one component.
+TBudgetData Scratch_Store(const TComponent& component)
+{
+    TBudgetData scratch;
+    scratch.Append_Component(component);
+    return scratch;
+}
+} // namespace
+
+TBudgetUndoStack::TBudgetUndoStack(TBudgetDocument* owner_document, QObject* parent)
+    : QUndoStack(parent), document(owner_document)
+{
+    STROVEL_REQUIRE(document);
+    // The stack names its new index only after the command's undo or redo.
+    connect(this, &QUndoStack::indexChanged, this,
+            [this]()
+            {
+                if (!location_pending)
+                    return;
+                location_pending = false;
+                emit Location_Shown(pending_location);
+            });
+}
+
+TBudgetUndoStack::~TBudgetUndoStack()
+{
+    // The base empties the stack when it goes, after this part is gone.
+    disconnect(this, &QUndoStack::indexChanged, this, nullptr);
+}
+
+bool TBudgetUndoStack::Push(TBudgetCommand* command)
+{
+    std::unique_ptr<TBudgetCommand> owned(command);
+    if (owned->Changes_Nothing())
+        return false;
+    push(owned.release());
+    return true;
+}
+
+void TBudgetUndoStack::Show_Location(const TEditLocation& location)
+{
+    pending_location = location;
+    location_pending = true;
+}
+
+bool TBudgetUndoStack::Add_Component(const QString& name, const TEditLocation& where)
+{
+    const TBudget& budget = document->Budget();
+    if (!Usable_Name(name) || budget.Component_Index(name) >= 0)
+        return false;
+    TBudgetData scratch;
+    scratch.Add_Component(name);
+    TBudgetCommand* command = new TBudgetCommand(this, QStringLiteral("Add Component"), where,
+                                                 TEditLocation::Components(name));
+    command->Insert_Component(budget.Component_Count(), scratch.Component(0));
+    return Push(command);
+}
+
+bool TBudgetUndoStack::Add_Item(const QString& component_name, const QString& item_name,
+                                const TEditLocation& where)
+{
+    const TBudget& budget = document->Budget();
+    const int index = budget.Component_Index(component_name);
+    if (index < 0 || !Usable_Name(item_name))
+        return false;
+    const TComponent stored = budget.Component(index);
+    TBudgetData scratch = Scratch_Store(stored);
+    if (!scratch.Add_Item(component_name, item_name))
+        return false;
+    TBudgetCommand* command =
+        new TBudgetCommand(this, QStringLiteral("Add Item"), where,
+                           TEditLocation::Components(component_name, item_name));
+    command->Replace_Component(index, stored, scratch.Component(0));
+    return Push(command);
+}
+
+bool TBudgetUndoStack::Remove_Components(const QStringList& names, const TEditLocation& where)
+{
+    const TBudget& budget = document->Budget();
+    std::vector<int> indices;
+    for (const QString& name : names)
+    {
+        const int index = budget.Component_Index(name);
+        if (index >= 0 && std::find(indices.begin(), indices.end(), index) == indices.end())
+            indices.push_back(index);
+    }
+    if (indices.empty())
+        return false;
+    // from the back, so that the positions still to go stay right, and the
+    // undo puts each back where it was
+    std::sort(indices.begin(), indices.end(), std::greater<int>());
+    const int count = static_cast<int>(indices.size());
+    TBudgetCommand* command = new TBudgetCommand(
+        this,
+        Plural(count, QStringLiteral("Remove Component"), QStringLiteral("Remove Components")),
+        where, TEditLocation::No_Tree_Selection());
+    for (const int index : indices)
+        command->Remove_Component(index, budget.Components()[static_cast<std::size_t>(index)]);
+    return Push(command);
+}
+
+bool TBudgetUndoStack::Remove_Items(const QString& component_name, const QStringList& item_names,
+                                    const TEditLocation& where)
+{
+    const TBudget& budget = document->Budget();
+    const int index = budget.Component_Index(component_name);
+    if (index < 0)
+        return false;
+    const TComponent stored = budget.Component(index);
+    TBudgetData scratch = Scratch_Store(stored);
+    scratch.Remove_Items(component_name, item_names);
+    const TComponent changed = scratch.Component(0);
+    const int removed = static_cast<int>(stored.items.size() - changed.items.size());
+    TBudgetCommand* command = new TBudgetCommand(
+        this, Plural(removed, QStringLiteral("Remove Item"), QStringLiteral("Remove Items")), where,
+        TEditLocation::No_Tree_Selection());
+    command->Replace_Component(index, stored, changed);
+    return Push(command);
+}
+
+bool TBudgetUndoStack::Rename_Component(const QString& old_name, const QString& new_name,
+                                        const TEditLocation& where)
+{
+    const TBudget& budget = document->Budget();
+    const int index = budget.Component_Index(old_name);
+    if (index < 0 || !Usable_Name(new_name) || budget.Component_Index(new_name) >= 0)
+        return false;
+    const TComponent stored = budget.Component(index);
+    TComponent renamed = stored;
+    renamed.name = new_name;
+
+    TEditLocation after = where;
+    if (after.component == old_name)
+        after.component = new_name;
+    TBudgetCommand* command =
+        new TBudgetCommand(this, QStringLiteral("Rename Component"), where, after);
+    Rename_References(command, index, renamed);
+    command->Replace_Component(index, stored, renamed);
+    return Push(command);
+}
+
+bool TBudgetUndoStack::Rename_Item(const QString& component_name, const QString& old_name,
+                                   const QString& new_name, const TEditLocation& where)
+{
+    const TBudget& budget = document->Budget();
+    const int index = budget.Component_Index(component_name);
+    if (index < 0 || !Usable_Name(new_name))
+        return false;
+    const TComponent stored = budget.Component(index);
+    TBudgetData scratch = Scratch_Store(stored);
+    if (!scratch.Rename_Item(component_name, old_name, new_name))
+        return false;
+    const TComponent renamed = scratch.Component(0);
+
+    TEditLocation after = where;
+    if (after.component == component_name && after.item == old_name)
+        after.item = new_name;
+    TBudgetCommand* command = new TBudgetCommand(this, QStringLiteral("Rename Item"), where, after);
+    Rename_References(command, index, renamed);
+    command->Replace_Component(index, stored, renamed);
+    return Push(command);
+}
+
+void TBudgetUndoStack::Rename_References(TBudgetCommand* command, int index,
+                                         const TComponent& renamed) const
+{
+    const std::vector<TComponent>& components = document->Budget().Components();
+    const QStringList old_names =
+        TBudgetDocument::Component_Group_Items(components[static_cast<std::size_t>(index)]);
+    const QStringList new_names = TBudgetDocument::Component_Group_Items(renamed);
+    if (old_names.size() != new_names.size())
+        return;
+
+    // A group item denotes the first component that gives that name, so a
+    // name an earlier component gives as well is not this component's.
+    QSet<QString> taken;
+    for (int earlier = 0; earlier < index; ++earlier)
+    {
+        const QStringList names =
+            TBudgetDocument::Component_Group_Items(components[static_cast<std::size_t>(earlier)]);
+        for (const QString& name : names)
+            taken.insert(name);
+    }
+    QHash<QString, QString> renames;
+    for (int i = 0; i < old_names.size(); ++i)
+    {
+        if (old_names.at(i) != new_names.at(i) && !taken.contains(old_names.at(i)))
+            renames.insert(old_names.at(i), new_names.at(i));
+    }
+    if (renames.isEmpty())
+        return;
+
+    std::vector<TReportGroup> groups = document->Groups();
+    for (TReportGroup& group : groups)
+    {
+        for (QString& item : group.items)
+            item = renames.value(item, item);
+    }
+    command->Replace_Groups(document->Groups(), groups);
+
+    std::vector<TVariable> variables = document->Variables();
+    for (TVariable& variable : variables)
+        variable.description = renames.value(variable.description, variable.description);
+    command->Replace_Variables(document->Variables(), variables);
+}
+
+bool TBudgetUndoStack::Add_Identifier(const QString& component_name, const QString& identifier_name,
+                                      const TEditLocation& where)
+{
+    const TBudget& budget = document->Budget();
+    const int index = budget.Component_Index(component_name);
+    if (index < 0 || !Usable_Name(identifier_name))
+        return false;
+    const TComponent stored = budget.Component(index);
+    TBudgetData scratch = Scratch_Store(stored);
+    if (!scratch.Add_Instance(component_name, identifier_name))
+        return false;
+    TBudgetCommand* command =
+        new TBudgetCommand(this, QStringLiteral("Add Identifier"), where, where);
+    command->Replace_Component(index, stored, scratch.Component(0));
+    return Push(command);
+}
+
+bool TBudgetUndoStack::Rename_Identifier(const QString& component_name, const QString& old_name,
+                                         const QString& new_name, const TEditLocation& where)
+{
+    const TBudget& budget = document->Budget();
+    const int index = budget.Component_Index(component_name);
+    if (index < 0 || !Usable_Name(new_name) || new_name == old_name)
+        return false;
+    if (budget.Instance_Index(index, old_name) < 0 || budget.Instance_Index(index, new_name) >= 0)
+        return false;
+    const TComponent stored = budget.Component(index);
+    TBudgetData scratch = Scratch_Store(stored);
+    scratch.Rename_Instance(component_name, old_name, new_name);
+
+    TEditLocation after = where;
+    if (after.component == component_name && after.identifier == old_name)
+        after.identifier = new_name;
+    TBudgetCommand* command =
+        new TBudgetCommand(this, QStringLiteral("Rename Identifier"), where, after);
+    command->Replace_Component(index, stored, scratch.Component(0));
+    return Push(command);
+}
+
+bool TBudgetUndoStack::Remove_Identifiers(const QString& component_name, const QStringList& names,
+                                          const TEditLocation& where)
+{
+    const TBudget& budget = document->Budget();
+    const int index = budget.Component_Index(component_name);
+    if (index < 0)
+        return false;
+    const TComponent stored = budget.Component(index);
+    TBudgetData scratch = Scratch_Store(stored);
+    scratch.Remove_Instances(component_name, names);
+    const TComponent changed = scratch.Component(0);
+    const int removed = static_cast<int>(stored.instances.size() - changed.instances.size());
+
+    TEditLocation after = where;
+    if (after.component == component_name && names.contains(after.identifier))
+        after.identifier.clear();
+    TBudgetCommand* command = new TBudgetCommand(
+        this,
+        Plural(removed, QStringLiteral("Remove Identifier"), QStringLiteral("Remove Identifiers")),
+        where, after);
+    command->Replace_Component(index, stored, changed);
+    return Push(command);
+}
+
+bool TBudgetUndoStack::Change_Component(const QString& text, const TComponent& changed,
+                                        const TEditLocation& where, const QString& merge_key)
+{
+    const TBudget& budget = document->Budget();
+    const int index = budget.Component_Index(changed.name);
+    if (index < 0)
+        return false;
+    TBudgetCommand* command = new TBudgetCommand(this, text, where, where);
+    command->Replace_Component(index, budget.Components()[static_cast<std::size_t>(index)],
+                               changed);
+    command->Set_Merge_Key(merge_key);
+    return Push(command);
+}
+
+bool TBudgetUndoStack::Change_Variables(const QString& text,
+                                        const std::vector<TVariable>& variables,
+                                        const TEditLocation& before, const TEditLocation& after)
+{
+    TBudgetCommand* command = new TBudgetCommand(this, text, before, after);
+    command->Replace_Variables(document->Variables(), variables);
+    return Push(command);
+}
+
+bool TBudgetUndoStack::Change_Groups(const QString& text, const std::vector<TReportGroup>& groups,
+                                     const TEditLocation& before, const TEditLocation& after)
+{
+    TBudgetCommand* command = new TBudgetCommand(this, text, before, after);
+    command->Replace_Groups(document->Groups(), groups);
+    return Push(command);
+}
+
+bool TBudgetUndoStack::Change_User_Input(const QString& text, const TUserInput& input,
+                                         const TEditLocation& where)
+{
+    TBudgetCommand* command = new TBudgetCommand(this, text, where, where);
+    command->Replace_User_Input(document->User_Input(), input);
+    return Push(command);
+}
+
+bool TBudgetUndoStack::Change_Standard_Deviation(const QString& text, double value,
+                                                 const TEditLocation& where)
+{
+    TBudgetCommand* command = new TBudgetCommand(this, text, where, where);
+    command->Replace_Standard_Deviation(document->Standard_Deviation(), value);
+    return Push(command);
+}
