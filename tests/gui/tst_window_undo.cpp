@@ -6,6 +6,7 @@
 #include "budgetdocument.h"
 #include "budgetundostack.h"
 #include "componentwidget.h"
+#include "coverage.h"
 #include "optioneditor.h"
 #include "precondition.h"
 #include "reportgroupwidget.h"
@@ -383,6 +384,10 @@ void TestWindowUndo::Check_Component_Pages()
              TBudget::Uncertainty_Type_Name(item.uncertainty_type));
     QCOMPARE(On_Page<QLineEdit>(item_page, "sensitivity_field")->text(),
              QString::number(item.sensitivity, 'f', 6));
+    QCOMPARE(On_Page<QLineEdit>(item_page, "degrees_of_freedom_field")->text(),
+             Degrees_Of_Freedom_Text(item.degrees_of_freedom));
+    QCOMPARE(On_Page<QLineEdit>(item_page, "reliability_field")->text(),
+             Reliability_Text(item.reliability_percent));
     QCOMPARE(On_Page<QRadioButton>(item_page, "dependent_radio")->isChecked(),
              TBudget::Is_Length_Dependent(item.expression_type));
     QCOMPARE(On_Page<QRadioButton>(item_page, "temperature_radio")->isChecked(),
@@ -636,6 +641,13 @@ void TestWindowUndo::Each_Edit_Undone_And_Redone_data()
     QTest::newRow("the sensitivity")
         << then(select("Gauge", "Form"), item_field("sensitivity_field", "2.5"))
         << "Change Sensitivity" << components_tab << "Gauge/Form" << none;
+    QTest::newRow("the degrees of freedom")
+        << then(select("Gauge", "Form"), item_field("degrees_of_freedom_field", "12"))
+        << "Change Degrees of Freedom" << components_tab << "Gauge/Form" << none;
+    // stated as a reliability instead: the same kind of step
+    QTest::newRow("the reliability")
+        << then(select("Probe", "Scale"), item_field("reliability_field", "25"))
+        << "Change Degrees of Freedom" << components_tab << "Probe/Scale" << none;
     QTest::newRow("the expression type")
         << then(select("Gauge", "Expansion"), [](TestWindowUndo& t)
                 { t.On_Page<QRadioButton>(item_page, "temperature_radio")->click(); })
