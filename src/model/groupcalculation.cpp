@@ -611,16 +611,13 @@ TReportRow TGroupCalculation::Row_Texts(const TComponentItem& item, const QStrin
 }
 
 void TGroupCalculation::Log_Export_Row(const TComponent& component, const TComponentItem& item,
-                                       double value, double length,
-                                       const QString& length_text) const
+                                       double value, const QString& length_text) const
 {
     if (!log_sink.Shows(LOG_ALL))
         return;
     if (export_columns.size() != 4)
         export_columns = QStringList{QString(), QString(), QString(), QString()};
-    export_columns[0] = length_text.isNull()
-                            ? QString(Repeated_Number(length, 3) % QLatin1String(" mm"))
-                            : length_text;
+    export_columns[0] = length_text;
     QString& value_text = export_columns[1];
     value_text.resize(0); // keeps its room when the sink kept no copy
     Append_Fixed_Number(&value_text, value, 6);
@@ -630,8 +627,7 @@ void TGroupCalculation::Log_Export_Row(const TComponent& component, const TCompo
 }
 
 TReportRow TGroupCalculation::Build_Row(const TComponent& component, const TComponentItem& item,
-                                        const QString& identifier, double length, TRowForm form,
-                                        const QString& length_text) const
+                                        const QString& identifier, double length) const
 {
     TReportRow row = Row_Texts(item, identifier);
 
@@ -640,18 +636,11 @@ TReportRow TGroupCalculation::Build_Row(const TComponent& component, const TComp
     row.valid = valid;
     row.value = valid ? value : 0.0;
 
-    if (form == ROW_VIEW)
-    {
-        row.value_text = valid ? Number(value, 6) : QStringLiteral("ERR");
-        const QString unit_class =
-            row.temperature ? QStringLiteral("Temperature") : QStringLiteral("Linear");
-        Log({QString(), unit_class, row.expression_type_text, row.value_text, row.sensitivity_text,
-             row.distribution_text, Repeated_Number(row.divisor, 6), item.name});
-    }
-    else
-    {
-        Log_Export_Row(component, item, row.value, length, length_text);
-    }
+    row.value_text = valid ? Number(value, 6) : QStringLiteral("ERR");
+    const QString unit_class =
+        row.temperature ? QStringLiteral("Temperature") : QStringLiteral("Linear");
+    Log({QString(), unit_class, row.expression_type_text, row.value_text, row.sensitivity_text,
+         row.distribution_text, Repeated_Number(row.divisor, 6), item.name});
     return row;
 }
 
@@ -666,7 +655,7 @@ void TGroupCalculation::Export_Row(const TComponent& component, const TComponent
     double value = budget.Evaluate_Item(component, item, result.identifier, length, &valid);
     if (!valid)
         value = 0.0;
-    Log_Export_Row(component, item, value, length, length_text);
+    Log_Export_Row(component, item, value, length_text);
     if (!valid && !is_variable)
     {
         TCalculationProblem problem;
@@ -807,8 +796,7 @@ bool TGroupCalculation::Generate_Report_Data(double length, std::vector<TReportS
         for (const TComponentItem& item : component.items)
         {
             if (result.component_item_name.isEmpty() || item.name == result.component_item_name)
-                section.rows.push_back(
-                    Build_Row(component, item, result.identifier, length, ROW_VIEW));
+                section.rows.push_back(Build_Row(component, item, result.identifier, length));
         }
         sections->push_back(std::move(section));
     }
@@ -846,7 +834,7 @@ bool TGroupCalculation::Generate_Report_Data(double length, std::vector<TReportS
                 problem_keys.clear();
                 return false;
             }
-            section.rows.push_back(Build_Row(component, item, result.identifier, length, ROW_VIEW));
+            section.rows.push_back(Build_Row(component, item, result.identifier, length));
         }
         Add_Invalid_Rows(section, length);
         sections->push_back(std::move(section));

@@ -170,12 +170,6 @@ private:
         const TComponent& Component(const QString& component_name) const;
     };
 
-    enum TRowForm
-    {
-        ROW_VIEW,
-        ROW_EXPORT
-    };
-
     void Build_Index(TStoreIndex* index) const;
     const TComponent* Identify_Result(const TStoreIndex& index, const TCalculationInput& input,
                                       const QString& group_item, TGroupItemResult* result) const;
@@ -199,17 +193,16 @@ private:
     void Add_Problem(const TCalculationProblem& problem);
     void Add_Unidentified(const TGroupItemResult& result, bool is_variable);
     void Add_Invalid_Rows(const TReportSection& section, double length);
-    // `length_text` is the length column of the export form's log line, the
-    // same for every row of one length.
+    // A row of the report at `length`, logged as the report logs it.
     TReportRow Build_Row(const TComponent& component, const TComponentItem& item,
-                         const QString& identifier, double length, TRowForm form,
-                         const QString& length_text = QString()) const;
+                         const QString& identifier, double length) const;
     bool Export_At(const TStoreIndex& index, double length, TExportData& data);
     // The texts of an item's row for the identifier; no value yet.
     static TReportRow Row_Texts(const TComponentItem& item, const QString& identifier);
-    // The export form's log line of a row, when the sink shows such lines.
+    // The export form's log line of a row, when the sink shows such lines;
+    // `length_text` is its length column, the same for every row of a length.
     void Log_Export_Row(const TComponent& component, const TComponentItem& item, double value,
-                        double length, const QString& length_text) const;
+                        const QString& length_text) const;
     // One row of the export at `length`, handed to `data`; a row that cannot
     // be evaluated counts as 0.0 there and is named among the problems.
     void Export_Row(const TComponent& component, const TComponentItem& item,
