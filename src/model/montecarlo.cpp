@@ -812,9 +812,15 @@ void TMonteCarloRun::Run()
         result = std::move(run_result);
         finished = true;
     }
-    done.notify_all();
+    // The note of the end goes out before Wait returns, so that a caller
+    // that waits and then drops the run still hears of the end.
     if (!cancelled && progressed)
         progressed();
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        ended = true;
+    }
+    done.notify_all();
 }
 
 bool TMonteCarloRun::Finished() const
@@ -826,7 +832,7 @@ bool TMonteCarloRun::Finished() const
 void TMonteCarloRun::Wait()
 {
     std::unique_lock<std::mutex> lock(mutex);
-    done.wait(lock, [this]() { return finished; });
+    done.wait(lock, [this]() { return ended; });
 }
 
 TMonteCarloResult TMonteCarloRun::Result() const

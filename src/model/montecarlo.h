@@ -155,6 +155,7 @@ public:
 
     void Cancel() { cancelled = true; }
     bool Finished() const;
+    // Returns when the run has finished and has given its last note.
     void Wait();
     std::uint64_t Draws_Done() const { return draws_done.load(); }
     std::uint64_t Draws_Planned() const { return draws_planned.load(); }
@@ -171,7 +172,8 @@ private:
     std::atomic<std::uint64_t> draws_planned{0};
     mutable std::mutex mutex;
     std::condition_variable done;
-    bool finished = false;
+    bool finished = false; // the result is there
+    bool ended = false;    // and the note of the end has been given
     TMonteCarloResult result;
     std::thread thread;
 };

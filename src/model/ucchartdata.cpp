@@ -493,9 +493,15 @@ void TUcChartRun::Run()
         const std::lock_guard<std::mutex> lock(mutex);
         finished = true;
     }
-    done.notify_all();
+    // The note of the end goes out before Wait returns, so that a caller
+    // that waits and then drops the run still hears of the end.
     if (!cancelled && progressed)
         progressed();
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        ended = true;
+    }
+    done.notify_all();
 }
 
 bool TUcChartRun::Finished() const
@@ -507,7 +513,7 @@ bool TUcChartRun::Finished() const
 void TUcChartRun::Wait()
 {
     std::unique_lock<std::mutex> lock(mutex);
-    done.wait(lock, [this]() { return finished; });
+    done.wait(lock, [this]() { return ended; });
 }
 
 TUcChartData TUcChartRun::Latest() const

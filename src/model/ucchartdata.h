@@ -205,7 +205,7 @@ public:
     TUcChartRun& operator=(const TUcChartRun&) = delete;
 
     bool Finished() const;
-    // Waits until the job is done.
+    // Waits until the job is done and its last note has been given.
     void Wait();
     // The chart as far as it is computed.
     TUcChartData Latest() const;
@@ -218,7 +218,8 @@ private:
     std::atomic<bool> cancelled{false};
     mutable std::mutex mutex;
     std::condition_variable done;
-    bool finished = false;
+    bool finished = false; // the job is done
+    bool ended = false;    // and the note of the end has been given
     TUcChartData latest;
     std::thread thread;
 };
