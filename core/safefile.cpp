@@ -206,7 +206,7 @@ bool Is_Unknown(const QString& reason)
 
 // ---------------------------------------------------------------- TSafeFile
 
-TSafeFile::TSafeFile(const QString& file_name) : file_name(file_name) {}
+TSafeFile::TSafeFile(const QString& target_name) : file_name(target_name) {}
 
 TSafeFile::~TSafeFile()
 {

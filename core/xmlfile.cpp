@@ -106,8 +106,8 @@ void TXmlFile::Check_Root(const QString& identification, int* file_version)
                  .arg(identification, root_element.tagName()));
     }
 
-    document_type = document.doctype().name();
-    this->identification = identification;
+    doctype_name = document.doctype().name();
+    root_name = identification;
 
     if (file_version)
     {

@@ -14,7 +14,8 @@
 class TXmlFileException
 {
 public:
-    explicit TXmlFileException(const QString& message, int code = 1) : message(message), code(code)
+    explicit TXmlFileException(const QString& text, int error_code = 1)
+        : message(text), code(error_code)
     {
     }
 
@@ -90,8 +91,8 @@ public:
     // for the log; empty otherwise.
     QString Save_Note() const { return save_note; }
 
-    QString Identification() const { return identification; }
-    QString Document_Type() const { return document_type; }
+    QString Identification() const { return root_name; }
+    QString Document_Type() const { return doctype_name; }
     const QDomDocument& Document() const { return document; }
 
     QString file_name;
@@ -103,8 +104,8 @@ private:
     void Check_Root(const QString& identification, int* file_version);
 
     QDomDocument document;
-    QString identification;
-    QString document_type;
+    QString root_name;    // of the opened document
+    QString doctype_name; // of the opened document
     QString save_note;
 };
 

@@ -62,7 +62,7 @@ void Position(const TUnit* data, qint64 index, bool utf8, TXmlReadError* error)
 template <typename TUnit> class TMarkupScan
 {
 public:
-    TMarkupScan(const TUnit* data, qint64 size) : data(data), size(size) {}
+    TMarkupScan(const TUnit* units, qint64 unit_count) : data(units), size(unit_count) {}
 
     // False with the reason and the index of the character at fault.
     bool Run(QString* reason, qint64* at);
@@ -440,8 +440,8 @@ QString Declaration_Data(const QXmlStreamReader& reader)
 class TDomBuilder
 {
 public:
-    TDomBuilder(QXmlStreamReader& reader, bool namespace_processing)
-        : reader(reader), namespace_processing(namespace_processing)
+    TDomBuilder(QXmlStreamReader& stream, bool namespaces)
+        : reader(stream), namespace_processing(namespaces)
     {
         text.reserve(256);
     }

@@ -39,7 +39,10 @@ bool Is_Text(const QDomNode& node)
 class TXmlWriter
 {
 public:
-    TXmlWriter(const QDomDocument& document, int indent) : document(document), indent(indent) {}
+    TXmlWriter(const QDomDocument& written, int indent_width)
+        : document(written), indent(indent_width)
+    {
+    }
 
     // False when the document needs Qt's serialiser.
     bool Write();

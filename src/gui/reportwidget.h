@@ -170,7 +170,7 @@ private:
     // the U line for the shown sections at the chosen probability
     void Show_Expanded();
     // the chart with the chosen probability, and the CMC lines from it
-    void Show_Chart(const TUcChartData& data);
+    void Show_Chart(const TUcChartData& chart);
     void Show_Cmc();
     // Stops a pending check and forgets the last one: they belong to a
     // report or a probability no longer shown.

@@ -160,9 +160,9 @@ void TReportWidget::Stop_Chart()
     chart_run.reset();
 }
 
-void TReportWidget::Show_Chart(const TUcChartData& data)
+void TReportWidget::Show_Chart(const TUcChartData& chart)
 {
-    TUcChartData shown = data;
+    TUcChartData shown = chart;
     shown.probability = Coverage_Probability();
     uc_chart->Set_Data(shown);
     Show_Cmc();
@@ -172,9 +172,9 @@ void TReportWidget::Show_Cmc()
 {
     // Stated once U is known at every length; a chart that is refused says
     // why on its own.
-    const TUcChartData& data = uc_chart->Data();
-    const bool stated = data.complete && data.message.isEmpty();
-    cmc_label->setText(stated ? Chart_Cmc_Lines(data).join(QLatin1Char('\n')) : QString());
+    const TUcChartData& chart = uc_chart->Data();
+    const bool stated = chart.complete && chart.message.isEmpty();
+    cmc_label->setText(stated ? Chart_Cmc_Lines(chart).join(QLatin1Char('\n')) : QString());
     cmc_label->setVisible(stated);
 }
 

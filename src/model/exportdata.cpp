@@ -86,8 +86,8 @@ int Rounded_Text(const char* full, int length, int full_decimals, int decimals, 
 class TValueCells
 {
 public:
-    TValueCells(int full_decimals, int (*display_decimals)(double))
-        : full_decimals(full_decimals), display_decimals(display_decimals)
+    TValueCells(int decimals, int (*display_decimals_of)(double))
+        : full_decimals(decimals), display_decimals(display_decimals_of)
     {
     }
     // the cells point into themselves
@@ -293,16 +293,16 @@ QByteArray To_Latin1_Replacing(const QString& text)
 
     QByteArray bytes(size, Qt::Uninitialized);
     char* out = bytes.data();
-    for (int i = 0; i < size; ++i)
+    for (int at = 0; at < size; ++at)
     {
-        const QChar character = text.at(i);
+        const QChar character = text.at(at);
         if (character.unicode() <= 0xFF)
         {
             *out++ = static_cast<char>(character.unicode());
             continue;
         }
-        if (character.isHighSurrogate() && i + 1 < size && text.at(i + 1).isLowSurrogate())
-            ++i;
+        if (character.isHighSurrogate() && at + 1 < size && text.at(at + 1).isLowSurrogate())
+            ++at;
         *out++ = '?';
     }
     bytes.resize(static_cast<int>(out - bytes.constData()));

@@ -46,8 +46,8 @@ public:
               typename = std::enable_if_t<
                   !std::is_same_v<std::decay_t<TCallable>, TLogSink> &&
                   std::is_invocable_v<std::decay_t<TCallable>&, const QStringList&>>>
-    TLogSink(TCallable&& function, TLogDetail detail = LOG_ALL)
-        : function(std::forward<TCallable>(function)), detail(detail)
+    TLogSink(TCallable&& callable, TLogDetail shown = LOG_ALL)
+        : function(std::forward<TCallable>(callable)), detail(shown)
     {
     }
 

@@ -21,7 +21,7 @@ const int written_version = 3;
 class TBudgetWriter
 {
 public:
-    explicit TBudgetWriter(TXmlFile& xml) : xml(xml) {}
+    explicit TBudgetWriter(TXmlFile& file) : xml(file) {}
 
     QDomElement Element(const QDomElement& parent, const QString& name)
     {

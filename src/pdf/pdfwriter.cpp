@@ -53,8 +53,8 @@ bool Is_Title(const QStringList& cells)
 class TPdfReport
 {
 public:
-    TPdfReport(QPdfWriter& printer, QPainter& painter, const QString& group_name)
-        : printer(printer), painter(painter), group_name(group_name)
+    TPdfReport(QPdfWriter& pdf, QPainter& pdf_painter, const QString& name)
+        : printer(pdf), painter(pdf_painter), group_name(name)
     {
         black_pen = QPen(QColor(0, 0, 0));
         grey_pen = QPen(QColor(164, 164, 164));
