@@ -842,11 +842,46 @@ bool TGroupCalculation::Generate_Report_Data(double length, std::vector<TReportS
     return true;
 }
 
+TGroupCalculation::TExportPlan TGroupCalculation::Plan_Export(const TStoreIndex& index) const
+{
+    TExportPlan plan;
+    QHash<QPair<QString, QString>, int> keys;
+    const auto key = [&](const QString& component_name, const QString& name)
+    {
+        const auto found = keys.constFind(qMakePair(component_name, name));
+        if (found != keys.constEnd())
+            return found.value();
+        keys.insert(qMakePair(component_name, name), plan.key_count);
+        return plan.key_count++;
+    };
+    for (const TGroupItemResult& result : variable_results)
+    {
+        plan.variable_components.push_back(result.identified ? &index.Component(result.component_name)
+                                                             : nullptr);
+        plan.variable_keys.push_back(
+            result.identified ? key(result.component_name, result.local_variables.front().name)
+                              : -1);
+    }
+    for (const TGroupItemResult& result : group_results)
+    {
+        plan.group_components.push_back(result.identified ? &index.Component(result.component_name)
+                                                          : nullptr);
+        std::vector<int> result_keys;
+        if (result.identified)
+        {
+            for (const TVariable& variable : result.local_variables)
+                result_keys.push_back(key(result.component_name, variable.name));
+        }
+        plan.group_keys.push_back(std::move(result_keys));
+    }
+    return plan;
+}
+
 bool TGroupCalculation::Generate_Export_Data(double length, TExportData& data)
 {
     TStoreIndex index;
     Build_Index(&index);
-    return Export_At(index, length, data);
+    return Export_At(index, Plan_Export(index), length, data);
 }
 
 bool TGroupCalculation::Generate_Export(const std::vector<double>& lengths, TExportData& data)
@@ -856,15 +891,17 @@ bool TGroupCalculation::Generate_Export(const std::vector<double>& lengths, TExp
     problem_keys.clear();
     TStoreIndex index;
     Build_Index(&index);
+    const TExportPlan plan = Plan_Export(index);
     for (const double length : lengths)
     {
-        if (!Export_At(index, length, data))
+        if (!Export_At(index, plan, length, data))
             return false;
     }
     return true;
 }
 
-bool TGroupCalculation::Export_At(const TStoreIndex& index, double length, TExportData& data)
+bool TGroupCalculation::Export_At(const TStoreIndex& index, const TExportPlan& plan,
+                                  double length, TExportData& data)
 {
     budget.Clear_Variables();
     for (const TVariable& variable : global_variables)
@@ -880,30 +917,31 @@ bool TGroupCalculation::Export_At(const TStoreIndex& index, double length, TExpo
     // Two items of one Individual component are two group entries with the
     // same local variables; handing them over twice would give that variable
     // two values at this length and shift every later column of its line.
-    QSet<QPair<QString, QString>> exported;
-    const auto export_once = [&](const QString& component_name, const QString& name, double value)
+    std::vector<char> exported(static_cast<std::size_t>(plan.key_count), 0);
+    const auto export_once = [&](int key, const QString& component_name, const QString& name,
+                                 double value)
     {
-        const QPair<QString, QString> key(component_name, name);
-        if (exported.contains(key))
+        if (exported[static_cast<std::size_t>(key)])
             return;
-        exported.insert(key);
+        exported[static_cast<std::size_t>(key)] = 1;
         data.Add_Export_Value(component_name, name, value);
     };
 
-    for (const TGroupItemResult& result : variable_results)
+    for (std::size_t r = 0; r < variable_results.size(); ++r)
     {
+        const TGroupItemResult& result = variable_results[r];
         if (!result.identified)
         {
             Add_Unidentified(result, true);
             continue;
         }
-        const TComponent& component = index.Component(result.component_name);
+        const TComponent& component = *plan.variable_components[r];
 
         const TVariable& variable = result.local_variables.front();
         double value = 0.0;
         if (Set_User_Variable(index, result, length, &value))
         {
-            export_once(result.component_name, variable.name, value);
+            export_once(plan.variable_keys[r], result.component_name, variable.name, value);
         }
         else
         {
@@ -919,19 +957,21 @@ bool TGroupCalculation::Export_At(const TStoreIndex& index, double length, TExpo
     }
 
     TUnitClass unit_class;
-    for (const TGroupItemResult& result : group_results)
+    for (std::size_t r = 0; r < group_results.size(); ++r)
     {
+        const TGroupItemResult& result = group_results[r];
         if (!result.identified)
         {
             Add_Unidentified(result, false);
             continue;
         }
-        const TComponent& component = index.Component(result.component_name);
+        const TComponent& component = *plan.group_components[r];
 
-        for (const TVariable& variable : result.local_variables)
+        for (std::size_t v = 0; v < result.local_variables.size(); ++v)
         {
+            const TVariable& variable = result.local_variables[v];
             const double value = Local_Variable_Value(result, variable, length);
-            export_once(result.component_name, variable.name, value);
+            export_once(plan.group_keys[r][v], result.component_name, variable.name, value);
             budget.Set_Variable(variable.name, value);
         }
 

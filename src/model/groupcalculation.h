@@ -171,6 +171,20 @@ private:
     };
 
     void Build_Index(TStoreIndex* index) const;
+
+    // What every length of an export looks up the same way, worked out once
+    // for the export: the component of each result (null when unidentified)
+    // and, for each variable the export hands over, the number of its
+    // (component, name) pair, so that a length need not compare names.
+    struct TExportPlan
+    {
+        std::vector<const TComponent*> variable_components;
+        std::vector<const TComponent*> group_components;
+        std::vector<int> variable_keys;            // one per variable result
+        std::vector<std::vector<int>> group_keys;  // one per local variable
+        int key_count = 0;
+    };
+    TExportPlan Plan_Export(const TStoreIndex& index) const;
     const TComponent* Identify_Result(const TStoreIndex& index, const TCalculationInput& input,
                                       const QString& group_item, TGroupItemResult* result) const;
     // Evaluate_Group_Item of the budget, identified through the index.
@@ -196,7 +210,8 @@ private:
     // A row of the report at `length`, logged as the report logs it.
     TReportRow Build_Row(const TComponent& component, const TComponentItem& item,
                          const QString& identifier, double length) const;
-    bool Export_At(const TStoreIndex& index, double length, TExportData& data);
+    bool Export_At(const TStoreIndex& index, const TExportPlan& plan, double length,
+                   TExportData& data);
     // The texts of an item's row for the identifier; no value yet.
     static TReportRow Row_Texts(const TComponentItem& item, const QString& identifier);
     // The export form's log line of a row, when the sink shows such lines;
