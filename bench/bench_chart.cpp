@@ -144,8 +144,33 @@ void BM_Chart_Whole_Range_With_Coverage(benchmark::State& state)
         state.SkipWithError("no CMC statement");
 }
 
+// The chart as the report page has it computed: a run on N threads, from its
+// start to its last note (wall time).
+void BM_Chart_Run(benchmark::State& state)
+{
+    TBenchBudget& bench = Bench_Budget(static_cast<int>(state.range(0)));
+    const int threads = static_cast<int>(state.range(1));
+    TGroupCalculation calculation(bench.budget);
+    calculation.Calculate_Group(bench.input);
+    std::size_t points = 0;
+    for (auto _ : state)
+    {
+        TUcChartRun run(std::make_unique<TUcChartJob>(bench.budget, calculation, bench.range), {},
+                        threads);
+        run.Wait();
+        points = run.Latest().points.size();
+    }
+    if (points != 120)
+        state.SkipWithError("the chart does not cover every length");
+}
+
 } // namespace
 
+BENCHMARK(BM_Chart_Run)
+    ->ArgsProduct({{100, 1000}, {1, 4, 8}})
+    ->ArgNames({"components", "threads"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Report_With_Chart_Start)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Chart_One_Length)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Chart_Whole_Range)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);

@@ -856,8 +856,8 @@ TGroupCalculation::TExportPlan TGroupCalculation::Plan_Export(const TStoreIndex&
     };
     for (const TGroupItemResult& result : variable_results)
     {
-        plan.variable_components.push_back(result.identified ? &index.Component(result.component_name)
-                                                             : nullptr);
+        plan.variable_components.push_back(
+            result.identified ? &index.Component(result.component_name) : nullptr);
         plan.variable_keys.push_back(
             result.identified ? key(result.component_name, result.local_variables.front().name)
                               : -1);
@@ -900,8 +900,8 @@ bool TGroupCalculation::Generate_Export(const std::vector<double>& lengths, TExp
     return true;
 }
 
-bool TGroupCalculation::Export_At(const TStoreIndex& index, const TExportPlan& plan,
-                                  double length, TExportData& data)
+bool TGroupCalculation::Export_At(const TStoreIndex& index, const TExportPlan& plan, double length,
+                                  TExportData& data)
 {
     budget.Clear_Variables();
     for (const TVariable& variable : global_variables)
@@ -918,8 +918,8 @@ bool TGroupCalculation::Export_At(const TStoreIndex& index, const TExportPlan& p
     // same local variables; handing them over twice would give that variable
     // two values at this length and shift every later column of its line.
     std::vector<char> exported(static_cast<std::size_t>(plan.key_count), 0);
-    const auto export_once = [&](int key, const QString& component_name, const QString& name,
-                                 double value)
+    const auto export_once =
+        [&](int key, const QString& component_name, const QString& name, double value)
     {
         if (exported[static_cast<std::size_t>(key)])
             return;

@@ -180,8 +180,8 @@ private:
     {
         std::vector<const TComponent*> variable_components;
         std::vector<const TComponent*> group_components;
-        std::vector<int> variable_keys;            // one per variable result
-        std::vector<std::vector<int>> group_keys;  // one per local variable
+        std::vector<int> variable_keys;           // one per variable result
+        std::vector<std::vector<int>> group_keys; // one per local variable
         int key_count = 0;
     };
     TExportPlan Plan_Export(const TStoreIndex& index) const;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -368,11 +369,49 @@ TUcChartJob::TUcChartJob(const TBudget& budget_, const TGroupCalculation& source
     export_data.Clear_Export();
 }
 
+TUcChartJob::TUcChartJob(const TUcChartJob& source, std::size_t first, std::size_t stride)
+    : budget(source.budget), calculation(budget), data(source.data), first_length(first),
+      length_stride(stride)
+{
+    STROVEL_REQUIRE(stride > 0);
+    STROVEL_REQUIRE(source.next_length == 0);
+    calculation.global_variables = source.calculation.global_variables;
+    calculation.group_results = source.calculation.group_results;
+    calculation.variable_results = source.calculation.variable_results;
+    export_data.Clear_Export();
+}
+
+std::unique_ptr<TUcChartJob> TUcChartJob::Lane(std::size_t first, std::size_t stride) const
+{
+    return std::unique_ptr<TUcChartJob>(new TUcChartJob(*this, first, stride));
+}
+
+std::size_t TUcChartJob::Lane_Length_Count() const
+{
+    const std::size_t count = data.lengths.size();
+    return count > first_length ? (count - first_length + length_stride - 1) / length_stride : 0;
+}
+
+void Fit_Uc_Chart(TUcChartData* data)
+{
+    double a = 0.0;
+    double b = 0.0;
+    double c = 0.0;
+    if (Quadratic_Fit(data->points, &a, &b, &c) && std::isfinite(a) && std::isfinite(b) &&
+        std::isfinite(c))
+    {
+        data->fitted = true;
+        data->a = a;
+        data->b = b;
+        data->c = c;
+    }
+}
+
 void TUcChartJob::Step()
 {
     if (Finished())
         return;
-    if (!calculation.Generate_Export_Data(data.lengths[next_length], export_data))
+    if (!calculation.Generate_Export_Data(data.lengths[Next_Length_Index()], export_data))
     {
         data.points.clear();
         data.message =
@@ -389,21 +428,11 @@ void TUcChartJob::Step()
     }
     ++next_length;
     points_current = false;
-    if (next_length == data.lengths.size())
+    if (next_length == Lane_Length_Count())
     {
         Update_Points();
         data.complete = true;
-        double a = 0.0;
-        double b = 0.0;
-        double c = 0.0;
-        if (Quadratic_Fit(data.points, &a, &b, &c) && std::isfinite(a) && std::isfinite(b) &&
-            std::isfinite(c))
-        {
-            data.fitted = true;
-            data.a = a;
-            data.b = b;
-            data.c = c;
-        }
+        Fit_Uc_Chart(&data);
     }
 }
 
@@ -457,12 +486,21 @@ const TUcChartData& TUcChartJob::Data()
     return data;
 }
 
-TUcChartRun::TUcChartRun(std::unique_ptr<TUcChartJob> chart_job, std::function<void()> callback)
+TUcChartRun::TUcChartRun(std::unique_ptr<TUcChartJob> chart_job, std::function<void()> callback,
+                         int threads)
     : job(std::move(chart_job)), progressed(std::move(callback))
 {
     STROVEL_REQUIRE(job);
+    STROVEL_REQUIRE(threads > 0);
     latest = job->Data();
+    if (!job->Finished() && job->Lengths_Done() == 0)
+        thread_count = std::min(threads, job->Length_Count());
     thread = std::thread(&TUcChartRun::Run, this);
+}
+
+int TUcChartRun::Default_Threads()
+{
+    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
 }
 
 TUcChartRun::~TUcChartRun()
@@ -473,6 +511,11 @@ TUcChartRun::~TUcChartRun()
 
 void TUcChartRun::Run()
 {
+    if (thread_count > 1)
+    {
+        Run_Lanes();
+        return;
+    }
     using clock = std::chrono::steady_clock;
     auto last_shown = clock::now();
     while (!cancelled && !job->Finished())
@@ -502,6 +545,166 @@ void TUcChartRun::Run()
         ended = true;
     }
     done.notify_all();
+}
+
+void TUcChartRun::Run_Lanes()
+{
+    using clock = std::chrono::steady_clock;
+    const std::size_t lane_count = static_cast<std::size_t>(thread_count);
+    const TUcChartData base = job->Data();
+    lanes.resize(lane_count);
+    lane_mutexes = std::make_unique<std::mutex[]>(lane_count);
+
+    // No lane goes past the first length found to fail: what the job alone
+    // would report is the failure at the smallest length, so every length
+    // before it is still computed.
+    std::atomic<std::size_t> first_failure{std::numeric_limits<std::size_t>::max()};
+    std::mutex lanes_done_mutex;
+    std::condition_variable lane_finished;
+    std::size_t lanes_done = 0;
+    std::vector<std::thread> workers;
+    workers.reserve(lane_count);
+    for (std::size_t k = 0; k < lane_count; ++k)
+    {
+        workers.emplace_back(
+            [&, k]()
+            {
+                {
+                    // the snapshot is copied on the lane's own thread
+                    std::unique_ptr<TUcChartJob> lane = job->Lane(k, lane_count);
+                    const std::lock_guard<std::mutex> lock(lane_mutexes[k]);
+                    lanes[k] = std::move(lane);
+                }
+                for (;;)
+                {
+                    const std::lock_guard<std::mutex> lock(lane_mutexes[k]);
+                    TUcChartJob& lane = *lanes[k];
+                    if (cancelled || lane.Finished() || lane.Next_Length_Index() > first_failure)
+                        break;
+                    lane.Step();
+                    if (lane.Finished() && !lane.Data().message.isEmpty())
+                    {
+                        const std::size_t failed = lane.Next_Length_Index();
+                        std::size_t known = first_failure.load();
+                        while (failed < known &&
+                               !first_failure.compare_exchange_weak(known, failed))
+                        {
+                        }
+                    }
+                }
+                {
+                    const std::lock_guard<std::mutex> lock(lanes_done_mutex);
+                    ++lanes_done;
+                }
+                lane_finished.notify_all();
+            });
+    }
+
+    auto last_shown = clock::now();
+    for (;;)
+    {
+        std::unique_lock<std::mutex> lock(lanes_done_mutex);
+        // short waits, so that a cancel is seen soon
+        const bool all_done = lane_finished.wait_for(lock, std::chrono::milliseconds(20),
+                                                     [&]() { return lanes_done == lane_count; });
+        lock.unlock();
+        if (all_done || cancelled)
+            break;
+        if (clock::now() - last_shown < std::chrono::milliseconds(100))
+            continue;
+        TUcChartData merged = Merged_Lanes(base);
+        {
+            const std::lock_guard<std::mutex> data_lock(mutex);
+            latest = std::move(merged);
+        }
+        last_shown = clock::now();
+        if (!cancelled && progressed)
+            progressed();
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    if (!cancelled)
+    {
+        TUcChartData merged = Merged_Lanes(base);
+        const std::lock_guard<std::mutex> data_lock(mutex);
+        latest = std::move(merged);
+    }
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        finished = true;
+    }
+    if (!cancelled && progressed)
+        progressed();
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        ended = true;
+    }
+    done.notify_all();
+}
+
+TUcChartData TUcChartRun::Merged_Lanes(const TUcChartData& base)
+{
+    const std::size_t lane_count = lanes.size();
+    std::vector<TUcChartData> lane_data(lane_count);
+    std::vector<std::size_t> next_index(lane_count, 0);
+    std::vector<bool> lane_finished(lane_count, false);
+    for (std::size_t k = 0; k < lane_count; ++k)
+    {
+        const std::lock_guard<std::mutex> lock(lane_mutexes[k]);
+        if (!lanes[k])
+        {
+            next_index[k] = k; // not started
+            continue;
+        }
+        lane_data[k] = lanes[k]->Data();
+        next_index[k] = lanes[k]->Next_Length_Index();
+        lane_finished[k] = lanes[k]->Finished();
+    }
+
+    TUcChartData merged = base;
+    merged.points.clear();
+    merged.effective_degrees_of_freedom.clear();
+    merged.complete = false;
+    merged.fitted = false;
+    const std::size_t count = merged.lengths.size();
+
+    // A failure is the chart's once every length before it is done.
+    std::size_t failure = count;
+    for (std::size_t k = 0; k < lane_count; ++k)
+    {
+        if (!lane_data[k].message.isEmpty())
+            failure = std::min(failure, next_index[k]);
+    }
+    if (failure < count)
+    {
+        bool before_done = true;
+        for (std::size_t k = 0; k < lane_count; ++k)
+        {
+            if (!lane_finished[k] && next_index[k] < failure)
+                before_done = false;
+        }
+        if (before_done)
+        {
+            merged.message = lane_data[failure % lane_count].message;
+            return merged;
+        }
+    }
+
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const TUcChartData& lane = lane_data[i % lane_count];
+        const std::size_t position = i / lane_count;
+        if (position >= lane.points.size() || position >= lane.effective_degrees_of_freedom.size())
+            break;
+        merged.points.push_back(lane.points[position]);
+        merged.effective_degrees_of_freedom.push_back(lane.effective_degrees_of_freedom[position]);
+    }
+    if (merged.points.size() == count && count > 0)
+    {
+        merged.complete = true;
+        Fit_Uc_Chart(&merged);
+    }
+    return merged;
 }
 
 bool TUcChartRun::Finished() const

@@ -174,12 +174,22 @@ public:
     int Lengths_Done() const { return static_cast<int>(next_length); }
     int Length_Count() const { return static_cast<int>(data.lengths.size()); }
 
+    // A job of the same snapshot for the lengths first, first + stride, ...
+    // of the range only (a lane of a chart computed on several threads):
+    // its points and nu_eff are those of its lengths, in order, and its
+    // fit means nothing. Made from a job that has not stepped yet.
+    std::unique_ptr<TUcChartJob> Lane(std::size_t first, std::size_t stride) const;
+    // The index in the range of the length the next Step evaluates.
+    std::size_t Next_Length_Index() const { return first_length + next_length * length_stride; }
+
     // The chart as far as it is computed: the points of the lengths done, and
     // the fit once all are.
     const TUcChartData& Data();
     const TExportData& Export_Data() const { return export_data; }
 
 private:
+    TUcChartJob(const TUcChartJob& source, std::size_t first, std::size_t stride);
+    std::size_t Lane_Length_Count() const;
     void Update_Points();
     void Update_Degrees_Of_Freedom();
 
@@ -187,18 +197,29 @@ private:
     TGroupCalculation calculation;
     TExportData export_data;
     TUcChartData data;
-    std::size_t next_length = 0;
+    std::size_t first_length = 0;
+    std::size_t length_stride = 1;
+    std::size_t next_length = 0; // lengths done
     bool points_current = true;
 };
 
-// Runs a chart job on a thread of its own, so that the window stays with its
-// user while a large budget is charted. The job is the run's alone; what it
-// has computed is read as a copy. `progressed` is called on the run's thread,
-// at most every 100 ms and once at the end.
+// Fits Uc = a L^2 + b L + c over the data's points.
+void Fit_Uc_Chart(TUcChartData* data);
+
+// Runs a chart job off the caller's thread, so that the window stays with its
+// user while a large budget is charted: on `threads` threads, each computing
+// every threads-th length of the range on a snapshot of its own, with the
+// same points, nu_eff, fit and message as the job run alone. The job is the
+// run's alone; what it has computed is read as a copy, the lengths done from
+// the start of the range. `progressed` is called on the run's thread, at most
+// every 100 ms and once at the end.
 class TUcChartRun
 {
 public:
-    TUcChartRun(std::unique_ptr<TUcChartJob> job, std::function<void()> progressed);
+    TUcChartRun(std::unique_ptr<TUcChartJob> job, std::function<void()> progressed,
+                int threads = Default_Threads());
+    // The threads a chart uses by default: those of the machine, at most 8.
+    static int Default_Threads();
     // Cancels the job and waits for its thread (at most one length).
     ~TUcChartRun();
     TUcChartRun(const TUcChartRun&) = delete;
@@ -212,8 +233,17 @@ public:
 
 private:
     void Run();
+    void Run_Lanes();
+    // The lanes' points put together in the order of the range, up to the
+    // first length that is not done or that failed; `base` is the job's data
+    // before it started.
+    TUcChartData Merged_Lanes(const TUcChartData& base);
 
     std::unique_ptr<TUcChartJob> job;
+    int thread_count = 1;
+    std::vector<std::unique_ptr<TUcChartJob>> lanes;
+    // one per lane, held while the lane steps or is read
+    std::unique_ptr<std::mutex[]> lane_mutexes;
     std::function<void()> progressed;
     std::atomic<bool> cancelled{false};
     mutable std::mutex mutex;

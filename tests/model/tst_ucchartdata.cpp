@@ -182,6 +182,8 @@ private slots:
     void jobIsASnapshot();
     void jobStepsOneLengthAtATime();
     void mixedGroupIsNotCharted();
+    void chartOnThreadsIsTheChartAlone_data();
+    void chartOnThreadsIsTheChartAlone();
     void contributions_data();
     void contributions();
     void contributionsEmpty_data();
@@ -614,6 +616,95 @@ void TestUcChartData::jobStepsOneLengthAtATime()
     job.Step();
     QCOMPARE(job.Lengths_Done(), 4);
     QCOMPARE(job.Export_Data().Points().size(), std::size_t(4));
+}
+
+void TestUcChartData::chartOnThreadsIsTheChartAlone_data()
+{
+    QTest::addColumn<QString>("component");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<double>("increment");
+    QTest::addColumn<int>("threads");
+
+    const QString none;
+    for (const int threads : {1, 2, 3, 8})
+    {
+        const QByteArray on = " on " + QByteArray::number(threads);
+        QTest::newRow(QByteArray("sound" + on).constData())
+            << none << none << none << 10.0 << threads;
+        QTest::newRow(QByteArray("more threads than lengths" + on).constData())
+            << none << none << none << 400.0 << threads;
+        // the first failing length is the chart's, whichever lane finds it
+        QTest::newRow(QByteArray("a row fails beyond 605 mm" + on).constData())
+            << QStringLiteral("Scale") << QStringLiteral("Error")
+            << QStringLiteral("SQRT(605 - L) * 0.0001") << 10.0 << threads;
+        QTest::newRow(QByteArray("a row fails beyond 15 mm" + on).constData())
+            << QStringLiteral("Scale") << QStringLiteral("Error")
+            << QStringLiteral("SQRT(15 - L) * 0.0001") << 10.0 << threads;
+        QTest::newRow(QByteArray("a user variable fails beyond 333 mm" + on).constData())
+            << QStringLiteral("Stylus") << QStringLiteral("Form")
+            << QStringLiteral("SQRT(333 - L) * 0.0001") << 10.0 << threads;
+        QTest::newRow(QByteArray("mixed units" + on).constData())
+            << QStringLiteral("Thermometer") << QStringLiteral("Air") << QStringLiteral("0.02")
+            << 10.0 << threads;
+        QTest::newRow(QByteArray("refused range" + on).constData())
+            << none << none << none << 0.0 << threads;
+    }
+}
+
+void TestUcChartData::chartOnThreadsIsTheChartAlone()
+{
+    QFETCH(QString, component);
+    QFETCH(QString, item);
+    QFETCH(QString, expression);
+    QFETCH(double, increment);
+    QFETCH(int, threads);
+
+    TLinearBudget linear;
+    if (component == QLatin1String("Thermometer"))
+    {
+        Add_Component(linear.budget, component, MODE_SUM);
+        Add_Item(linear.budget, component, item, expression, EXPRESSION_CONSTANT_TEMPERATURE);
+        linear.input.group_items.append(component);
+    }
+    else if (!component.isEmpty())
+    {
+        TComponentItem changed = linear.budget.Find_Item(component, item);
+        changed.expression = expression;
+        linear.budget.Update_Item(linear.budget.Component_Index(component), changed);
+    }
+    TGroupCalculation calculation(linear.budget);
+    calculation.Calculate_Group(linear.input);
+    const TUcChartRange range{0.0, 1000.0, increment, 1000.0};
+    const TUcChartData alone = Calculate_Uc_Chart(linear.budget, calculation, range);
+
+    int notes = 0;
+    TUcChartRun run(
+        std::make_unique<TUcChartJob>(linear.budget, calculation, range), [&notes]() { ++notes; },
+        threads);
+    run.Wait();
+    QVERIFY(run.Finished());
+    QVERIFY(notes >= 1);
+    const TUcChartData chart = run.Latest();
+
+    QCOMPARE(chart.message, alone.message);
+    QCOMPARE(chart.complete, alone.complete);
+    QCOMPARE(chart.temperature, alone.temperature);
+    QCOMPARE(chart.lengths, alone.lengths);
+    QCOMPARE(chart.points.size(), alone.points.size());
+    for (std::size_t i = 0; i < alone.points.size(); ++i)
+    {
+        // the same numbers to the last bit
+        QVERIFY(chart.points[i].x == alone.points[i].x);
+        QVERIFY(chart.points[i].y == alone.points[i].y);
+    }
+    QCOMPARE(chart.effective_degrees_of_freedom.size(), alone.effective_degrees_of_freedom.size());
+    QCOMPARE(chart.fitted, alone.fitted);
+    QVERIFY(chart.a == alone.a && chart.b == alone.b && chart.c == alone.c);
+    if (component.isEmpty() && increment > 0.0)
+        QVERIFY(alone.complete && alone.fitted);
+    else
+        QVERIFY(!alone.message.isEmpty());
 }
 
 void TestUcChartData::mixedGroupIsNotCharted()
