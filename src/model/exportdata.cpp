@@ -605,20 +605,40 @@ void TExportData::Build_Fit_Lines()
 
 QByteArray TExportData::CSV_Bytes(const QString& group_name) const
 {
-    QString text =
+    // Line by line into bytes reserved up front: the file's text as one
+    // string first would be twice its size again in memory. A surrogate pair
+    // never spans lines, so each line converts on its own as the whole would.
+    const QString title =
         Csv_Cell(QStringLiteral("Budget Definition - %1").arg(group_name)) + QStringLiteral("\n\n");
-    for (const QString& line : definition_lines)
-        text += line + QLatin1Char('\n');
-    text += QStringLiteral("Global Variables\n\n");
-    for (const QString& line : variable_lines)
-        text += line + QLatin1Char('\n');
-    text += QStringLiteral("Budget Data\n\n");
-    for (const QString& line : data_lines)
-        text += line + QLatin1Char('\n');
-    text += QLatin1Char('\n');
-    for (const QString& line : fit_lines)
-        text += line + QLatin1Char('\n');
-    return To_Latin1_Replacing(text);
+    const QString variables_title = QStringLiteral("Global Variables\n\n");
+    const QString data_title = QStringLiteral("Budget Data\n\n");
+    const QStringList* const parts[] = {&definition_lines, &variable_lines, &data_lines,
+                                        &fit_lines};
+    qsizetype size = title.size() + variables_title.size() + data_title.size() + 1;
+    for (const QStringList* part : parts)
+    {
+        for (const QString& line : *part)
+            size += line.size() + 1;
+    }
+    QByteArray bytes;
+    bytes.reserve(static_cast<int>(size));
+    const auto append_lines = [&bytes](const QStringList& lines)
+    {
+        for (const QString& line : lines)
+        {
+            bytes += To_Latin1_Replacing(line);
+            bytes += '\n';
+        }
+    };
+    bytes += To_Latin1_Replacing(title);
+    append_lines(definition_lines);
+    bytes += To_Latin1_Replacing(variables_title);
+    append_lines(variable_lines);
+    bytes += To_Latin1_Replacing(data_title);
+    append_lines(data_lines);
+    bytes += '\n';
+    append_lines(fit_lines);
+    return bytes;
 }
 
 bool TExportData::Write_CSV(QIODevice* device, const QString& group_name)
