@@ -197,7 +197,7 @@ int TReportCommand::List()
         for (const TComponentIdentifier& identifier : component.instances)
             out << "    Identifier: " << Terminal_Text(identifier.name) << " ("
                 << Number(identifier.length, 6) << " mm, "
-                << Number(identifier.expansion_coefficient * 1000.0, 2) << " um/m/C, calibrated "
+                << Number(Expansion_Um_From_Mm(identifier.expansion_coefficient), 2) << " um/m/C, calibrated "
                 << Terminal_Text(identifier.calibration_date) << ", due "
                 << Terminal_Text(identifier.calibration_due_date) << ")\n";
     }

@@ -7,6 +7,24 @@
 #include <limits>
 #include <vector>
 
+// The records of a budget. The words of the file and of the windows, and the
+// names they have here:
+// - component: an instrument, artefact or influence of the measurement, with
+//   its items; its mode is Sum (the window's "Combined": one group entry, the
+//   root sum of squares of its items) or Individual (one group entry per item);
+// - item: one contributor of a component, an expression over the variables
+//   giving its standard uncertainty, of one of four expression types
+//   (constant or length dependent, linear or temperature);
+// - identifier: one physical instance of a component (a serial number) with
+//   its calibration dates, length and expansion coefficient; the records call
+//   it an instance (`TComponent::instances`, `TComponentIdentifier`);
+// - replacement item: an identifier's own expression for an item, or the
+//   item's default one;
+// - export hint: `TComponent::export_equipment`, "Export Equipment" in the
+//   file, which marks the components whose identifiers the export lists.
+// Lengths are in mm; expansion coefficients are held in mm/m/°C and shown and
+// stored in µm/m/°C.
+
 struct TReplacementItem
 {
     QString identifier;

@@ -88,8 +88,10 @@ public:
     static int Mode(const QString& text);
     static QString Flag_Name(bool flag);
     static bool Flag(const QString& text);
-    static bool Is_Length_Dependent(int expression_type) { return expression_type >= 2; }
-    static bool Is_Temperature(int expression_type) { return (expression_type & ~2) == 1; }
+    // The expression type is two bits, decoded here alone: 1 temperature
+    // (else linear), 2 length dependent (else constant).
+    static bool Is_Length_Dependent(int expression_type) { return (expression_type & 2) != 0; }
+    static bool Is_Temperature(int expression_type) { return (expression_type & 1) != 0; }
 
     // name lists
     QStringList Component_Names() const;
