@@ -129,25 +129,25 @@ class TestStrovelReport : public QObject
 private slots:
     void initTestCase();
 
-    void list_output();
-    void report_lines_data();
-    void report_lines();
-    void report_by_hand();
-    void csv_identical_data();
-    void csv_identical();
-    void pdf_same_pages();
-    void log_content_data();
-    void log_content();
-    void save_as_upgrades_version_2();
+    void listOutput();
+    void reportLines_data();
+    void reportLines();
+    void reportByHand();
+    void csvIdentical_data();
+    void csvIdentical();
+    void pdfSamePages();
+    void logContent_data();
+    void logContent();
+    void saveAsUpgradesVersion2();
     void errors_data();
     void errors();
-    void failed_export_keeps_old_files();
-    void runs_without_display();
-    void help_and_version();
-    void coverage_of_the_gum_example_data();
-    void coverage_of_the_gum_example();
-    void cmc_covers_the_range();
-    void monte_carlo_check();
+    void failedExportKeepsOldFiles();
+    void runsWithoutDisplay();
+    void helpAndVersion();
+    void coverageOfTheGumExample_data();
+    void coverageOfTheGumExample();
+    void cmcCoversTheRange();
+    void monteCarloCheck();
 
 private:
     QTemporaryDir temporary;
@@ -159,7 +159,7 @@ void TestStrovelReport::initTestCase()
     QVERIFY(QFile::exists(QStringLiteral(STROVEL_REPORT_BINARY)));
 }
 
-void TestStrovelReport::list_output()
+void TestStrovelReport::listOutput()
 {
     const TRun run = Run_Report({budget_file, QStringLiteral("--list")});
     QCOMPARE(run.exit_code, 0);
@@ -213,7 +213,7 @@ void TestStrovelReport::list_output()
     QVERIFY(empty.out.contains(QStringLiteral("Components:\n  (none)\n")));
 }
 
-void TestStrovelReport::report_lines_data()
+void TestStrovelReport::reportLines_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("group");
@@ -239,7 +239,7 @@ void TestStrovelReport::report_lines_data()
         << 600.0;
 }
 
-void TestStrovelReport::report_lines()
+void TestStrovelReport::reportLines()
 {
     QFETCH(QString, file);
     QFETCH(QString, group);
@@ -303,7 +303,7 @@ void TestStrovelReport::report_lines()
         QCOMPARE(lines.at(i).split(gap), expected[static_cast<size_t>(i)]);
 }
 
-void TestStrovelReport::report_by_hand()
+void TestStrovelReport::reportByHand()
 {
     // Block SN2: flatness 0.0005 / sqrt(3); expansion |8.0 - 11.5| / 1000 x
     // Td 0.1 x 500 / 1000; probe scale 0.0005 x 2 / sqrt(3); repeat from
@@ -328,7 +328,7 @@ void TestStrovelReport::report_by_hand()
         "Uc at length 500.000 mm: 0.0015 mm\nU (k = 2) at length 500.000 mm: 3.0 µm\n")));
 }
 
-void TestStrovelReport::csv_identical_data()
+void TestStrovelReport::csvIdentical_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("group");
@@ -357,7 +357,7 @@ void TestStrovelReport::csv_identical_data()
                                      << QStringList() << 0.0 << 0.0 << 500.0 << 100.0;
 }
 
-void TestStrovelReport::csv_identical()
+void TestStrovelReport::csvIdentical()
 {
     QFETCH(QString, file);
     QFETCH(QString, group);
@@ -398,7 +398,7 @@ void TestStrovelReport::csv_identical()
     QCOMPARE(Read_All(output), expected);
 }
 
-void TestStrovelReport::pdf_same_pages()
+void TestStrovelReport::pdfSamePages()
 {
     const QString output = temporary.filePath(QStringLiteral("cli.pdf"));
     const QString csv = temporary.filePath(QStringLiteral("beside.csv"));
@@ -433,7 +433,7 @@ void TestStrovelReport::pdf_same_pages()
     QCOMPARE(Pdf_Page_Count(pdf), pages);
 }
 
-void TestStrovelReport::log_content_data()
+void TestStrovelReport::logContent_data()
 {
     QTest::addColumn<QString>("group");
     QTest::addColumn<bool>("is_export");
@@ -455,7 +455,7 @@ void TestStrovelReport::log_content_data()
         << QStringList{"ERR:  Group item 'Removed - Item' cannot be identified."};
 }
 
-void TestStrovelReport::log_content()
+void TestStrovelReport::logContent()
 {
     QFETCH(QString, group);
     QFETCH(bool, is_export);
@@ -500,7 +500,7 @@ void TestStrovelReport::log_content()
     QCOMPARE(QFile::exists(csv), is_export && exit_code == 0);
 }
 
-void TestStrovelReport::save_as_upgrades_version_2()
+void TestStrovelReport::saveAsUpgradesVersion2()
 {
     const QString output = temporary.filePath(QStringLiteral("upgraded.strovel"));
     const TRun run = Run_Report({version2_file, "--save-as", output});
@@ -688,7 +688,7 @@ void TestStrovelReport::errors()
              QStringList());
 }
 
-void TestStrovelReport::failed_export_keeps_old_files()
+void TestStrovelReport::failedExportKeepsOldFiles()
 {
     QTemporaryDir folder;
     const QString csv = folder.filePath(QStringLiteral("old.csv"));
@@ -706,7 +706,7 @@ void TestStrovelReport::failed_export_keeps_old_files()
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
-void TestStrovelReport::runs_without_display()
+void TestStrovelReport::runsWithoutDisplay()
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
@@ -719,7 +719,7 @@ void TestStrovelReport::runs_without_display()
     QVERIFY(Read_All(pdf).startsWith("%PDF"));
 }
 
-void TestStrovelReport::help_and_version()
+void TestStrovelReport::helpAndVersion()
 {
     const TRun help = Run_Report({QStringLiteral("--help")});
     QCOMPARE(help.exit_code, 0);
@@ -732,7 +732,7 @@ void TestStrovelReport::help_and_version()
     QVERIFY(version.out.startsWith(QStringLiteral("strovel-report ")));
 }
 
-void TestStrovelReport::coverage_of_the_gum_example_data()
+void TestStrovelReport::coverageOfTheGumExample_data()
 {
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QString>("line");
@@ -748,7 +748,7 @@ void TestStrovelReport::coverage_of_the_gum_example_data()
         << QStringLiteral("U (k = 3.54, p = 99.73 %, ν_eff = 16) at length 50.000 mm: 0.11 µm");
 }
 
-void TestStrovelReport::coverage_of_the_gum_example()
+void TestStrovelReport::coverageOfTheGumExample()
 {
     QFETCH(QStringList, options);
     QFETCH(QString, line);
@@ -763,7 +763,7 @@ void TestStrovelReport::coverage_of_the_gum_example()
 
 // The statements a scope of accreditation would print: on or above U at
 // every length of the range, U worked out by the model's own calculation.
-void TestStrovelReport::cmc_covers_the_range()
+void TestStrovelReport::cmcCoversTheRange()
 {
     // SN2's expansion coefficient differs from the machine's: U grows with L
     const TRun run = Run_Report({budget_file, "--group", "Gauges", "--identifier", "Block=SN2",
@@ -821,7 +821,7 @@ void TestStrovelReport::cmc_covers_the_range()
              qPrintable(QString::number(closest)));
 }
 
-void TestStrovelReport::monte_carlo_check()
+void TestStrovelReport::monteCarloCheck()
 {
     const QStringList report{budget_file, "--group", "Gauges"};
     const TRun first = Run_Report(report + QStringList{"--monte-carlo", "40000", "--seed", "11"});

@@ -38,11 +38,11 @@ class TestFixedNumber : public QObject
     Q_OBJECT
 
 private slots:
-    void special_values_data();
-    void special_values();
-    void generated_values();
-    void latin1_text_and_its_domain();
-    void values_next_to_a_half();
+    void specialValues_data();
+    void specialValues();
+    void generatedValues();
+    void latin1TextAndItsDomain();
+    void valuesNextToAHalf();
 };
 
 namespace
@@ -61,7 +61,7 @@ bool In_Latin1_Domain(double value, int decimals)
 }
 } // namespace
 
-void TestFixedNumber::special_values_data()
+void TestFixedNumber::specialValues_data()
 {
     QTest::addColumn<double>("value");
     QTest::addColumn<int>("decimals");
@@ -90,14 +90,14 @@ void TestFixedNumber::special_values_data()
     QTest::newRow("rounds up to the next power of ten") << 9.9999999996 << 9;
 }
 
-void TestFixedNumber::special_values()
+void TestFixedNumber::specialValues()
 {
     QFETCH(double, value);
     QFETCH(int, decimals);
     QCOMPARE(Fixed_Number(value, decimals), QString::number(value, 'f', decimals));
 }
 
-void TestFixedNumber::generated_values()
+void TestFixedNumber::generatedValues()
 {
     TRandom random(0x600dcafeu);
     const int decimal_choices[] = {0, 1, 2, 3, 5, 6, 9, 12, 16, 17};
@@ -134,7 +134,7 @@ void TestFixedNumber::generated_values()
     }
 }
 
-void TestFixedNumber::latin1_text_and_its_domain()
+void TestFixedNumber::latin1TextAndItsDomain()
 {
     TRandom random(0x1a7171u);
     const double specials[] = {0.0,
@@ -177,7 +177,7 @@ void TestFixedNumber::latin1_text_and_its_domain()
 
 // Values a few units in the last place from half-way between two results,
 // where the quick product in doubles alone cannot tell the rounding.
-void TestFixedNumber::values_next_to_a_half()
+void TestFixedNumber::valuesNextToAHalf()
 {
     TRandom random(0x4a1fu);
     for (int n = 0; n < 100000; ++n)

@@ -22,19 +22,19 @@ class TestInterpolation : public QObject
     Q_OBJECT
 
 private slots:
-    void vector2_construction();
-    void exact_parabolas_data();
-    void exact_parabolas();
-    void noisy_points_least_squares();
-    void realistic_export_range();
-    void too_few_points_leaves_outputs_data();
-    void too_few_points_leaves_outputs();
-    void same_x_is_not_finite();
-    void missing_output_data();
-    void missing_output();
+    void vector2Construction();
+    void exactParabolas_data();
+    void exactParabolas();
+    void noisyPointsLeastSquares();
+    void realisticExportRange();
+    void tooFewPointsLeavesOutputs_data();
+    void tooFewPointsLeavesOutputs();
+    void sameXIsNotFinite();
+    void missingOutput_data();
+    void missingOutput();
 };
 
-void TestInterpolation::vector2_construction()
+void TestInterpolation::vector2Construction()
 {
     const TVector2 origin;
     QCOMPARE(origin.x, 0.0);
@@ -45,7 +45,7 @@ void TestInterpolation::vector2_construction()
     QCOMPARE(copy.y, -4.0);
 }
 
-void TestInterpolation::exact_parabolas_data()
+void TestInterpolation::exactParabolas_data()
 {
     QTest::addColumn<std::vector<TVector2>>("points");
     QTest::addColumn<double>("a");
@@ -61,7 +61,7 @@ void TestInterpolation::exact_parabolas_data()
                                << 1.0;
 }
 
-void TestInterpolation::exact_parabolas()
+void TestInterpolation::exactParabolas()
 {
     QFETCH(std::vector<TVector2>, points);
     QFETCH(double, a);
@@ -78,7 +78,7 @@ void TestInterpolation::exact_parabolas()
     QCOMPARE(fc, c);
 }
 
-void TestInterpolation::noisy_points_least_squares()
+void TestInterpolation::noisyPointsLeastSquares()
 {
     // Residuals of a least-squares fit are orthogonal to 1, x and x^2.
     const std::vector<TVector2> points{{0, 1.1}, {1, 2.9}, {2, 7.2}, {3, 12.8}, {4, 21.1}};
@@ -101,7 +101,7 @@ void TestInterpolation::noisy_points_least_squares()
     QVERIFY(std::abs(r2) < 1e-9);
 }
 
-void TestInterpolation::realistic_export_range()
+void TestInterpolation::realisticExportRange()
 {
     // 120 lengths up to 12 m in mm, as the CSV export passes them.
     std::vector<TVector2> points;
@@ -119,7 +119,7 @@ void TestInterpolation::realistic_export_range()
     QVERIFY(std::abs(c - 0.0015) < 1e-8);
 }
 
-void TestInterpolation::too_few_points_leaves_outputs_data()
+void TestInterpolation::tooFewPointsLeavesOutputs_data()
 {
     QTest::addColumn<std::vector<TVector2>>("points");
     QTest::newRow("none") << std::vector<TVector2>{};
@@ -127,7 +127,7 @@ void TestInterpolation::too_few_points_leaves_outputs_data()
     QTest::newRow("two") << std::vector<TVector2>{{1, 1}, {2, 4}};
 }
 
-void TestInterpolation::too_few_points_leaves_outputs()
+void TestInterpolation::tooFewPointsLeavesOutputs()
 {
     QFETCH(std::vector<TVector2>, points);
     double a = 7.0;
@@ -139,7 +139,7 @@ void TestInterpolation::too_few_points_leaves_outputs()
     QCOMPARE(c, 9.0);
 }
 
-void TestInterpolation::same_x_is_not_finite()
+void TestInterpolation::sameXIsNotFinite()
 {
     const std::vector<TVector2> points{{5, 1}, {5, 2}, {5, 3}};
     double a = 0.0;
@@ -151,7 +151,7 @@ void TestInterpolation::same_x_is_not_finite()
     QVERIFY(!std::isfinite(c));
 }
 
-void TestInterpolation::missing_output_data()
+void TestInterpolation::missingOutput_data()
 {
     QTest::addColumn<int>("missing");
     QTest::addColumn<QString>("condition");
@@ -160,7 +160,7 @@ void TestInterpolation::missing_output_data()
     QTest::newRow("c") << 2 << QStringLiteral("c");
 }
 
-void TestInterpolation::missing_output()
+void TestInterpolation::missingOutput()
 {
     QFETCH(int, missing);
     QFETCH(QString, condition);

@@ -158,27 +158,27 @@ class TestSafeFile : public QObject
 
 private slots:
     void init();
-    void write_replaces_the_whole_file();
-    void mode_is_kept_data();
-    void mode_is_kept();
-    void group_is_kept();
-    void symbolic_link_target_is_written();
-    void other_kinds_are_refused_data();
-    void other_kinds_are_refused();
-    void folder_without_room_for_new_files_data();
-    void folder_without_room_for_new_files();
-    void file_size_limit_names_the_reason();
-    void failing_devices_give_their_reason();
-    void full_disk_reads_no_space_left();
-    void staged_file_is_discarded();
-    void set_commits_all_or_none();
-    void set_refuses_one_file_twice();
-    void signals_remove_the_temporary_file_data();
-    void signals_remove_the_temporary_file();
-    void ignored_hangup_stays_ignored();
-    void reading_refuses_other_kinds_data();
-    void reading_refuses_other_kinds();
-    void reading_refuses_large_files();
+    void writeReplacesTheWholeFile();
+    void modeIsKept_data();
+    void modeIsKept();
+    void groupIsKept();
+    void symbolicLinkTargetIsWritten();
+    void otherKindsAreRefused_data();
+    void otherKindsAreRefused();
+    void folderWithoutRoomForNewFiles_data();
+    void folderWithoutRoomForNewFiles();
+    void fileSizeLimitNamesTheReason();
+    void failingDevicesGiveTheirReason();
+    void fullDiskReadsNoSpaceLeft();
+    void stagedFileIsDiscarded();
+    void setCommitsAllOrNone();
+    void setRefusesOneFileTwice();
+    void signalsRemoveTheTemporaryFile_data();
+    void signalsRemoveTheTemporaryFile();
+    void ignoredHangupStaysIgnored();
+    void readingRefusesOtherKinds_data();
+    void readingRefusesOtherKinds();
+    void readingRefusesLargeFiles();
 
 private:
     QString Path(const QString& name) const { return folder->filePath(name); }
@@ -191,7 +191,7 @@ void TestSafeFile::init()
     QVERIFY(folder->isValid());
 }
 
-void TestSafeFile::write_replaces_the_whole_file()
+void TestSafeFile::writeReplacesTheWholeFile()
 {
     const QString path = Path(QStringLiteral("out.txt"));
     QVERIFY(Write_Bytes(path, QByteArray(100000, 'o')));
@@ -207,7 +207,7 @@ void TestSafeFile::write_replaces_the_whole_file()
     QCOMPARE(Read_Bytes(created), QByteArray("x"));
 }
 
-void TestSafeFile::mode_is_kept_data()
+void TestSafeFile::modeIsKept_data()
 {
     QTest::addColumn<int>("mode");
     QTest::newRow("0600") << 0600;
@@ -218,7 +218,7 @@ void TestSafeFile::mode_is_kept_data()
     QTest::newRow("set-group-id 2660") << 02660;
 }
 
-void TestSafeFile::mode_is_kept()
+void TestSafeFile::modeIsKept()
 {
     QFETCH(int, mode);
     const QString path = Path(QStringLiteral("kept.txt"));
@@ -230,7 +230,7 @@ void TestSafeFile::mode_is_kept()
     QCOMPARE(static_cast<int>(Status(path).st_mode & 07777), mode);
 }
 
-void TestSafeFile::group_is_kept()
+void TestSafeFile::groupIsKept()
 {
     const gid_t group = Other_Group();
     if (group == static_cast<gid_t>(-1))
@@ -258,7 +258,7 @@ void TestSafeFile::group_is_kept()
     }
 }
 
-void TestSafeFile::symbolic_link_target_is_written()
+void TestSafeFile::symbolicLinkTargetIsWritten()
 {
     QVERIFY(QDir(folder->path()).mkdir(QStringLiteral("real")));
     const QString target = Path(QStringLiteral("real/target.txt"));
@@ -278,7 +278,7 @@ void TestSafeFile::symbolic_link_target_is_written()
     QCOMPARE(Entries(Path(QStringLiteral("real"))), QStringList{QStringLiteral("target.txt")});
 }
 
-void TestSafeFile::other_kinds_are_refused_data()
+void TestSafeFile::otherKindsAreRefused_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
@@ -292,7 +292,7 @@ void TestSafeFile::other_kinds_are_refused_data()
                                     << "it is a FIFO (named pipe), not a regular file";
 }
 
-void TestSafeFile::other_kinds_are_refused()
+void TestSafeFile::otherKindsAreRefused()
 {
     QFETCH(QString, kind);
     QFETCH(QString, reason);
@@ -328,7 +328,7 @@ void TestSafeFile::other_kinds_are_refused()
         QCOMPARE(Entries(folder->path()).size(), kind == QLatin1String("link") ? 2 : 1);
 }
 
-void TestSafeFile::folder_without_room_for_new_files_data()
+void TestSafeFile::folderWithoutRoomForNewFiles_data()
 {
     // A folder in which the user may create nothing, with or without a file
     // that the user may write.
@@ -340,7 +340,7 @@ void TestSafeFile::folder_without_room_for_new_files_data()
     QTest::newRow("no file") << false << 0 << false;
 }
 
-void TestSafeFile::folder_without_room_for_new_files()
+void TestSafeFile::folderWithoutRoomForNewFiles()
 {
     QFETCH(bool, file_exists);
     QFETCH(int, file_mode);
@@ -403,7 +403,7 @@ void TestSafeFile::folder_without_room_for_new_files()
     QCOMPARE(Entries(locked).size(), file_exists ? 1 : 0);
 }
 
-void TestSafeFile::file_size_limit_names_the_reason()
+void TestSafeFile::fileSizeLimitNamesTheReason()
 {
     // A file size limit stops the write part way, as a full disk would; the
     // reason is the system's, never "Unknown error".
@@ -427,7 +427,7 @@ void TestSafeFile::file_size_limit_names_the_reason()
     QCOMPARE(Entries(folder->path()), QStringList{QStringLiteral("limited.txt")});
 }
 
-void TestSafeFile::failing_devices_give_their_reason()
+void TestSafeFile::failingDevicesGiveTheirReason()
 {
     const QByteArray bytes(50000, 'b');
     for (const qint64 capacity : {qint64(0), qint64(1), qint64(49999)})
@@ -452,7 +452,7 @@ void TestSafeFile::failing_devices_give_their_reason()
     QCOMPARE(whole.data(), bytes);
 }
 
-void TestSafeFile::full_disk_reads_no_space_left()
+void TestSafeFile::fullDiskReadsNoSpaceLeft()
 {
     // /dev/full fails every write as a full disk does
     QFile full(QStringLiteral("/dev/full"));
@@ -463,7 +463,7 @@ void TestSafeFile::full_disk_reads_no_space_left()
     QCOMPARE(reason, QString::fromLocal8Bit(std::strerror(ENOSPC)));
 }
 
-void TestSafeFile::staged_file_is_discarded()
+void TestSafeFile::stagedFileIsDiscarded()
 {
     const QString path = Path(QStringLiteral("kept.txt"));
     QVERIFY(Write_Bytes(path, "old"));
@@ -483,7 +483,7 @@ void TestSafeFile::staged_file_is_discarded()
     QCOMPARE(Entries(folder->path()), QStringList{QStringLiteral("kept.txt")});
 }
 
-void TestSafeFile::set_commits_all_or_none()
+void TestSafeFile::setCommitsAllOrNone()
 {
     const QString csv = Path(QStringLiteral("out.csv"));
     const QString pdf = Path(QStringLiteral("out.pdf"));
@@ -546,7 +546,7 @@ void TestSafeFile::set_commits_all_or_none()
     QCOMPARE(Read_Bytes(csv), QByteArray("fresh"));
 }
 
-void TestSafeFile::set_refuses_one_file_twice()
+void TestSafeFile::setRefusesOneFileTwice()
 {
     const QString path = Path(QStringLiteral("one.txt"));
     const QString link = Path(QStringLiteral("other-name.txt"));
@@ -564,7 +564,7 @@ void TestSafeFile::set_refuses_one_file_twice()
     }
 }
 
-void TestSafeFile::signals_remove_the_temporary_file_data()
+void TestSafeFile::signalsRemoveTheTemporaryFile_data()
 {
     QTest::addColumn<int>("signal_number");
     QTest::newRow("SIGINT") << int(SIGINT);
@@ -572,7 +572,7 @@ void TestSafeFile::signals_remove_the_temporary_file_data()
     QTest::newRow("SIGHUP") << int(SIGHUP);
 }
 
-void TestSafeFile::signals_remove_the_temporary_file()
+void TestSafeFile::signalsRemoveTheTemporaryFile()
 {
     QFETCH(int, signal_number);
     const QString path = Path(QStringLiteral("report.pdf"));
@@ -594,7 +594,7 @@ void TestSafeFile::signals_remove_the_temporary_file()
     QCOMPARE(Read_Bytes(path), QByteArray("old report"));
 }
 
-void TestSafeFile::ignored_hangup_stays_ignored()
+void TestSafeFile::ignoredHangupStaysIgnored()
 {
     const QString path = Path(QStringLiteral("report.pdf"));
     QVERIFY(Write_Bytes(path, "old report"));
@@ -611,7 +611,7 @@ void TestSafeFile::ignored_hangup_stays_ignored()
     QCOMPARE(Entries(folder->path()), QStringList{QStringLiteral("report.pdf")});
 }
 
-void TestSafeFile::reading_refuses_other_kinds_data()
+void TestSafeFile::readingRefusesOtherKinds_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
@@ -624,7 +624,7 @@ void TestSafeFile::reading_refuses_other_kinds_data()
                                     << "it is a character device, not a regular file";
 }
 
-void TestSafeFile::reading_refuses_other_kinds()
+void TestSafeFile::readingRefusesOtherKinds()
 {
     QFETCH(QString, kind);
     QFETCH(QString, reason);
@@ -642,7 +642,7 @@ void TestSafeFile::reading_refuses_other_kinds()
     QVERIFY(content.isEmpty());
 }
 
-void TestSafeFile::reading_refuses_large_files()
+void TestSafeFile::readingRefusesLargeFiles()
 {
     const QString path = Path(QStringLiteral("large"));
     QVERIFY(Write_Bytes(path, QByteArray(100, 'x')));

@@ -273,30 +273,30 @@ class TestExportData : public QObject
     Q_OBJECT
 
 private slots:
-    void csv_matches_fixture_data();
-    void csv_matches_fixture();
-    void fit_sign_forms_data();
-    void fit_sign_forms();
-    void fit_needs_three_lengths_data();
-    void fit_needs_three_lengths();
-    void variable_display_precision_data();
-    void variable_display_precision();
-    void display_lines_use_display_precision();
-    void series_are_told_apart_by_kind();
-    void uc_stops_at_shortest_series();
-    void lookups_follow_the_keys_after_clear();
-    void characters_outside_latin1_become_question_marks();
-    void csv_write_replaces_existing_file();
-    void csv_write_into_missing_folder_fails();
-    void csv_write_to_failing_device_fails();
-    void csv_quoting_data();
-    void csv_quoting();
-    void csv_cells_read_back_whole();
-    void csv_write_refuses_other_kinds();
-    void csv_write_keeps_mode_and_group();
+    void csvMatchesFixture_data();
+    void csvMatchesFixture();
+    void fitSignForms_data();
+    void fitSignForms();
+    void fitNeedsThreeLengths_data();
+    void fitNeedsThreeLengths();
+    void variableDisplayPrecision_data();
+    void variableDisplayPrecision();
+    void displayLinesUseDisplayPrecision();
+    void seriesAreToldApartByKind();
+    void ucStopsAtShortestSeries();
+    void lookupsFollowTheKeysAfterClear();
+    void charactersOutsideLatin1BecomeQuestionMarks();
+    void csvWriteReplacesExistingFile();
+    void csvWriteIntoMissingFolderFails();
+    void csvWriteToFailingDeviceFails();
+    void csvQuoting_data();
+    void csvQuoting();
+    void csvCellsReadBackWhole();
+    void csvWriteRefusesOtherKinds();
+    void csvWriteKeepsModeAndGroup();
 };
 
-void TestExportData::csv_matches_fixture_data()
+void TestExportData::csvMatchesFixture_data()
 {
     QTest::addColumn<TFill>("fill");
     QTest::addColumn<QString>("group");
@@ -315,7 +315,7 @@ void TestExportData::csv_matches_fixture_data()
                                << QStringLiteral("export_no_series.csv");
 }
 
-void TestExportData::csv_matches_fixture()
+void TestExportData::csvMatchesFixture()
 {
     QFETCH(TFill, fill);
     QFETCH(QString, group);
@@ -343,7 +343,7 @@ void TestExportData::csv_matches_fixture()
     QCOMPARE(written, expected);
 }
 
-void TestExportData::fit_sign_forms_data()
+void TestExportData::fitSignForms_data()
 {
     // Uc(L) = c + b*L + a*L^2 with L in metres, sampled at 0, 0.5 and 1 m.
     QTest::addColumn<double>("c");
@@ -374,7 +374,7 @@ void TestExportData::fit_sign_forms_data()
         << QStringLiteral(",,Uc(K=2):,0.031250+0.000000L+0.000000L^2 mm  (L is length in meters)");
 }
 
-void TestExportData::fit_sign_forms()
+void TestExportData::fitSignForms()
 {
     QFETCH(double, c);
     QFETCH(double, b);
@@ -403,7 +403,7 @@ void TestExportData::fit_sign_forms()
     QCOMPARE(data.Fit_Display_Lines().at(0).count(QLatin1Char('-')), k1.count(QLatin1Char('-')));
 }
 
-void TestExportData::fit_needs_three_lengths_data()
+void TestExportData::fitNeedsThreeLengths_data()
 {
     QTest::addColumn<int>("lengths");
     QTest::addColumn<bool>("fitted");
@@ -412,7 +412,7 @@ void TestExportData::fit_needs_three_lengths_data()
     QTest::newRow("three") << 3 << true;
 }
 
-void TestExportData::fit_needs_three_lengths()
+void TestExportData::fitNeedsThreeLengths()
 {
     QFETCH(int, lengths);
     QFETCH(bool, fitted);
@@ -435,7 +435,7 @@ void TestExportData::fit_needs_three_lengths()
     QCOMPARE(data.Fit_Display_Lines() == error_lines, !fitted);
 }
 
-void TestExportData::variable_display_precision_data()
+void TestExportData::variableDisplayPrecision_data()
 {
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("display");
@@ -449,7 +449,7 @@ void TestExportData::variable_display_precision_data()
     QTest::newRow("1000 and above") << 1234.56789 << QStringLiteral("1234.57");
 }
 
-void TestExportData::variable_display_precision()
+void TestExportData::variableDisplayPrecision()
 {
     QFETCH(double, value);
     QFETCH(QString, display);
@@ -470,7 +470,7 @@ void TestExportData::variable_display_precision()
                                        QString::number(value, 'f', 9)));
 }
 
-void TestExportData::display_lines_use_display_precision()
+void TestExportData::displayLinesUseDisplayPrecision()
 {
     TExportData data;
     Fill_Negative_Fit(data);
@@ -496,7 +496,7 @@ void TestExportData::display_lines_use_display_precision()
                  ",,Uc(K=2):,0.00600-0.00200L-0.00400L^2 mm  (L is length in meters)")}));
 }
 
-void TestExportData::series_are_told_apart_by_kind()
+void TestExportData::seriesAreToldApartByKind()
 {
     // A user variable standing for an item of Block and Block's own item of
     // the same name are two series; only the latter enters Uc.
@@ -529,7 +529,7 @@ void TestExportData::series_are_told_apart_by_kind()
     QCOMPARE(data.Points()[1].y, 0.002);
 }
 
-void TestExportData::uc_stops_at_shortest_series()
+void TestExportData::ucStopsAtShortestSeries()
 {
     TExportData data;
     const TReportRow item = Row(QStringLiteral("A"), QStringLiteral("Constant"),
@@ -551,7 +551,7 @@ void TestExportData::uc_stops_at_shortest_series()
     QVERIFY(data.Series().empty());
 }
 
-void TestExportData::lookups_follow_the_keys_after_clear()
+void TestExportData::lookupsFollowTheKeysAfterClear()
 {
     const TReportRow a = Row(QStringLiteral("A"), QStringLiteral("Constant"), QStringLiteral("u"),
                              QStringLiteral("1.000000"), QStringLiteral("Normal"),
@@ -591,7 +591,7 @@ void TestExportData::lookups_follow_the_keys_after_clear()
     }
 }
 
-void TestExportData::characters_outside_latin1_become_question_marks()
+void TestExportData::charactersOutsideLatin1BecomeQuestionMarks()
 {
     TExportData data;
     data.Add_Export_Section(
@@ -615,7 +615,7 @@ void TestExportData::characters_outside_latin1_become_question_marks()
                            "C,Constant,\"0.5\xB5\","));
 }
 
-void TestExportData::csv_write_replaces_existing_file()
+void TestExportData::csvWriteReplacesExistingFile()
 {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
@@ -636,7 +636,7 @@ void TestExportData::csv_write_replaces_existing_file()
              QStringList({QStringLiteral("old.csv")}));
 }
 
-void TestExportData::csv_write_into_missing_folder_fails()
+void TestExportData::csvWriteIntoMissingFolderFails()
 {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
@@ -653,7 +653,7 @@ void TestExportData::csv_write_into_missing_folder_fails()
     QVERIFY(!QDir(folder.filePath(QStringLiteral("missing"))).exists());
 }
 
-void TestExportData::csv_write_to_failing_device_fails()
+void TestExportData::csvWriteToFailingDeviceFails()
 {
     TExportData data;
     Fill_Variable_Section(data);
@@ -666,7 +666,7 @@ void TestExportData::csv_write_to_failing_device_fails()
     QCOMPARE(data.Export_Error(), QStringLiteral("ERR:  No space left on device"));
 }
 
-void TestExportData::csv_quoting_data()
+void TestExportData::csvQuoting_data()
 {
     // The lines of the CSV that show the name, as RFC 4180 writes them: a cell
     // with a comma, a double quote or a line break is quoted, its quotes
@@ -724,7 +724,7 @@ void TestExportData::csv_quoting_data()
         << other << QStringList({",Source,semi;colon 'single' (x),0.001000000,0.002000000"});
 }
 
-void TestExportData::csv_quoting()
+void TestExportData::csvQuoting()
 {
     QFETCH(TNames, names);
     QFETCH(QStringList, lines);
@@ -737,7 +737,7 @@ void TestExportData::csv_quoting()
     }
 }
 
-void TestExportData::csv_cells_read_back_whole()
+void TestExportData::csvCellsReadBackWhole()
 {
     TNames names;
     names.component = QStringLiteral("Arm, \"left\"");
@@ -769,7 +769,7 @@ void TestExportData::csv_cells_read_back_whole()
                           QStringLiteral("0.001000000"), QStringLiteral("0.002000000")}));
 }
 
-void TestExportData::csv_write_refuses_other_kinds()
+void TestExportData::csvWriteRefusesOtherKinds()
 {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
@@ -808,7 +808,7 @@ void TestExportData::csv_write_refuses_other_kinds()
     }
 }
 
-void TestExportData::csv_write_keeps_mode_and_group()
+void TestExportData::csvWriteKeepsModeAndGroup()
 {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());

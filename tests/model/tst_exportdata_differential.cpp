@@ -281,12 +281,12 @@ class TestExportDataDifferential : public QObject
     Q_OBJECT
 
 private slots:
-    void generated_budgets_data();
-    void generated_budgets();
-    void random_exports();
+    void generatedBudgets_data();
+    void generatedBudgets();
+    void randomExports();
 };
 
-void TestExportDataDifferential::generated_budgets_data()
+void TestExportDataDifferential::generatedBudgets_data()
 {
     QTest::addColumn<int>("components");
     QTest::addColumn<int>("items");
@@ -300,7 +300,7 @@ void TestExportDataDifferential::generated_budgets_data()
     QTest::newRow("40 x 5, thermometers") << 40 << 5 << 2 << false << 1;
 }
 
-void TestExportDataDifferential::generated_budgets()
+void TestExportDataDifferential::generatedBudgets()
 {
     QFETCH(int, components);
     QFETCH(int, items);
@@ -338,7 +338,7 @@ void TestExportDataDifferential::generated_budgets()
     QCOMPARE(both.data.Points().size(), std::size_t(60));
 }
 
-void TestExportDataDifferential::random_exports()
+void TestExportDataDifferential::randomExports()
 {
     TRandom random(0xE4907DA7AULL);
     TBoth both;

@@ -63,7 +63,7 @@ class TestExpressionNames : public QObject
 private slots:
     void names_data();
     void names();
-    void generated_corpus();
+    void generatedCorpus();
 };
 
 void TestExpressionNames::names_data()
@@ -100,7 +100,7 @@ void TestExpressionNames::names()
     QCOMPARE(Reference_Names(expression), names);
 }
 
-void TestExpressionNames::generated_corpus()
+void TestExpressionNames::generatedCorpus()
 {
     // Pieces that meet at every boundary the scan must handle alike.
     const QStringList pieces = {

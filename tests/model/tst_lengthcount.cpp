@@ -10,11 +10,11 @@ class TestLengthCount : public QObject
     Q_OBJECT
 
 private slots:
-    void length_count_data();
-    void length_count();
+    void lengthCount_data();
+    void lengthCount();
 };
 
-void TestLengthCount::length_count_data()
+void TestLengthCount::lengthCount_data()
 {
     QTest::addColumn<double>("item_length");
     QTest::addColumn<double>("length");
@@ -32,7 +32,7 @@ void TestLengthCount::length_count_data()
     QTest::newRow("an item without a length") << 0.0 << 1000.0 << 0.0;
 }
 
-void TestLengthCount::length_count()
+void TestLengthCount::lengthCount()
 {
     QFETCH(double, item_length);
     QFETCH(double, length);

@@ -44,30 +44,30 @@ class TestBudget : public QObject
     Q_OBJECT
 
 private slots:
-    void enumeration_names_data();
-    void enumeration_names();
-    void enumeration_parsers_data();
-    void enumeration_parsers();
+    void enumerationNames_data();
+    void enumerationNames();
+    void enumerationParsers_data();
+    void enumerationParsers();
     void divisors_data();
     void divisors();
-    void expression_type_classes();
-    void name_lists();
-    void identify_group_item_data();
-    void identify_group_item();
-    void expression_resolution();
-    void set_expression();
-    void length_and_expansion_coefficient();
-    void evaluate_item_data();
-    void evaluate_item();
-    void evaluate_item_uses_variables_and_identifier();
-    void evaluate_group_item_data();
-    void evaluate_group_item();
-    void required_out_parameters_data();
-    void required_out_parameters();
-    void record_equality();
+    void expressionTypeClasses();
+    void nameLists();
+    void identifyGroupItem_data();
+    void identifyGroupItem();
+    void expressionResolution();
+    void setExpression();
+    void lengthAndExpansionCoefficient();
+    void evaluateItem_data();
+    void evaluateItem();
+    void evaluateItemUsesVariablesAndIdentifier();
+    void evaluateGroupItem_data();
+    void evaluateGroupItem();
+    void requiredOutParameters_data();
+    void requiredOutParameters();
+    void recordEquality();
 };
 
-void TestBudget::enumeration_names_data()
+void TestBudget::enumerationNames_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("value");
@@ -94,7 +94,7 @@ void TestBudget::enumeration_names_data()
     QTest::newRow("flag true") << "flag" << 1 << "Yes";
 }
 
-void TestBudget::enumeration_names()
+void TestBudget::enumerationNames()
 {
     QFETCH(QString, kind);
     QFETCH(int, value);
@@ -113,7 +113,7 @@ void TestBudget::enumeration_names()
     QCOMPARE(name, text);
 }
 
-void TestBudget::enumeration_parsers_data()
+void TestBudget::enumerationParsers_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("text");
@@ -173,7 +173,7 @@ void TestBudget::enumeration_parsers_data()
                           << "true" << 0;
 }
 
-void TestBudget::enumeration_parsers()
+void TestBudget::enumerationParsers()
 {
     QFETCH(QString, kind);
     QFETCH(QString, text);
@@ -213,7 +213,7 @@ void TestBudget::divisors()
     QVERIFY(TBudget::Divisor(distribution) == divisor);
 }
 
-void TestBudget::expression_type_classes()
+void TestBudget::expressionTypeClasses()
 {
     QVERIFY(!TBudget::Is_Length_Dependent(0));
     QVERIFY(!TBudget::Is_Length_Dependent(1));
@@ -225,7 +225,7 @@ void TestBudget::expression_type_classes()
     QVERIFY(TBudget::Is_Temperature(3));
 }
 
-void TestBudget::name_lists()
+void TestBudget::nameLists()
 {
     TBudget budget;
     QVERIFY(budget.Component_Names().isEmpty());
@@ -257,7 +257,7 @@ void TestBudget::name_lists()
              QStringList({QStringLiteral("Type A"), QStringLiteral("Type B")}));
 }
 
-void TestBudget::identify_group_item_data()
+void TestBudget::identifyGroupItem_data()
 {
     QTest::addColumn<QString>("group_item");
     QTest::addColumn<bool>("found");
@@ -285,7 +285,7 @@ void TestBudget::identify_group_item_data()
                                            << "Q - R";
 }
 
-void TestBudget::identify_group_item()
+void TestBudget::identifyGroupItem()
 {
     QFETCH(QString, group_item);
     QFETCH(bool, found);
@@ -309,7 +309,7 @@ void TestBudget::identify_group_item()
     }
 }
 
-void TestBudget::expression_resolution()
+void TestBudget::expressionResolution()
 {
     TBudget budget;
     Add_Component(budget, QStringLiteral("G"), MODE_SUM,
@@ -358,7 +358,7 @@ void TestBudget::expression_resolution()
     QVERIFY(!valid);
 }
 
-void TestBudget::set_expression()
+void TestBudget::setExpression()
 {
     TBudget budget;
     Add_Component(budget, QStringLiteral("G"), MODE_SUM,
@@ -395,7 +395,7 @@ void TestBudget::set_expression()
     QVERIFY(budget.Component(0) == component);
 }
 
-void TestBudget::length_and_expansion_coefficient()
+void TestBudget::lengthAndExpansionCoefficient()
 {
     TBudget budget;
     Add_Component(budget, QStringLiteral("G"), MODE_SUM);
@@ -417,7 +417,7 @@ void TestBudget::length_and_expansion_coefficient()
     QCOMPARE(budget.Expansion_Coefficient(QStringLiteral("G"), QStringLiteral("s1")), 0.0115);
 }
 
-void TestBudget::evaluate_item_data()
+void TestBudget::evaluateItem_data()
 {
     QTest::addColumn<QString>("expression");
     QTest::addColumn<int>("distribution");
@@ -447,7 +447,7 @@ void TestBudget::evaluate_item_data()
     QTest::newRow("empty") << "" << 0 << 0 << 1.0 << false << 200.0 << false << 0.0;
 }
 
-void TestBudget::evaluate_item()
+void TestBudget::evaluateItem()
 {
     QFETCH(QString, expression);
     QFETCH(int, distribution);
@@ -494,7 +494,7 @@ void TestBudget::evaluate_item()
     QVERIFY(group_value == value);
 }
 
-void TestBudget::evaluate_item_uses_variables_and_identifier()
+void TestBudget::evaluateItemUsesVariablesAndIdentifier()
 {
     TBudget budget;
     Add_Component(budget, QStringLiteral("G"), MODE_SUM,
@@ -539,7 +539,7 @@ void TestBudget::evaluate_item_uses_variables_and_identifier()
     QVERIFY(!valid);
 }
 
-void TestBudget::evaluate_group_item_data()
+void TestBudget::evaluateGroupItem_data()
 {
     QTest::addColumn<QString>("group_item");
     QTest::addColumn<double>("length");
@@ -558,7 +558,7 @@ void TestBudget::evaluate_group_item_data()
     QTest::newRow("individual by bare name") << "SINGLE" << 1000.0 << false << 0.0;
 }
 
-void TestBudget::evaluate_group_item()
+void TestBudget::evaluateGroupItem()
 {
     QFETCH(QString, group_item);
     QFETCH(double, length);
@@ -592,7 +592,7 @@ void TestBudget::evaluate_group_item()
     QVERIFY2(std::abs(value - expected) < 1e-15, qPrintable(QString::number(value, 'g', 17)));
 }
 
-void TestBudget::required_out_parameters_data()
+void TestBudget::requiredOutParameters_data()
 {
     QTest::addColumn<TCall>("call");
     QTest::addColumn<QString>("condition");
@@ -643,7 +643,7 @@ void TestBudget::required_out_parameters_data()
         << "static_cast<unsigned int>(component_id) < d_components.size()";
 }
 
-void TestBudget::required_out_parameters()
+void TestBudget::requiredOutParameters()
 {
     QFETCH(TCall, call);
     QFETCH(QString, condition);
@@ -665,7 +665,7 @@ void TestBudget::required_out_parameters()
     QCOMPARE(reported, condition);
 }
 
-void TestBudget::record_equality()
+void TestBudget::recordEquality()
 {
     TVariable variable;
     variable.name = QStringLiteral("Ta");

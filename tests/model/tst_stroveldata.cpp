@@ -65,28 +65,28 @@ class TestBudgetData : public QObject
     Q_OBJECT
 
 private slots:
-    void new_component_defaults();
-    void names_are_case_sensitive();
-    void refused_edits_change_nothing_data();
-    void refused_edits_change_nothing();
-    void add_item_follows_identifiers();
-    void add_instance_follows_items();
-    void rename_and_remove_identifier();
-    void remove_instances_erases_first_matches();
-    void remove_items();
-    void removing_shifts_indices();
-    void rename_item_and_component();
-    void update_component_and_item();
-    void update_instance();
-    void find_item();
-    void clear_components();
-    void equality_sees_every_field_data();
-    void equality_sees_every_field();
+    void newComponentDefaults();
+    void namesAreCaseSensitive();
+    void refusedEditsChangeNothing_data();
+    void refusedEditsChangeNothing();
+    void addItemFollowsIdentifiers();
+    void addInstanceFollowsItems();
+    void renameAndRemoveIdentifier();
+    void removeInstancesErasesFirstMatches();
+    void removeItems();
+    void removingShiftsIndices();
+    void renameItemAndComponent();
+    void updateComponentAndItem();
+    void updateInstance();
+    void findItem();
+    void clearComponents();
+    void equalitySeesEveryField_data();
+    void equalitySeesEveryField();
     void preconditions_data();
     void preconditions();
 };
 
-void TestBudgetData::new_component_defaults()
+void TestBudgetData::newComponentDefaults()
 {
     TBudgetData store;
     QVERIFY(store.Add_Component(QStringLiteral("A")));
@@ -113,7 +113,7 @@ void TestBudgetData::new_component_defaults()
     QVERIFY(item.replacement_items.empty());
 }
 
-void TestBudgetData::names_are_case_sensitive()
+void TestBudgetData::namesAreCaseSensitive()
 {
     TBudgetData store;
     QVERIFY(store.Add_Component(QStringLiteral("a")));
@@ -131,7 +131,7 @@ void TestBudgetData::names_are_case_sensitive()
     QCOMPARE(store.Instance_Index(0, QStringLiteral("t")), -1);
 }
 
-void TestBudgetData::refused_edits_change_nothing_data()
+void TestBudgetData::refusedEditsChangeNothing_data()
 {
     QTest::addColumn<TEdit>("edit");
     const QString g = QStringLiteral("G");
@@ -204,7 +204,7 @@ void TestBudgetData::refused_edits_change_nothing_data()
         });
 }
 
-void TestBudgetData::refused_edits_change_nothing()
+void TestBudgetData::refusedEditsChangeNothing()
 {
     QFETCH(TEdit, edit);
     TBudgetData store = Fixture();
@@ -213,7 +213,7 @@ void TestBudgetData::refused_edits_change_nothing()
     QVERIFY(Snapshot(store) == before);
 }
 
-void TestBudgetData::add_item_follows_identifiers()
+void TestBudgetData::addItemFollowsIdentifiers()
 {
     TBudgetData store = Fixture();
     QVERIFY(store.Add_Item(QStringLiteral("G"), QStringLiteral("z")));
@@ -224,7 +224,7 @@ void TestBudgetData::add_item_follows_identifiers()
     QVERIFY(z.replacement_items == expected);
 }
 
-void TestBudgetData::add_instance_follows_items()
+void TestBudgetData::addInstanceFollowsItems()
 {
     TBudgetData store = Fixture();
     TComponentIdentifier defaults;
@@ -254,7 +254,7 @@ void TestBudgetData::add_instance_follows_items()
     QCOMPARE(g.items[0].replacement_items.size(), std::size_t(3));
 }
 
-void TestBudgetData::rename_and_remove_identifier()
+void TestBudgetData::renameAndRemoveIdentifier()
 {
     TBudgetData store = Fixture();
     QVERIFY(store.Rename_Instance(QStringLiteral("G"), QStringLiteral("S1"), QStringLiteral("S9")));
@@ -281,7 +281,7 @@ void TestBudgetData::rename_and_remove_identifier()
     }
 }
 
-void TestBudgetData::remove_instances_erases_first_matches()
+void TestBudgetData::removeInstancesErasesFirstMatches()
 {
     TBudgetData store = Fixture();
     // Replacement lists set by the caller may hold duplicates; each name removes one.
@@ -305,7 +305,7 @@ void TestBudgetData::remove_instances_erases_first_matches()
     QCOMPARE(g.items[1].replacement_items[0].identifier, QStringLiteral("S1"));
 }
 
-void TestBudgetData::remove_items()
+void TestBudgetData::removeItems()
 {
     TBudgetData store = Fixture();
     QVERIFY(store.Add_Item(QStringLiteral("G"), QStringLiteral("z")));
@@ -318,7 +318,7 @@ void TestBudgetData::remove_items()
     QCOMPARE(store.Item_Count(0), 1);
 }
 
-void TestBudgetData::removing_shifts_indices()
+void TestBudgetData::removingShiftsIndices()
 {
     TBudgetData store;
     for (const char* name : {"A", "B", "C", "D"})
@@ -331,7 +331,7 @@ void TestBudgetData::removing_shifts_indices()
     QVERIFY(!store.Remove_Component(QStringLiteral("B")));
 }
 
-void TestBudgetData::rename_item_and_component()
+void TestBudgetData::renameItemAndComponent()
 {
     TBudgetData store = Fixture();
     QVERIFY(store.Rename_Item(QStringLiteral("G"), QStringLiteral("x"), QStringLiteral("w")));
@@ -345,7 +345,7 @@ void TestBudgetData::rename_item_and_component()
     QCOMPARE(store.Item_Count(0), 2);
 }
 
-void TestBudgetData::update_component_and_item()
+void TestBudgetData::updateComponentAndItem()
 {
     TBudgetData store = Fixture();
     TComponent h = store.Component(1);
@@ -370,7 +370,7 @@ void TestBudgetData::update_component_and_item()
     QVERIFY(store.Item(0, 0) == Fixture().Item(0, 0));
 }
 
-void TestBudgetData::update_instance()
+void TestBudgetData::updateInstance()
 {
     TBudgetData store = Fixture();
     TComponentIdentifier s2 = store.Instance(0, 1);
@@ -396,13 +396,13 @@ void TestBudgetData::update_instance()
     QVERIFY(g.instances[1] == s2);
 }
 
-void TestBudgetData::find_item()
+void TestBudgetData::findItem()
 {
     const TBudgetData store = Fixture();
     QVERIFY(store.Find_Item(QStringLiteral("G"), QStringLiteral("y")) == store.Item(0, 1));
 }
 
-void TestBudgetData::clear_components()
+void TestBudgetData::clearComponents()
 {
     TBudgetData store = Fixture();
     TBudgetData copy = store;
@@ -412,7 +412,7 @@ void TestBudgetData::clear_components()
     QVERIFY(store.Add_Component(QStringLiteral("G")));
 }
 
-void TestBudgetData::equality_sees_every_field_data()
+void TestBudgetData::equalitySeesEveryField_data()
 {
     QTest::addColumn<TChange>("change");
     QTest::newRow("name") << TChange([](TComponent& c) { c.name += QLatin1Char('x'); });
@@ -454,7 +454,7 @@ void TestBudgetData::equality_sees_every_field_data()
                                            { std::swap(c.items[0], c.items[1]); });
 }
 
-void TestBudgetData::equality_sees_every_field()
+void TestBudgetData::equalitySeesEveryField()
 {
     QFETCH(TChange, change);
     const TComponent original = Fixture().Component(0);
