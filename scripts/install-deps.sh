@@ -11,7 +11,7 @@ packages="build-essential cmake git pkg-config \
   libbenchmark-dev \
   libboost-math-dev \
   hyperfine time valgrind \
-  clang libclang-rt-14-dev"
+  clang clang-tidy libclang-rt-14-dev"
 
 if [ "${1:-}" = "--runtime-only" ]; then
   packages="build-essential cmake git qtbase5-dev qtbase5-dev-tools libboost-math-dev fonts-dejavu-core fonts-liberation"
