@@ -74,8 +74,10 @@ struct TXmlTreeData
     }
     const TAttribute* Find_Attribute(int element, const QString& name) const
     {
+        // the last of a name, as in the DOM, where two attributes of one local
+        // name in different namespaces are both kept and the later one found
         const TNode& node = elements[static_cast<size_t>(element)];
-        for (int i = 0; i < node.attribute_count; ++i)
+        for (int i = node.attribute_count - 1; i >= 0; --i)
         {
             const TAttribute& attribute = attributes[static_cast<size_t>(node.first_attribute + i)];
             if (View(attribute.name) == QStringView(name))
@@ -100,7 +102,10 @@ namespace
 class TTreeBuilder : public TXmlBuilder
 {
 public:
-    explicit TTreeBuilder(TXmlTreeData& target) : tree(target) {}
+    TTreeBuilder(TXmlTreeData& target, bool namespaces)
+        : tree(target), namespace_processing(namespaces)
+    {
+    }
 
     void Document_Type(const QXmlStreamReader& reader) override
     {
@@ -154,8 +159,18 @@ private:
     };
 
     TXmlTreeData& tree;
+    const bool namespace_processing;
     std::vector<TOpen> open;
 };
+
+// The name the DOM gives a node: with namespace processing, one in a
+// namespace goes by its local name.
+template <typename TNode>
+QStringRef Dom_Name(const TNode& node, bool namespace_processing)
+{
+    return namespace_processing && !node.namespaceUri().isEmpty() ? node.name()
+                                                                  : node.qualifiedName();
+}
 
 int TTreeBuilder::Name(const QStringRef& name)
 {
@@ -174,13 +189,13 @@ void TTreeBuilder::Start_Element(const QXmlStreamReader& reader)
 {
     const int index = static_cast<int>(tree.elements.size());
     TNode node;
-    node.name = Name(reader.qualifiedName());
+    node.name = Name(Dom_Name(reader, namespace_processing));
     const QXmlStreamAttributes attributes = reader.attributes();
     node.first_attribute = static_cast<int>(tree.attributes.size());
     node.attribute_count = attributes.size();
     for (const QXmlStreamAttribute& attribute : attributes)
     {
-        const QStringRef name = attribute.qualifiedName();
+        const QStringRef name = Dom_Name(attribute, namespace_processing);
         const QStringRef value = attribute.value();
         TAttribute stored;
         stored.name = Append(QStringView(name.constData(), name.size()));
@@ -283,7 +298,7 @@ bool TXmlTree::Read(const QByteArray& bytes, bool namespace_processing, TXmlRead
 {
     STROVEL_REQUIRE(error != nullptr);
     std::unique_ptr<TXmlTreeData> read(new TXmlTreeData);
-    TTreeBuilder builder(*read);
+    TTreeBuilder builder(*read, namespace_processing);
     if (!Read_Xml(bytes, namespace_processing, &builder, error))
         return false;
     data = std::move(read);

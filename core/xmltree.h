@@ -18,7 +18,9 @@ public:
     TXmlElement() = default;
 
     bool Is_Null() const { return tree == nullptr; }
-    // The qualified name, as the start tag has it.
+    // The name as the DOM has it: the qualified name of the start tag, or the
+    // local name of an element in a namespace read with namespace processing.
+    // Attributes are named the same way.
     QString Tag_Name() const;
 
     // True when the element's first child node is character data (text or
@@ -27,11 +29,10 @@ public:
     bool Has_Text() const;
     QString First_Text() const;
 
-    // By qualified name.
     bool Has_Attribute(const QString& name) const;
     QString Attribute(const QString& name) const;
 
-    // The first child or following sibling element of that qualified name,
+    // The first child or following sibling element of that name,
     // of any name when name is empty; null when there is none.
     TXmlElement First_Child_Element(const QString& name = QString()) const;
     TXmlElement Next_Sibling_Element(const QString& name = QString()) const;
