@@ -247,10 +247,9 @@ void TestXmlTree::reads_as_the_dom_data()
         << With_Attributes(Xml_Maximum_Attributes + 1, "a") << root;
     QTest::newRow("too many namespace declarations")
         << With_Attributes(Xml_Maximum_Namespace_Declarations + 1, "xmlns:n") << root;
-    QTest::newRow("bad utf-8 late in the file")
-        << QByteArray("<Root File_Version=\"1\">\n<A>") + QByteArray(5000, 'x') +
-               "\xC3\x28</A></Root>"
-        << root;
+    QTest::newRow("bad utf-8 late in the file") << QByteArray("<Root File_Version=\"1\">\n<A>") +
+                                                       QByteArray(5000, 'x') + "\xC3\x28</A></Root>"
+                                                << root;
     QTest::newRow("duplicate attribute")
         << QByteArray("<Root File_Version=\"1\" File_Version=\"2\"/>") << root;
     QTest::newRow("empty identification asked") << QByteArray("<Root/>") << QString();
@@ -342,8 +341,8 @@ void TestXmlTree::failed_read_keeps_the_tree()
 {
     TXmlFile xml;
     xml.Read_Data("<Root><A>kept</A></Root>", QStringLiteral("Root"), nullptr, true);
-    QVERIFY_EXCEPTION_THROWN(
-        xml.Read_Data("<Root><A>", QStringLiteral("Root"), nullptr, true), TXmlFileException);
+    QVERIFY_EXCEPTION_THROWN(xml.Read_Data("<Root><A>", QStringLiteral("Root"), nullptr, true),
+                             TXmlFileException);
     QCOMPARE(TXmlFile::Get_Node_Text(TXmlFile::Get_Child_Element(xml.Root(), QStringLiteral("A"))),
              QStringLiteral("kept"));
 }
