@@ -79,7 +79,8 @@ struct TXmlTreeData
         const TNode& node = elements[static_cast<size_t>(element)];
         for (int i = node.attribute_count - 1; i >= 0; --i)
         {
-            const TAttribute& attribute = attributes[static_cast<size_t>(node.first_attribute + i)];
+            const TAttribute& attribute =
+                attributes[static_cast<size_t>(node.first_attribute) + static_cast<size_t>(i)];
             if (View(attribute.name) == QStringView(name))
                 return &attribute;
         }
@@ -165,8 +166,7 @@ private:
 
 // The name the DOM gives a node: with namespace processing, one in a
 // namespace goes by its local name.
-template <typename TNode>
-QStringRef Dom_Name(const TNode& node, bool namespace_processing)
+template <typename TNode> QStringRef Dom_Name(const TNode& node, bool namespace_processing)
 {
     return namespace_processing && !node.namespaceUri().isEmpty() ? node.name()
                                                                   : node.qualifiedName();
