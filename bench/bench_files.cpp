@@ -1,8 +1,8 @@
 // Loading and saving budgets of about 1, 3 and 10 MB (90, 270 and 900
 // components of 10 items with 2 identifiers each) beside a bare DOM parse and
 // serialisation of the same file, which is the floor for both: loading (the
-// bounded first pass, the DOM built from one stream-reader pass, the readers)
-// should stay within 1.3 times a bare parse. Then the inputs that used to take
+// bounded first pass, the read-only tree built from one stream-reader pass,
+// the readers) should stay within 1.3 times a bare parse. Then the inputs that used to take
 // time quadratic in their size: saving a text of many '&' characters (Qt's
 // serialiser copies the text for every character it escapes) and loading
 // elements with many attributes (the parser compares every attribute with all

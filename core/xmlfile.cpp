@@ -46,8 +46,78 @@ TXmlFile::TXmlFile()
     QDomImplementation::setInvalidDataPolicy(QDomImplementation::ReturnNullNode);
 }
 
-void TXmlFile::Open_File(const QString& identification, int* file_version,
-                         bool namespace_processing)
+namespace
+{
+
+const QString file_message =
+    QStringLiteral("ERR:  Reference file XML parse error at line %1 column %2: %3");
+const QString data_message =
+    QStringLiteral("ERR:  Reference data XML parse error at line %1 column %2: %3");
+const QString data_memory_message =
+    QStringLiteral("ERR:  There is not enough memory to read the document.");
+
+QString File_Memory_Message(const QString& file_name)
+{
+    return QStringLiteral("ERR:  Cannot open file: '%1'.  Reason: there is not enough memory to "
+                          "read it")
+        .arg(file_name);
+}
+
+bool Read_Into(const QByteArray& data, bool namespace_processing, QDomDocument* target,
+               TXmlReadError* error)
+{
+    return Read_Xml_Document(data, namespace_processing, target, error);
+}
+
+bool Read_Into(const QByteArray& data, bool namespace_processing, TXmlTree* target,
+               TXmlReadError* error)
+{
+    return target->Read(data, namespace_processing, error);
+}
+
+void Check_Identification(const QString& identification, const QString& found)
+{
+    if (found != identification)
+    {
+        Fail(QStringLiteral("ERR:  Identification '%1' does not match '%2'")
+                 .arg(identification, found));
+    }
+}
+
+void Check_File_Version(bool present, const QString& text, int* file_version)
+{
+    if (!present)
+        Fail(QStringLiteral("ERR:  The 'File_Version' attribute is missing."));
+    bool ok = false;
+    const int version = text.toInt(&ok, 10);
+    *file_version = ok ? version : 0;
+}
+
+// The messages of the read operations, one text for the DOM and the tree.
+[[noreturn]] void Fail_Missing_Text(const QString& node)
+{
+    Fail(QStringLiteral("ERR:  Node Text for '%1' is not optional.").arg(node));
+}
+
+[[noreturn]] void Fail_Missing_Attribute(const QString& name)
+{
+    Fail(QStringLiteral("ERR:  Node attribute '%1' missing and not optional.").arg(name));
+}
+
+[[noreturn]] void Fail_Missing_Element(const QString& name, const QString& node)
+{
+    Fail(QStringLiteral("ERR:  Node '%1' is missing from node '%2' and not optional.")
+             .arg(name, node));
+}
+
+const char* const null_text = "ERR:  Cannot read data from a NULL node";
+const char* const null_attribute = "ERR:  Cannot read attribute from a NULL node";
+const char* const null_child = "ERR:  Cannot get child from a NULL node";
+const char* const null_sibling = "ERR:  Cannot get sibling from a NULL node";
+
+} // namespace
+
+QByteArray TXmlFile::Read_Whole_File() const
 {
     if (!QFileInfo(file_name).isReadable())
         Fail(QStringLiteral("ERR:  Cannot open file '%1' for reading.").arg(file_name), 0);
@@ -61,32 +131,52 @@ void TXmlFile::Open_File(const QString& identification, int* file_version,
     {
         Fail(QStringLiteral("ERR:  Cannot open file: '%1'.  Reason: %2").arg(file_name, reason), 0);
     }
+    return data;
+}
 
-    Parse(data, namespace_processing,
-          QStringLiteral("ERR:  Reference file XML parse error at line %1 column %2: %3"),
-          QStringLiteral("ERR:  Cannot open file: '%1'.  Reason: there is not enough memory to "
-                         "read it")
-              .arg(file_name));
+void TXmlFile::Open_File(const QString& identification, int* file_version,
+                         bool namespace_processing)
+{
+    Parse(Read_Whole_File(), namespace_processing, file_message, File_Memory_Message(file_name),
+          &document);
+    tree.Clear();
     Check_Root(identification, file_version);
 }
 
 void TXmlFile::Open_Data(const QByteArray& data, const QString& identification, int* file_version,
                          bool namespace_processing)
 {
-    Parse(data, namespace_processing,
-          QStringLiteral("ERR:  Reference data XML parse error at line %1 column %2: %3"),
-          QStringLiteral("ERR:  There is not enough memory to read the document."));
+    Parse(data, namespace_processing, data_message, data_memory_message, &document);
+    tree.Clear();
     Check_Root(identification, file_version);
 }
 
-void TXmlFile::Parse(const QByteArray& data, bool namespace_processing,
-                     const QString& parse_message, const QString& memory_message)
+void TXmlFile::Read_File(const QString& identification, int* file_version,
+                         bool namespace_processing)
 {
-    QDomDocument parsed;
+    Parse(Read_Whole_File(), namespace_processing, file_message, File_Memory_Message(file_name),
+          &tree);
+    Clear();
+    Check_Tree_Root(identification, file_version);
+}
+
+void TXmlFile::Read_Data(const QByteArray& data, const QString& identification, int* file_version,
+                         bool namespace_processing)
+{
+    Parse(data, namespace_processing, data_message, data_memory_message, &tree);
+    Clear();
+    Check_Tree_Root(identification, file_version);
+}
+
+template <typename TTarget>
+void TXmlFile::Parse(const QByteArray& data, bool namespace_processing,
+                     const QString& parse_message, const QString& memory_message, TTarget* target)
+{
+    TTarget parsed;
     TXmlReadError error;
     try
     {
-        if (!Read_Xml_Document(data, namespace_processing, &parsed, &error))
+        if (!Read_Into(data, namespace_processing, &parsed, &error))
             Fail(parse_message.arg(error.line).arg(error.column).arg(error.text));
     }
     catch (const std::bad_alloc&)
@@ -94,28 +184,36 @@ void TXmlFile::Parse(const QByteArray& data, bool namespace_processing,
         // the partly built document goes with `parsed`
         Fail(memory_message);
     }
-    document = parsed;
+    *target = std::move(parsed);
 }
 
 void TXmlFile::Check_Root(const QString& identification, int* file_version)
 {
     root_element = document.documentElement();
-    if (root_element.tagName() != identification)
-    {
-        Fail(QStringLiteral("ERR:  Identification '%1' does not match '%2'")
-                 .arg(identification, root_element.tagName()));
-    }
+    Check_Identification(identification, root_element.tagName());
 
     doctype_name = document.doctype().name();
     root_name = identification;
 
     if (file_version)
     {
-        if (!root_element.hasAttribute(file_version_attribute))
-            Fail(QStringLiteral("ERR:  The 'File_Version' attribute is missing."));
-        bool ok = false;
-        const int version = root_element.attribute(file_version_attribute).toInt(&ok, 10);
-        *file_version = ok ? version : 0;
+        Check_File_Version(root_element.hasAttribute(file_version_attribute),
+                           root_element.attribute(file_version_attribute), file_version);
+    }
+}
+
+void TXmlFile::Check_Tree_Root(const QString& identification, int* file_version)
+{
+    const TXmlElement root = tree.Document_Element();
+    Check_Identification(identification, root.Tag_Name());
+
+    doctype_name = tree.Document_Type();
+    root_name = identification;
+
+    if (file_version)
+    {
+        Check_File_Version(root.Has_Attribute(file_version_attribute),
+                           root.Attribute(file_version_attribute), file_version);
     }
 }
 
@@ -185,7 +283,7 @@ void TXmlFile::Save_Data(QByteArray* data, bool compact) const
 QString TXmlFile::Get_Node_Text(const QDomElement& node, bool optional)
 {
     if (node.isNull())
-        Fail(QStringLiteral("ERR:  Cannot read data from a NULL node"));
+        Fail(QString::fromLatin1(null_text));
     const QDomNode child = node.firstChild();
     if (child.isText())
     {
@@ -194,14 +292,14 @@ QString TXmlFile::Get_Node_Text(const QDomElement& node, bool optional)
             return text;
     }
     if (!optional)
-        Fail(QStringLiteral("ERR:  Node Text for '%1' is not optional.").arg(node.tagName()));
+        Fail_Missing_Text(node.tagName());
     return QString();
 }
 
 QString TXmlFile::Get_Node_Text(const QDomNode& node, bool optional)
 {
     if (node.isNull())
-        Fail(QStringLiteral("ERR:  Cannot read data from a NULL node"));
+        Fail(QString::fromLatin1(null_text));
     const QDomNode child = node.firstChild();
     if (child.isText())
     {
@@ -210,25 +308,25 @@ QString TXmlFile::Get_Node_Text(const QDomNode& node, bool optional)
             return text;
     }
     if (!optional)
-        Fail(QStringLiteral("ERR:  Node Text for '%1' is not optional.").arg(node.localName()));
+        Fail_Missing_Text(node.localName());
     return QString();
 }
 
 QString TXmlFile::Get_Attribute(const QDomElement& node, const QString& name, bool optional)
 {
     if (node.isNull())
-        Fail(QStringLiteral("ERR:  Cannot read attribute from a NULL node"));
+        Fail(QString::fromLatin1(null_attribute));
     if (node.hasAttribute(name))
         return node.attribute(name);
     if (!optional)
-        Fail(QStringLiteral("ERR:  Node attribute '%1' missing and not optional.").arg(name));
+        Fail_Missing_Attribute(name);
     return QString();
 }
 
 QString TXmlFile::Get_Attribute(const QDomNode& node, const QString& name, bool optional)
 {
     if (node.isNull())
-        Fail(QStringLiteral("ERR:  Cannot read attribute from a NULL node"));
+        Fail(QString::fromLatin1(null_attribute));
     if (node.hasAttributes())
     {
         const QDomNamedNodeMap attributes = node.attributes();
@@ -236,19 +334,18 @@ QString TXmlFile::Get_Attribute(const QDomNode& node, const QString& name, bool 
             return attributes.namedItem(name).nodeValue();
     }
     if (!optional)
-        Fail(QStringLiteral("ERR:  Node attribute '%1' missing and not optional.").arg(name));
+        Fail_Missing_Attribute(name);
     return QString();
 }
 
 QDomElement TXmlFile::Get_Child_Element(const QDomElement& node, const QString& name, bool optional)
 {
     if (node.isNull())
-        Fail(QStringLiteral("ERR:  Cannot get child from a NULL node"));
+        Fail(QString::fromLatin1(null_child));
     const QDomElement child = node.firstChildElement(name);
     if (child.isNull() && !optional)
     {
-        Fail(QStringLiteral("ERR:  Node '%1' is missing from node '%2' and not optional.")
-                 .arg(name, node.tagName()));
+        Fail_Missing_Element(name, node.tagName());
     }
     return child;
 }
@@ -256,12 +353,11 @@ QDomElement TXmlFile::Get_Child_Element(const QDomElement& node, const QString& 
 QDomElement TXmlFile::Get_Child_Element(const QDomNode& node, const QString& name, bool optional)
 {
     if (node.isNull())
-        Fail(QStringLiteral("ERR:  Cannot get child from a NULL node"));
+        Fail(QString::fromLatin1(null_child));
     const QDomElement child = node.firstChildElement(name);
     if (child.isNull() && !optional)
     {
-        Fail(QStringLiteral("ERR:  Node '%1' is missing from node '%2' and not optional.")
-                 .arg(name, node.nodeName()));
+        Fail_Missing_Element(name, node.nodeName());
     }
     return child;
 }
@@ -270,12 +366,11 @@ QDomElement TXmlFile::Get_Next_Element(const QDomElement& current_node, const QS
                                        bool optional)
 {
     if (current_node.isNull())
-        Fail(QStringLiteral("ERR:  Cannot get sibling from a NULL node"));
+        Fail(QString::fromLatin1(null_sibling));
     const QDomElement sibling = current_node.nextSiblingElement(name);
     if (sibling.isNull() && !optional)
     {
-        Fail(QStringLiteral("ERR:  Node '%1' is missing from node '%2' and not optional.")
-                 .arg(name, current_node.tagName()));
+        Fail_Missing_Element(name, current_node.tagName());
     }
     return sibling;
 }
@@ -310,6 +405,53 @@ QDomNode TXmlFile::Get_Next_Node(const QDomNode& current_node, bool optional)
         Fail(QStringLiteral("ERR:  Node '%1' does not have siblings and they are not optional.")
                  .arg(current_node.localName()));
     }
+    return sibling;
+}
+
+QString TXmlFile::Get_Node_Text(const TXmlElement& node, bool optional)
+{
+    if (node.Is_Null())
+        Fail(QString::fromLatin1(null_text));
+    if (node.Has_Text())
+    {
+        QString text = node.First_Text();
+        if (!text.isEmpty() || optional)
+            return text;
+    }
+    if (!optional)
+        Fail_Missing_Text(node.Tag_Name());
+    return QString();
+}
+
+QString TXmlFile::Get_Attribute(const TXmlElement& node, const QString& name, bool optional)
+{
+    if (node.Is_Null())
+        Fail(QString::fromLatin1(null_attribute));
+    if (node.Has_Attribute(name))
+        return node.Attribute(name);
+    if (!optional)
+        Fail_Missing_Attribute(name);
+    return QString();
+}
+
+TXmlElement TXmlFile::Get_Child_Element(const TXmlElement& node, const QString& name, bool optional)
+{
+    if (node.Is_Null())
+        Fail(QString::fromLatin1(null_child));
+    const TXmlElement child = node.First_Child_Element(name);
+    if (child.Is_Null() && !optional)
+        Fail_Missing_Element(name, node.Tag_Name());
+    return child;
+}
+
+TXmlElement TXmlFile::Get_Next_Element(const TXmlElement& current_node, const QString& name,
+                                       bool optional)
+{
+    if (current_node.Is_Null())
+        Fail(QString::fromLatin1(null_sibling));
+    const TXmlElement sibling = current_node.Next_Sibling_Element(name);
+    if (sibling.Is_Null() && !optional)
+        Fail_Missing_Element(name, current_node.Tag_Name());
     return sibling;
 }
 

@@ -2,6 +2,7 @@
 #define STROVEL_XMLFILE_H
 
 #include "xmlreader.h"
+#include "xmltree.h"
 
 #include <QByteArray>
 #include <QDomDocument>
@@ -42,8 +43,15 @@ public:
 
     TXmlFile();
 
+    // Opening into the DOM, for a document to change and save.
     void Open_File(const QString& identification, int* file_version, bool namespace_processing);
     void Open_Data(const QByteArray& data, const QString& identification, int* file_version,
+                   bool namespace_processing);
+    // Opening for reading only: the same checks and messages, but the
+    // document goes into a TXmlTree (Tree(), Root()), which takes a fraction
+    // of the DOM's time and memory. The DOM is left empty.
+    void Read_File(const QString& identification, int* file_version, bool namespace_processing);
+    void Read_Data(const QByteArray& data, const QString& identification, int* file_version,
                    bool namespace_processing);
 
     void New_Document(const QString& identification, int file_version);
@@ -71,6 +79,14 @@ public:
     static QDomNode Get_First_Node(const QDomElement& parent, bool optional = false);
     static QDomNode Get_First_Node(const QDomNode& parent, bool optional = false);
     static QDomNode Get_Next_Node(const QDomNode& current_node, bool optional = false);
+    // The same on a document opened for reading, with the same messages.
+    static QString Get_Node_Text(const TXmlElement& node, bool optional = false);
+    static QString Get_Attribute(const TXmlElement& node, const QString& name,
+                                 bool optional = false);
+    static TXmlElement Get_Child_Element(const TXmlElement& node, const QString& name,
+                                         bool optional = false);
+    static TXmlElement Get_Next_Element(const TXmlElement& current_node, const QString& name,
+                                        bool optional = false);
 
     // Write operations.
     QDomElement Create_Element(const QDomElement& parent, const QString& name);
@@ -94,16 +110,23 @@ public:
     QString Identification() const { return root_name; }
     QString Document_Type() const { return doctype_name; }
     const QDomDocument& Document() const { return document; }
+    // Of a document opened with Read_File or Read_Data; empty otherwise.
+    const TXmlTree& Tree() const { return tree; }
+    TXmlElement Root() const { return tree.Document_Element(); }
 
     QString file_name;
     QDomElement root_element;
 
 private:
+    template <typename TTarget>
     void Parse(const QByteArray& data, bool namespace_processing, const QString& parse_message,
-               const QString& memory_message);
+               const QString& memory_message, TTarget* target);
     void Check_Root(const QString& identification, int* file_version);
+    void Check_Tree_Root(const QString& identification, int* file_version);
+    QByteArray Read_Whole_File() const;
 
     QDomDocument document;
+    TXmlTree tree;
     QString root_name;    // of the opened document
     QString doctype_name; // of the opened document
     QString save_note;

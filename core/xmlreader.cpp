@@ -437,36 +437,145 @@ QString Declaration_Data(const QXmlStreamReader& reader)
     return data;
 }
 
-class TDomBuilder
+// The one pass of the reader, with the refusals and bounds that every
+// builder gets alike.
+class TXmlPass
 {
 public:
-    TDomBuilder(QXmlStreamReader& stream, bool namespaces)
-        : reader(stream), namespace_processing(namespaces)
+    TXmlPass(QXmlStreamReader& stream, TXmlBuilder& target) : reader(stream), builder(target)
     {
         text.reserve(256);
     }
 
     // False with error set.
-    bool Build(QDomDocument* result, TXmlReadError* error);
+    bool Run(TXmlReadError* error);
+
+private:
+    void Flush_Text();
+    bool Check_Document_Type(QString* reason) const;
+
+    QXmlStreamReader& reader;
+    TXmlBuilder& builder;
+    int depth = 0;
+    // a run of character data, which the reader may hand over in pieces; its
+    // room is kept from one run to the next
+    QString text;
+};
+
+void TXmlPass::Flush_Text()
+{
+    if (text.isEmpty())
+        return;
+    if (depth > 0 && !Is_Blank(text))
+        builder.Text(text);
+    text.truncate(0);
+}
+
+bool TXmlPass::Check_Document_Type(QString* reason) const
+{
+    if (!reader.entityDeclarations().isEmpty() || reader.text().contains(QLatin1String("<!ENTITY")))
+    {
+        *reason = QString::fromLatin1(entity_text);
+        return false;
+    }
+    if (reader.text().contains(QLatin1String("<!ATTLIST")))
+    {
+        *reason = QString::fromLatin1(attribute_list_text);
+        return false;
+    }
+    return true;
+}
+
+bool TXmlPass::Run(TXmlReadError* error)
+{
+    QString reason;
+    while (!reader.atEnd() && reason.isEmpty())
+    {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token != QXmlStreamReader::Characters || reader.isCDATA())
+            Flush_Text();
+        switch (token)
+        {
+        case QXmlStreamReader::StartDocument:
+            builder.Start_Document(reader);
+            break;
+        case QXmlStreamReader::DTD:
+            if (Check_Document_Type(&reason))
+                builder.Document_Type(reader);
+            break;
+        case QXmlStreamReader::StartElement:
+            if (depth >= Xml_Maximum_Depth)
+            {
+                reason = QStringLiteral("elements are nested more than %1 levels deep")
+                             .arg(Xml_Maximum_Depth);
+                break;
+            }
+            ++depth;
+            builder.Start_Element(reader);
+            break;
+        case QXmlStreamReader::EndElement:
+            if (depth > 0)
+            {
+                --depth;
+                builder.End_Element();
+            }
+            break;
+        case QXmlStreamReader::Characters:
+            if (!reader.isCDATA())
+                text += reader.text();
+            else if (depth > 0)
+                builder.Cdata(reader.text());
+            break;
+        case QXmlStreamReader::Comment:
+        case QXmlStreamReader::ProcessingInstruction:
+        case QXmlStreamReader::EntityReference:
+            builder.Other_Node(reader);
+            break;
+        default:
+            break;
+        }
+    }
+    if (reason.isEmpty() && reader.hasError())
+        reason = reader.errorString();
+    if (!reason.isEmpty())
+    {
+        error->text = reason;
+        error->line = reader.lineNumber();
+        error->column = reader.columnNumber();
+        return false;
+    }
+    Flush_Text();
+    return true;
+}
+
+class TDomBuilder : public TXmlBuilder
+{
+public:
+    explicit TDomBuilder(bool namespaces) : namespace_processing(namespaces) {}
+
+    void Start_Document(const QXmlStreamReader& reader) override;
+    void Document_Type(const QXmlStreamReader& reader) override;
+    void Start_Element(const QXmlStreamReader& reader) override;
+    void End_Element() override
+    {
+        if (!open.empty())
+            open.pop_back();
+    }
+    void Text(const QString& text) override;
+    void Cdata(const QStringRef& text) override;
+    void Other_Node(const QXmlStreamReader& reader) override;
+
+    QDomDocument document;
 
 private:
     QDomNode Parent() const { return open.empty() ? QDomNode(document) : QDomNode(open.back()); }
-    void Flush_Text();
-    bool Start_Document_Type(QString* reason);
-    void Start_Element();
-
-    QXmlStreamReader& reader;
-    const bool namespace_processing;
-    QDomDocument document;
-    // the open elements, innermost last
-    std::vector<QDomElement> open;
     // The names seen so far, shared by every element that has one: a file
     // uses a few dozen names many thousand times.
     QString Name(const QStringRef& name);
 
-    // a run of character data, which the reader may hand over in pieces; its
-    // room is kept from one run to the next
-    QString text;
+    const bool namespace_processing;
+    // the open elements, innermost last
+    std::vector<QDomElement> open;
     std::vector<QString> names;
 };
 
@@ -483,28 +592,15 @@ QString TDomBuilder::Name(const QStringRef& name)
     return added;
 }
 
-void TDomBuilder::Flush_Text()
+void TDomBuilder::Start_Document(const QXmlStreamReader& reader)
 {
-    if (text.isEmpty())
-        return;
-    // a copy of its own size, not the room of the run
-    if (!open.empty() && !Is_Blank(text))
-        open.back().appendChild(document.createTextNode(QString(text.constData(), text.size())));
-    text.truncate(0);
+    if (!reader.documentVersion().isEmpty())
+        document.appendChild(
+            document.createProcessingInstruction(QStringLiteral("xml"), Declaration_Data(reader)));
 }
 
-bool TDomBuilder::Start_Document_Type(QString* reason)
+void TDomBuilder::Document_Type(const QXmlStreamReader& reader)
 {
-    if (!reader.entityDeclarations().isEmpty() || reader.text().contains(QLatin1String("<!ENTITY")))
-    {
-        *reason = QString::fromLatin1(entity_text);
-        return false;
-    }
-    if (reader.text().contains(QLatin1String("<!ATTLIST")))
-    {
-        *reason = QString::fromLatin1(attribute_list_text);
-        return false;
-    }
     // The document type belongs to the document from its creation; what came
     // before it (the declaration, comments) moves over.
     const QDomDocumentType type = QDomImplementation().createDocumentType(
@@ -514,10 +610,9 @@ bool TDomBuilder::Start_Document_Type(QString* reason)
     for (QDomNode node = document.firstChild(); !node.isNull(); node = node.nextSibling())
         typed.appendChild(typed.importNode(node, true));
     document = typed;
-    return true;
 }
 
-void TDomBuilder::Start_Element()
+void TDomBuilder::Start_Element(const QXmlStreamReader& reader)
 {
     QDomElement element;
     if (namespace_processing)
@@ -540,70 +635,35 @@ void TDomBuilder::Start_Element()
     open.push_back(element);
 }
 
-bool TDomBuilder::Build(QDomDocument* result, TXmlReadError* error)
+void TDomBuilder::Text(const QString& text)
 {
-    QString reason;
-    while (!reader.atEnd() && reason.isEmpty())
+    // a copy of its own size, not the room of the run
+    open.back().appendChild(document.createTextNode(QString(text.constData(), text.size())));
+}
+
+void TDomBuilder::Cdata(const QStringRef& text)
+{
+    open.back().appendChild(document.createCDATASection(text.toString()));
+}
+
+void TDomBuilder::Other_Node(const QXmlStreamReader& reader)
+{
+    switch (reader.tokenType())
     {
-        const QXmlStreamReader::TokenType token = reader.readNext();
-        if (token != QXmlStreamReader::Characters || reader.isCDATA())
-            Flush_Text();
-        switch (token)
-        {
-        case QXmlStreamReader::StartDocument:
-            if (!reader.documentVersion().isEmpty())
-                document.appendChild(document.createProcessingInstruction(
-                    QStringLiteral("xml"), Declaration_Data(reader)));
-            break;
-        case QXmlStreamReader::DTD:
-            Start_Document_Type(&reason);
-            break;
-        case QXmlStreamReader::StartElement:
-            if (static_cast<int>(open.size()) >= Xml_Maximum_Depth)
-            {
-                reason = QStringLiteral("elements are nested more than %1 levels deep")
-                             .arg(Xml_Maximum_Depth);
-                break;
-            }
-            Start_Element();
-            break;
-        case QXmlStreamReader::EndElement:
-            if (!open.empty())
-                open.pop_back();
-            break;
-        case QXmlStreamReader::Characters:
-            if (!reader.isCDATA())
-                text += reader.text();
-            else if (!open.empty())
-                open.back().appendChild(document.createCDATASection(reader.text().toString()));
-            break;
-        case QXmlStreamReader::Comment:
-            Parent().appendChild(document.createComment(reader.text().toString()));
-            break;
-        case QXmlStreamReader::ProcessingInstruction:
-            Parent().appendChild(document.createProcessingInstruction(
-                reader.processingInstructionTarget().toString(),
-                reader.processingInstructionData().toString()));
-            break;
-        case QXmlStreamReader::EntityReference:
-            Parent().appendChild(document.createEntityReference(reader.name().toString()));
-            break;
-        default:
-            break;
-        }
+    case QXmlStreamReader::Comment:
+        Parent().appendChild(document.createComment(reader.text().toString()));
+        break;
+    case QXmlStreamReader::ProcessingInstruction:
+        Parent().appendChild(
+            document.createProcessingInstruction(reader.processingInstructionTarget().toString(),
+                                                 reader.processingInstructionData().toString()));
+        break;
+    case QXmlStreamReader::EntityReference:
+        Parent().appendChild(document.createEntityReference(reader.name().toString()));
+        break;
+    default:
+        break;
     }
-    if (reason.isEmpty() && reader.hasError())
-        reason = reader.errorString();
-    if (!reason.isEmpty())
-    {
-        error->text = reason;
-        error->line = reader.lineNumber();
-        error->column = reader.columnNumber();
-        return false;
-    }
-    Flush_Text();
-    *result = document;
-    return true;
 }
 
 // Qt's DOM refuses characters beyond the Basic Multilingual Plane under the
@@ -623,10 +683,10 @@ struct TAcceptCharacters
 
 } // namespace
 
-bool Read_Xml_Document(const QByteArray& data, bool namespace_processing, QDomDocument* document,
-                       TXmlReadError* error)
+bool Read_Xml(const QByteArray& data, bool namespace_processing, TXmlBuilder* builder,
+              TXmlReadError* error)
 {
-    STROVEL_REQUIRE(document != nullptr);
+    STROVEL_REQUIRE(builder != nullptr);
     STROVEL_REQUIRE(error != nullptr);
 
     QString reason;
@@ -659,11 +719,9 @@ bool Read_Xml_Document(const QByteArray& data, bool namespace_processing, QDomDo
         }
     }
 
-    TAcceptCharacters policy;
     QXmlStreamReader reader(data);
     reader.setNamespaceProcessing(namespace_processing);
-    TDomBuilder builder(reader, namespace_processing);
-    if (builder.Build(document, error))
+    if (TXmlPass(reader, *builder).Run(error))
         return true;
 
     // The reader decodes ahead of what it parses and reports a bad byte at
@@ -677,4 +735,17 @@ bool Read_Xml_Document(const QByteArray& data, bool namespace_processing, QDomDo
             Position(reinterpret_cast<const uchar*>(data.constData()), invalid, true, error);
     }
     return false;
+}
+
+bool Read_Xml_Document(const QByteArray& data, bool namespace_processing, QDomDocument* document,
+                       TXmlReadError* error)
+{
+    STROVEL_REQUIRE(document != nullptr);
+    STROVEL_REQUIRE(error != nullptr);
+    TAcceptCharacters policy;
+    TDomBuilder builder(namespace_processing);
+    if (!Read_Xml(data, namespace_processing, &builder, error))
+        return false;
+    *document = builder.document;
+    return true;
 }

@@ -23,7 +23,7 @@ bool Load(const QByteArray& data, TBudgetFileContent* content)
 {
     TXmlFile xml;
     int version = 0;
-    xml.Open_Data(data, identification, &version, true);
+    xml.Read_Data(data, identification, &version, true);
     return Read_Budget_File(xml, version, content);
 }
 

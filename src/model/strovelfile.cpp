@@ -145,26 +145,39 @@ void TBudgetWriter::User_Input(const TUserInput& input_data)
 
 // ---------------------------------------------------------------- reading
 
-QString Read_Text(const QDomElement& parent, const QString& name, bool text_optional = false)
+// The readers take the elements of either form of an opened document: the
+// read-only tree that loading uses, or the DOM.
+bool Is_Null(const TXmlElement& element)
+{
+    return element.Is_Null();
+}
+
+bool Is_Null(const QDomElement& element)
+{
+    return element.isNull();
+}
+
+template <typename TElement>
+QString Read_Text(const TElement& parent, const QString& name, bool text_optional = false)
 {
     return TXmlFile::Get_Node_Text(TXmlFile::Get_Child_Element(parent, name), text_optional);
 }
 
-double Read_Number(const QDomElement& parent, const QString& name)
+template <typename TElement> double Read_Number(const TElement& parent, const QString& name)
 {
     return Read_Text(parent, name).toDouble();
 }
 
 // The children of parent named name, in order.
-template <typename TRead>
-void For_Each_Child(const QDomElement& parent, const QString& name, TRead read)
+template <typename TElement, typename TRead>
+void For_Each_Child(const TElement& parent, const QString& name, TRead read)
 {
-    for (QDomElement child = TXmlFile::Get_Child_Element(parent, name, true); !child.isNull();
+    for (TElement child = TXmlFile::Get_Child_Element(parent, name, true); !Is_Null(child);
          child = TXmlFile::Get_Next_Element(child, name, true))
         read(child);
 }
 
-TComponentIdentifier Read_Identifier(const QDomElement& element)
+template <typename TElement> TComponentIdentifier Read_Identifier(const TElement& element)
 {
     TComponentIdentifier identifier;
     identifier.name = Read_Text(element, QStringLiteral("Name"));
@@ -179,28 +192,29 @@ TComponentIdentifier Read_Identifier(const QDomElement& element)
 // The optional degrees of freedom and reliability of an item. A value the
 // item page would refuse is refused here too: read as a number like the
 // other fields, it would silently change the coverage factor.
-void Read_Degrees_Of_Freedom(const QDomElement& element, TComponentItem* item)
+template <typename TElement>
+void Read_Degrees_Of_Freedom(const TElement& element, TComponentItem* item)
 {
     QString error;
-    const QDomElement degrees_of_freedom =
+    const TElement degrees_of_freedom =
         TXmlFile::Get_Child_Element(element, QStringLiteral("Degrees_Of_Freedom"), true);
-    if (!degrees_of_freedom.isNull() &&
+    if (!Is_Null(degrees_of_freedom) &&
         !Parse_Degrees_Of_Freedom(TXmlFile::Get_Node_Text(degrees_of_freedom),
                                   &item->degrees_of_freedom, &error))
         throw TXmlFileException(
             QStringLiteral("ERR:  Degrees_Of_Freedom of item '%1': %2").arg(item->name, error));
 
-    const QDomElement reliability =
+    const TElement reliability =
         TXmlFile::Get_Child_Element(element, QStringLiteral("Reliability"), true);
     double reliability_degrees_of_freedom = 0.0;
-    if (!reliability.isNull() &&
+    if (!Is_Null(reliability) &&
         !Parse_Reliability(TXmlFile::Get_Node_Text(reliability), &reliability_degrees_of_freedom,
                            &error, &item->reliability_percent))
         throw TXmlFileException(
             QStringLiteral("ERR:  Reliability of item '%1': %2").arg(item->name, error));
 }
 
-TComponentItem Read_Item(const QDomElement& element)
+template <typename TElement> TComponentItem Read_Item(const TElement& element)
 {
     TComponentItem item;
     item.name = Read_Text(element, QStringLiteral("Name"));
@@ -215,10 +229,10 @@ TComponentItem Read_Item(const QDomElement& element)
     item.sensitivity = Read_Number(element, QStringLiteral("Sensitivity"));
     Read_Degrees_Of_Freedom(element, &item);
 
-    const QDomElement replacements =
+    const TElement replacements =
         TXmlFile::Get_Child_Element(element, QStringLiteral("Replacement_Items"));
     For_Each_Child(replacements, QStringLiteral("Item"),
-                   [&item](const QDomElement& child)
+                   [&item](const TElement& child)
                    {
                        TReplacementItem replacement;
                        replacement.identifier = Read_Text(child, QStringLiteral("Identifier"));
@@ -231,7 +245,7 @@ TComponentItem Read_Item(const QDomElement& element)
     return item;
 }
 
-TComponent Read_Component(const QDomElement& element)
+template <typename TElement> TComponent Read_Component(const TElement& element)
 {
     TComponent component;
     component.name = Read_Text(element, QStringLiteral("Name"));
@@ -244,33 +258,31 @@ TComponent Read_Component(const QDomElement& element)
     component.expansion_coefficient =
         Read_Number(element, QStringLiteral("Expansion_Coefficient")) / 1000.0;
 
-    const QDomElement identifiers =
+    const TElement identifiers =
         TXmlFile::Get_Child_Element(element, QStringLiteral("Identifiers"));
     For_Each_Child(identifiers, QStringLiteral("Identifier"),
-                   [&component](const QDomElement& child)
+                   [&component](const TElement& child)
                    { component.instances.push_back(Read_Identifier(child)); });
 
-    const QDomElement items =
-        TXmlFile::Get_Child_Element(element, QStringLiteral("Component_Items"));
+    const TElement items = TXmlFile::Get_Child_Element(element, QStringLiteral("Component_Items"));
     For_Each_Child(items, QStringLiteral("Item"),
-                   [&component](const QDomElement& child)
+                   [&component](const TElement& child)
                    { component.items.push_back(Read_Item(child)); });
     return component;
 }
 
 // Versions 1, 2 and 3 differ only in the temperature gradient, which came with 3.
-void Read_File(const TXmlFile& xml, bool has_temperature_gradient, TBudgetFileContent* content)
+template <typename TElement>
+void Read_Root(const TElement& root, bool has_temperature_gradient, TBudgetFileContent* content)
 {
-    const QDomElement& root = xml.root_element;
-
-    const QDomElement components = TXmlFile::Get_Child_Element(root, QStringLiteral("Components"));
+    const TElement components = TXmlFile::Get_Child_Element(root, QStringLiteral("Components"));
     For_Each_Child(components, QStringLiteral("Component"),
-                   [content](const QDomElement& child)
+                   [content](const TElement& child)
                    { content->components.push_back(Read_Component(child)); });
 
-    const QDomElement variables = TXmlFile::Get_Child_Element(root, QStringLiteral("Variables"));
+    const TElement variables = TXmlFile::Get_Child_Element(root, QStringLiteral("Variables"));
     For_Each_Child(variables, QStringLiteral("Variable"),
-                   [content](const QDomElement& child)
+                   [content](const TElement& child)
                    {
                        TVariable variable;
                        variable.name = Read_Text(child, QStringLiteral("Name"));
@@ -280,21 +292,21 @@ void Read_File(const TXmlFile& xml, bool has_temperature_gradient, TBudgetFileCo
                        content->variables.push_back(variable);
                    });
 
-    const QDomElement groups = TXmlFile::Get_Child_Element(root, QStringLiteral("Report_Groups"));
+    const TElement groups = TXmlFile::Get_Child_Element(root, QStringLiteral("Report_Groups"));
     For_Each_Child(groups, QStringLiteral("Group"),
-                   [content](const QDomElement& child)
+                   [content](const TElement& child)
                    {
                        TReportGroup group;
                        group.name = Read_Text(child, QStringLiteral("Name"));
-                       const QDomElement items =
+                       const TElement items =
                            TXmlFile::Get_Child_Element(child, QStringLiteral("Items"));
                        For_Each_Child(items, QStringLiteral("Item"),
-                                      [&group](const QDomElement& item)
+                                      [&group](const TElement& item)
                                       { group.items.append(TXmlFile::Get_Node_Text(item)); });
                        content->groups.push_back(group);
                    });
 
-    const QDomElement input = TXmlFile::Get_Child_Element(root, QStringLiteral("User_Input"));
+    const TElement input = TXmlFile::Get_Child_Element(root, QStringLiteral("User_Input"));
     TUserInput& input_data = content->input_data;
     input_data.machine_expansion_coefficient =
         Read_Number(input, QStringLiteral("Machine_Expansion_Coefficient"));
@@ -310,14 +322,12 @@ void Read_File(const TXmlFile& xml, bool has_temperature_gradient, TBudgetFileCo
         input_data.temperature_gradient = 0.0;
 }
 
-void Read_File_Version_2(const TXmlFile& xml, TBudgetFileContent* content)
+void Read_File(const TXmlFile& xml, bool has_temperature_gradient, TBudgetFileContent* content)
 {
-    Read_File(xml, false, content);
-}
-
-void Read_File_Version_3(const TXmlFile& xml, TBudgetFileContent* content)
-{
-    Read_File(xml, true, content);
+    if (!xml.Root().Is_Null())
+        Read_Root(xml.Root(), has_temperature_gradient, content);
+    else
+        Read_Root(xml.root_element, has_temperature_gradient, content);
 }
 
 } // namespace
@@ -326,9 +336,9 @@ bool Read_Budget_File(const TXmlFile& xml, int version, TBudgetFileContent* cont
 {
     STROVEL_REQUIRE(content != nullptr);
     if (version == 1 || version == 2)
-        Read_File_Version_2(xml, content);
+        Read_File(xml, false, content);
     else if (version == 3)
-        Read_File_Version_3(xml, content);
+        Read_File(xml, true, content);
     else
         return false;
     return true;
@@ -394,7 +404,7 @@ bool TBudget::Load_Budget(const QString& file_name, std::vector<TVariable>* vari
         TXmlFile xml;
         xml.file_name = file_name;
         int version = 0;
-        xml.Open_File(identification, &version, true);
+        xml.Read_File(identification, &version, true);
 
         if (!Read_Budget_File(xml, version, &content))
         {

@@ -21,7 +21,9 @@ struct TBudgetFileContent
 
 // Reads the opened document xml of file version 1, 2 or 3 into content and
 // returns true; any other version returns false and reads nothing. A missing
-// element or text throws TXmlFileException.
+// element or text throws TXmlFileException. The document may have been opened
+// for reading (TXmlFile::Read_File, as loading does) or into the DOM; both
+// read to the same records with the same messages.
 bool Read_Budget_File(const TXmlFile& xml, int version, TBudgetFileContent* content);
 
 // Makes xml a new budget document of the current file version holding the
