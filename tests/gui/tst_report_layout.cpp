@@ -92,10 +92,11 @@ void TestReportLayout::cleanup()
 void TestReportLayout::Fill(const std::vector<TReportSection>& sections)
 {
     page->Clear_Report();
-    page->Begin_Update();
-    for (const TReportSection& section : sections)
-        page->Add_Section(section);
-    page->End_Update();
+    {
+        const TReportWidget::TReport_Update update(page.get());
+        for (const TReportSection& section : sections)
+            page->Add_Section(section);
+    }
     page->Show_Uc(50.0);
 }
 
