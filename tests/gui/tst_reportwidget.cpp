@@ -5,6 +5,7 @@
 #include "reportwidget.h"
 #include "ucchartdata.h"
 
+#include "guitestsupport.h"
 #include "testsupport.h"
 
 #include <QAbstractItemView>
@@ -75,18 +76,7 @@ void Choose_Entry(QComboBox* chooser, int index)
         QTest::keyClick(chooser, Qt::Key_Up);
 }
 
-QComboBox* Open_Identifier_Editor(TOptionEditorWidget* tree, int row)
-{
-    tree->setFocus();
-    tree->editItem(tree->topLevelItem(row), 1);
-    const QList<QComboBox*> combos = tree->viewport()->findChildren<QComboBox*>();
-    for (QComboBox* combo : combos)
-    {
-        if (combo->isVisible())
-            return combo;
-    }
-    return nullptr;
-}
+using TestSupport::Open_Identifier_Editor;
 } // namespace
 
 class TestReportWidget : public QObject
