@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScopedValueRollback>
+#include <QSignalBlocker>
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
@@ -155,25 +157,21 @@ TComponentItemWidget::~TComponentItemWidget()
 {
     // A field being edited finishes its edit when the base class hides the
     // page and moves the focus out of it; by then this page cannot report it.
-    const QList<QObject*> children = findChildren<QObject*>();
-    for (QObject* child : children)
-        disconnect(child, nullptr, this, nullptr);
+    Disconnect_Senders(this, findChildren<QObject*>());
 }
 
 void TComponentItemWidget::Set_Distribution_List(const QStringList& names)
 {
-    filling = true;
+    const QScopedValueRollback<bool> fill_guard(filling, true);
     distribution_box->clear();
     distribution_box->addItems(names);
-    filling = false;
 }
 
 void TComponentItemWidget::Set_Uncertainty_Type_List(const QStringList& names)
 {
-    filling = true;
+    const QScopedValueRollback<bool> fill_guard(filling, true);
     uncertainty_type_box->clear();
     uncertainty_type_box->addItems(names);
-    filling = false;
 }
 
 void TComponentItemWidget::Set_Identifier(const QString& name)
@@ -194,7 +192,7 @@ void TComponentItemWidget::Set_Expression_Type(int type)
         return;
     const bool independent = type < 2;
     const bool linear = type % 2 == 0;
-    filling = true;
+    const QScopedValueRollback<bool> fill_guard(filling, true);
     if (independent)
         independent_radio->setChecked(true);
     else
@@ -203,7 +201,6 @@ void TComponentItemWidget::Set_Expression_Type(int type)
         linear_radio->setChecked(true);
     else
         temperature_radio->setChecked(true);
-    filling = false;
 }
 
 QString TComponentItemWidget::Uncertainty_Type_Text() const
@@ -217,9 +214,8 @@ void TComponentItemWidget::Set_Uncertainty_Type(const QString& name)
         uncertainty_type_box->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (index < 0)
         return;
-    filling = true;
+    const QScopedValueRollback<bool> fill_guard(filling, true);
     uncertainty_type_box->setCurrentIndex(index);
-    filling = false;
 }
 
 QString TComponentItemWidget::Distribution_Text() const
@@ -232,9 +228,8 @@ void TComponentItemWidget::Set_Distribution(const QString& name)
     const int index = distribution_box->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (index < 0)
         return;
-    filling = true;
+    const QScopedValueRollback<bool> fill_guard(filling, true);
     distribution_box->setCurrentIndex(index);
-    filling = false;
 }
 
 double TComponentItemWidget::Sensitivity() const
@@ -264,11 +259,11 @@ bool TComponentItemWidget::Use_Default_Expression() const
 
 void TComponentItemWidget::Set_Use_Default_Expression(bool on)
 {
-    filling = true;
-    const bool was_blocked = use_default_check->blockSignals(true);
-    use_default_check->setChecked(on);
-    use_default_check->blockSignals(was_blocked);
-    filling = false;
+    {
+        const QScopedValueRollback<bool> fill_guard(filling, true);
+        const QSignalBlocker blocker(use_default_check);
+        use_default_check->setChecked(on);
+    }
     expression_field->setEnabled(!on);
 }
 

@@ -12,7 +12,7 @@ TNameDialog::TNameDialog(QWidget* parent, Qt::WindowFlags flags) : QDialog(paren
     resize(315, 100);
 
     QGridLayout* grid = new QGridLayout(this);
-    QLabel* label = new QLabel(tr("Name"), this);
+    QLabel* label = new QLabel(QStringLiteral("Name"), this);
     name_edit = new QLineEdit(this);
     name_edit->setObjectName(QStringLiteral("name_field"));
     grid->addWidget(label, 0, 0);
@@ -20,10 +20,10 @@ TNameDialog::TNameDialog(QWidget* parent, Qt::WindowFlags flags) : QDialog(paren
 
     QHBoxLayout* buttons = new QHBoxLayout();
     buttons->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    QPushButton* cancel_button = new QPushButton(tr("Cancel"), this);
+    QPushButton* cancel_button = new QPushButton(QStringLiteral("Cancel"), this);
     cancel_button->setObjectName(QStringLiteral("cancel_button"));
     cancel_button->setAutoDefault(false);
-    ok_button = new QPushButton(tr("Ok"), this);
+    ok_button = new QPushButton(QStringLiteral("Ok"), this);
     ok_button->setObjectName(QStringLiteral("ok_button"));
     ok_button->setAutoDefault(false);
     ok_button->setDefault(true);

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPalette>
+#include <QScopedValueRollback>
 #include <QSet>
 #include <QSignalBlocker>
 #include <QSpacerItem>
@@ -115,10 +116,7 @@ TBudgetUndoStack* TReportGroupWidget::Undo_Stack() const
 void TReportGroupWidget::Set_Undo_Stack(TBudgetUndoStack* stack)
 {
     STROVEL_REQUIRE(stack);
-    if (document)
-        disconnect(document, nullptr, this, nullptr);
-    if (undo_stack)
-        disconnect(undo_stack, nullptr, this, nullptr);
+    Disconnect_Senders(this, {document, undo_stack});
     undo_stack = stack;
     document = stack->Document();
     if (stack != own_stack.get())
@@ -381,9 +379,8 @@ void TReportGroupWidget::Uc_Item_Selection_Changed()
     if (group.items == items)
         return;
     group.items = items;
-    pushing = true;
+    const QScopedValueRollback<bool> push_guard(pushing, true);
     Push_Groups(QStringLiteral("Change Report Group Items"), groups, group.name, group.name);
-    pushing = false;
 }
 
 void TReportGroupWidget::Create_New_Group()
@@ -477,7 +474,6 @@ void TReportGroupWidget::Rename_Current_Group(QWidget*)
     group.name = new_name;
     entry->setText(new_name);
     current_group = new_name;
-    pushing = true;
+    const QScopedValueRollback<bool> push_guard(pushing, true);
     Push_Groups(QStringLiteral("Rename Report Group"), groups, old_name, new_name);
-    pushing = false;
 }

@@ -316,20 +316,20 @@ QHash<QString, QString> TReportWidget::Identifier_Choices() const
 
 // --- report content ----------------------------------------------------------
 
-void TReportWidget::Begin_Update()
+TReportWidget::TReport_Update::TReport_Update(TReportWidget* owner)
+    : page(owner), tree_blocker(owner->report_tree)
 {
-    saved_signal_state = report_tree->blockSignals(true);
-    Set_Exports_Enabled(true);
+    page->Set_Exports_Enabled(true);
 }
 
-void TReportWidget::End_Update()
+TReportWidget::TReport_Update::~TReport_Update()
 {
+    TOptionEditorWidget* tree = page->report_tree;
     for (int column = 0; column < report_column_count; ++column)
-        report_tree->resizeColumnToContents(column);
-    const int chooser_width = Chooser_Width(*report_tree, d_sections);
-    if (report_tree->columnWidth(1) < chooser_width)
-        report_tree->setColumnWidth(1, chooser_width);
-    report_tree->blockSignals(saved_signal_state);
+        tree->resizeColumnToContents(column);
+    const int chooser_width = Chooser_Width(*tree, page->d_sections);
+    if (tree->columnWidth(1) < chooser_width)
+        tree->setColumnWidth(1, chooser_width);
 }
 
 void TReportWidget::Clear_Report()
@@ -439,10 +439,11 @@ void TReportWidget::Show_Uc(double length)
 void TReportWidget::Show_Report(const TReportResult& result)
 {
     Clear_Report();
-    Begin_Update();
-    for (const TReportSection& section : result.sections)
-        Add_Section(section);
-    End_Update();
+    {
+        const TReport_Update update(this);
+        for (const TReportSection& section : result.sections)
+            Add_Section(section);
+    }
     Show_Uc(result.length);
 }
 

@@ -8,6 +8,7 @@
 #include "ucchartdata.h"
 
 #include <QHash>
+#include <QSignalBlocker>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -39,8 +40,9 @@ struct TReportLookup
 // identifier chooser row and its item rows; the page combines the rows into the
 // Uc line. It also holds the export data and forwards the writers to it.
 //
-// The main window fills a report as Clear_Report, Begin_Update, Add_Section for
-// every section, End_Update and, on success, Show_Uc and Start_Chart.
+// The main window fills a report as Clear_Report, Add_Section for every
+// section while a TReport_Update lives, and, on success, Show_Uc and
+// Start_Chart.
 //
 // Beyond the table the page shows the expanded uncertainty under the Uc line
 // for the coverage probability chosen beside it, with k from the effective
@@ -70,15 +72,29 @@ public:
     // The identifier shown for each component of the report.
     QHash<QString, QString> Identifier_Choices() const;
 
-    void Begin_Update();
-    void End_Update();
+    // While it lives, sections are added: the report tree emits nothing (its
+    // chooser rows are being built) and the exports are on unless a section
+    // turns them off. At its end the columns fit what was added.
+    class TReport_Update
+    {
+    public:
+        explicit TReport_Update(TReportWidget* page);
+        ~TReport_Update();
+        TReport_Update(const TReport_Update&) = delete;
+        TReport_Update& operator=(const TReport_Update&) = delete;
+
+    private:
+        TReportWidget* page;
+        const QSignalBlocker tree_blocker;
+    };
+
     void Clear_Report();
     void Add_Section(const TReportSection& section);
     // Writes the combined standard uncertainty of the shown group sections,
     // the expanded uncertainty under it and the shares of Uc^2.
     void Show_Uc(double length);
-    // Replaces the report shown by a generated one: Clear_Report,
-    // Begin_Update, Add_Section for each section, End_Update and Show_Uc.
+    // Replaces the report shown by a generated one: Clear_Report, Add_Section
+    // for each section in one TReport_Update, and Show_Uc.
     void Show_Report(const TReportResult& result);
 
     void Set_Report_Lookup(const TReportLookup& lookup);
@@ -205,7 +221,6 @@ private:
     std::uint64_t monte_carlo_draws = Default_Monte_Carlo_Draws;
     std::uint64_t monte_carlo_seed = Default_Monte_Carlo_Seed;
     TReportLookup report_lookup;
-    bool saved_signal_state = false;
     std::vector<TReportSection> d_sections;
     TExportKind export_kind = EXPORT_PDF;
     TExportData export_data;

@@ -22,6 +22,7 @@ class QPlainTextEdit;
 class QTabWidget;
 class QToolButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 class TComponentItemWidget;
 class TComponentWidget;
 class TMessageBox;
@@ -175,6 +176,15 @@ private:
     void Rebuild_Budget_Tree();
     void Select_Budget_Node(const QString& component_name, const QString& item_name);
     void Show_Component(const TComponent& component);
+    // The cases of a single selected node; the first two are false, showing
+    // nothing, when the node's record is not in the budget.
+    bool Select_Component_Node(const QTreeWidgetItem* node);
+    bool Select_Item_Node(const QTreeWidgetItem* node);
+    void Select_No_Record();
+    // The component becomes the current one, with no item or identifier yet.
+    void Show_Component_Records(const QString& component_name, int component_id);
+    // the item's fields on the item page, its expression for the current identifier
+    void Show_Item(const TComponentItem& item);
 
     // refresh from the document (stroveleditor_refresh.cpp)
     void Connect_Document();

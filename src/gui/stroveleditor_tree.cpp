@@ -168,79 +168,55 @@ void TStrovelEditor::BudgetTree_Selection_Changed()
 
     const QTreeWidgetItem* node = selected.first();
     selected_level = Node_Level(node);
+    const bool shown = (selected_level == NODE_COMPONENT && Select_Component_Node(node)) ||
+                       (selected_level == NODE_ITEM && Select_Item_Node(node));
+    if (!shown)
+        Select_No_Record();
+}
 
-    if (selected_level == NODE_COMPONENT)
-    {
-        const QString component_name = Stored_Name(node);
-        const int component_id = document.Budget().Component_Index(component_name);
-        if (component_id >= 0)
-        {
-            current_component = component_name;
-            current_item.clear();
-            current_identifier.clear();
-            component_item_page->Set_Identifier(default_identifier_label);
-            component_item_page->Enable_Use_Default(false);
-            component_page->Set_Identifiers(document.Budget().Identifier_Names(component_name));
-            Show_Component(document.Budget().Component(component_id));
+bool TStrovelEditor::Select_Component_Node(const QTreeWidgetItem* node)
+{
+    const QString component_name = Stored_Name(node);
+    const int component_id = document.Budget().Component_Index(component_name);
+    if (component_id < 0)
+        return false;
 
-            remove_budget_item_action->setEnabled(true);
-            remove_button->setEnabled(true);
-            component_page->setEnabled(true);
-            component_item_page->setEnabled(false);
-            return;
-        }
-    }
-    else if (selected_level == NODE_ITEM)
-    {
-        const QString component_name = Stored_Name(node->parent());
-        const QString item_name = Stored_Name(node);
-        const int component_id = document.Budget().Component_Index(component_name);
-        const int item_index =
-            component_id >= 0 ? document.Budget().Item_Index(component_id, item_name) : -1;
-        if (item_index >= 0)
-        {
-            if (component_name != current_component)
-            {
-                current_component = component_name;
-                // The identifier shown belonged to the other component, and so
-                // did the item: neither may reach this component's records.
-                current_item.clear();
-                current_identifier.clear();
-                component_page->Set_Identifiers(document.Budget().Identifier_Names(component_name));
-                component_item_page->Set_Identifier(default_identifier_label);
-                component_item_page->Enable_Use_Default(false);
-                Show_Component(document.Budget().Component(component_id));
-            }
+    Show_Component_Records(component_name, component_id);
+    remove_budget_item_action->setEnabled(true);
+    remove_button->setEnabled(true);
+    component_page->setEnabled(true);
+    component_item_page->setEnabled(false);
+    return true;
+}
 
-            current_item = item_name;
-            remove_budget_item_action->setEnabled(true);
-            remove_button->setEnabled(true);
-            component_page->setEnabled(true);
-            component_item_page->setEnabled(false);
+bool TStrovelEditor::Select_Item_Node(const QTreeWidgetItem* node)
+{
+    const QString component_name = Stored_Name(node->parent());
+    const QString item_name = Stored_Name(node);
+    const int component_id = document.Budget().Component_Index(component_name);
+    const int item_index =
+        component_id >= 0 ? document.Budget().Item_Index(component_id, item_name) : -1;
+    if (item_index < 0)
+        return false;
 
-            const TComponentItem item = document.Budget().Item(component_id, item_index);
-            component_item_page->Set_Expression_Type(item.expression_type);
-            component_item_page->Set_Distribution(TBudget::Distribution_Name(item.distribution));
-            component_item_page->Set_Uncertainty_Type(
-                TBudget::Uncertainty_Type_Name(item.uncertainty_type));
-            component_item_page->Set_Sensitivity(item.sensitivity);
-            component_item_page->Set_Degrees_Of_Freedom(item.degrees_of_freedom);
-            component_item_page->Set_Reliability_Percent(item.reliability_percent);
-            if (current_identifier.isEmpty())
-            {
-                component_item_page->Set_Expression(item.expression);
-                component_item_page->Set_Use_Default_Expression(false);
-            }
-            else
-            {
-                Component_Identifier_Selected(current_identifier);
-            }
+    // The identifier shown belonged to the other component, and so did the
+    // item: neither may reach this component's records. Within the component
+    // the identifier stays, and the item is shown for it.
+    if (component_name != current_component)
+        Show_Component_Records(component_name, component_id);
 
-            component_item_page->setEnabled(true);
-            return;
-        }
-    }
+    current_item = item_name;
+    remove_budget_item_action->setEnabled(true);
+    remove_button->setEnabled(true);
+    component_page->setEnabled(true);
+    component_item_page->setEnabled(false);
+    Show_Item(document.Budget().Item(component_id, item_index));
+    component_item_page->setEnabled(true);
+    return true;
+}
 
+void TStrovelEditor::Select_No_Record()
+{
     // The root, or a node whose record is not in the budget (which a rebuild
     // rules out): nothing to edit.
     remove_budget_item_action->setEnabled(selected_level != NODE_ROOT);
@@ -251,6 +227,38 @@ void TStrovelEditor::BudgetTree_Selection_Changed()
     component_page->setEnabled(false);
     component_item_page->setEnabled(false);
     component_item_page->Set_Identifier(default_identifier_label);
+}
+
+void TStrovelEditor::Show_Component_Records(const QString& component_name, int component_id)
+{
+    current_component = component_name;
+    current_item.clear();
+    current_identifier.clear();
+    component_page->Set_Identifiers(document.Budget().Identifier_Names(component_name));
+    component_item_page->Set_Identifier(default_identifier_label);
+    component_item_page->Enable_Use_Default(false);
+    Show_Component(document.Budget().Component(component_id));
+}
+
+void TStrovelEditor::Show_Item(const TComponentItem& item)
+{
+    component_item_page->Set_Expression_Type(item.expression_type);
+    component_item_page->Set_Distribution(TBudget::Distribution_Name(item.distribution));
+    component_item_page->Set_Uncertainty_Type(
+        TBudget::Uncertainty_Type_Name(item.uncertainty_type));
+    component_item_page->Set_Sensitivity(item.sensitivity);
+    component_item_page->Set_Degrees_Of_Freedom(item.degrees_of_freedom);
+    component_item_page->Set_Reliability_Percent(item.reliability_percent);
+    if (current_identifier.isEmpty())
+    {
+        component_item_page->Set_Expression(item.expression);
+        component_item_page->Set_Use_Default_Expression(false);
+    }
+    else
+    {
+        // the expression that applies for the identifier shown
+        Component_Identifier_Selected(current_identifier);
+    }
 }
 
 void TStrovelEditor::BudgetTree_Add_Item()

@@ -200,10 +200,7 @@ TBudgetUndoStack* TVariableWidget::Undo_Stack() const
 void TVariableWidget::Set_Undo_Stack(TBudgetUndoStack* stack)
 {
     STROVEL_REQUIRE(stack);
-    if (document)
-        disconnect(document, nullptr, this, nullptr);
-    if (undo_stack)
-        disconnect(undo_stack, nullptr, this, nullptr);
+    Disconnect_Senders(this, {document, undo_stack});
     undo_stack = stack;
     document = stack->Document();
     if (stack != own_stack.get())

@@ -20,27 +20,27 @@ class TestComponentItemWidget : public QObject
 private slots:
     void init();
     void cleanup();
-    void Destroyed_While_Editing_A_Field();
+    void destroyedWhileEditingAField();
 
-    void Construction_State();
-    void Set_Expression_Type_data();
-    void Set_Expression_Type();
-    void Set_Expression_Type_Out_Of_Range_data();
-    void Set_Expression_Type_Out_Of_Range();
-    void Filling_Same_Values_Keeps_Initial_Wording();
-    void User_Changes_Expression_Type_data();
-    void User_Changes_Expression_Type();
-    void Lists_And_Choices();
-    void User_Chooses_From_Boxes();
-    void Sensitivity_data();
-    void Sensitivity();
-    void Expression_Field();
-    void Use_Default_Expression();
-    void Identifier_Heading();
-    void Degrees_Of_Freedom_Entry_data();
-    void Degrees_Of_Freedom_Entry();
-    void Degrees_Of_Freedom_Alternatives();
-    void Degrees_Of_Freedom_Filled();
+    void constructionState();
+    void setExpressionType_data();
+    void setExpressionType();
+    void setExpressionTypeOutOfRange_data();
+    void setExpressionTypeOutOfRange();
+    void fillingSameValuesKeepsInitialWording();
+    void userChangesExpressionType_data();
+    void userChangesExpressionType();
+    void listsAndChoices();
+    void userChoosesFromBoxes();
+    void sensitivity_data();
+    void sensitivity();
+    void expressionField();
+    void useDefaultExpression();
+    void identifierHeading();
+    void degreesOfFreedomEntry_data();
+    void degreesOfFreedomEntry();
+    void degreesOfFreedomAlternatives();
+    void degreesOfFreedomFilled();
 
 private:
     template <typename T> T* Child(const char* name)
@@ -90,7 +90,7 @@ void TestComponentItemWidget::Type_Into(QLineEdit* field, const QString& text)
     QTest::keyClick(field, Qt::Key_Return);
 }
 
-void TestComponentItemWidget::Construction_State()
+void TestComponentItemWidget::constructionState()
 {
     QCOMPARE(Unit_Text(), QStringLiteral("Uc = f(exp) mm"));
     QCOMPARE(Child<QLabel>("heading_label")->text(), QStringLiteral("Identifier: [Default]"));
@@ -107,7 +107,7 @@ void TestComponentItemWidget::Construction_State()
     QCOMPARE(changed->count(), 0);
 }
 
-void TestComponentItemWidget::Set_Expression_Type_data()
+void TestComponentItemWidget::setExpressionType_data()
 {
     QTest::addColumn<int>("type");
     QTest::addColumn<bool>("independent");
@@ -121,7 +121,7 @@ void TestComponentItemWidget::Set_Expression_Type_data()
         << 3 << false << false << "Uc = f(expression) C/m";
 }
 
-void TestComponentItemWidget::Set_Expression_Type()
+void TestComponentItemWidget::setExpressionType()
 {
     QFETCH(int, type);
     QFETCH(bool, independent);
@@ -140,7 +140,7 @@ void TestComponentItemWidget::Set_Expression_Type()
     QCOMPARE(changed->count(), 0);
 }
 
-void TestComponentItemWidget::Set_Expression_Type_Out_Of_Range_data()
+void TestComponentItemWidget::setExpressionTypeOutOfRange_data()
 {
     QTest::addColumn<int>("type");
     QTest::newRow("7") << 7;
@@ -148,7 +148,7 @@ void TestComponentItemWidget::Set_Expression_Type_Out_Of_Range_data()
     QTest::newRow("-1") << -1;
 }
 
-void TestComponentItemWidget::Set_Expression_Type_Out_Of_Range()
+void TestComponentItemWidget::setExpressionTypeOutOfRange()
 {
     QFETCH(int, type);
     page->Set_Expression_Type(2);
@@ -158,7 +158,7 @@ void TestComponentItemWidget::Set_Expression_Type_Out_Of_Range()
     QCOMPARE(changed->count(), 0);
 }
 
-void TestComponentItemWidget::Filling_Same_Values_Keeps_Initial_Wording()
+void TestComponentItemWidget::fillingSameValuesKeepsInitialWording()
 {
     page->Set_Expression_Type(0);
     page->Set_Sensitivity(1.0);
@@ -168,7 +168,7 @@ void TestComponentItemWidget::Filling_Same_Values_Keeps_Initial_Wording()
     QCOMPARE(changed->count(), 0);
 }
 
-void TestComponentItemWidget::User_Changes_Expression_Type_data()
+void TestComponentItemWidget::userChangesExpressionType_data()
 {
     QTest::addColumn<QString>("radio");
     QTest::addColumn<int>("type");
@@ -179,7 +179,7 @@ void TestComponentItemWidget::User_Changes_Expression_Type_data()
     QTest::newRow("linear again") << "linear_radio" << 0 << "Uc = f(expression) mm";
 }
 
-void TestComponentItemWidget::User_Changes_Expression_Type()
+void TestComponentItemWidget::userChangesExpressionType()
 {
     QFETCH(QString, radio);
     QFETCH(int, type);
@@ -200,7 +200,7 @@ void TestComponentItemWidget::User_Changes_Expression_Type()
     QCOMPARE(changed->count(), 1);
 }
 
-void TestComponentItemWidget::Lists_And_Choices()
+void TestComponentItemWidget::listsAndChoices()
 {
     page->Set_Distribution_List(Distributions);
     page->Set_Uncertainty_Type_List(Uncertainty_Types);
@@ -230,7 +230,7 @@ void TestComponentItemWidget::Lists_And_Choices()
     QCOMPARE(changed->count(), 0);
 }
 
-void TestComponentItemWidget::User_Chooses_From_Boxes()
+void TestComponentItemWidget::userChoosesFromBoxes()
 {
     page->Set_Distribution_List(Distributions);
     page->Set_Uncertainty_Type_List(Uncertainty_Types);
@@ -248,7 +248,7 @@ void TestComponentItemWidget::User_Chooses_From_Boxes()
     QCOMPARE(changed->count(), 2);
 }
 
-void TestComponentItemWidget::Sensitivity_data()
+void TestComponentItemWidget::sensitivity_data()
 {
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("shown");
@@ -267,7 +267,7 @@ void TestComponentItemWidget::Sensitivity_data()
                                    << "0,5" << 0.0;
 }
 
-void TestComponentItemWidget::Sensitivity()
+void TestComponentItemWidget::sensitivity()
 {
     QFETCH(double, value);
     QFETCH(QString, shown);
@@ -286,7 +286,7 @@ void TestComponentItemWidget::Sensitivity()
     QCOMPARE(Unit_Text(), QStringLiteral("Uc = f(expression) mm"));
 }
 
-void TestComponentItemWidget::Expression_Field()
+void TestComponentItemWidget::expressionField()
 {
     QLineEdit* field = Child<QLineEdit>("expression_field");
     page->Set_Expression(QStringLiteral("SQRT(a)"));
@@ -301,7 +301,7 @@ void TestComponentItemWidget::Expression_Field()
     QCOMPARE(Unit_Text(), QStringLiteral("Uc = f(exp) mm"));
 }
 
-void TestComponentItemWidget::Use_Default_Expression()
+void TestComponentItemWidget::useDefaultExpression()
 {
     QCheckBox* check = Child<QCheckBox>("use_default_check");
     QLineEdit* field = Child<QLineEdit>("expression_field");
@@ -334,7 +334,7 @@ void TestComponentItemWidget::Use_Default_Expression()
     QVERIFY(check->isEnabled());
 }
 
-void TestComponentItemWidget::Identifier_Heading()
+void TestComponentItemWidget::identifierHeading()
 {
     page->Set_Identifier(QStringLiteral("SN 4711"));
     QCOMPARE(Child<QLabel>("heading_label")->text(), QStringLiteral("Identifier: SN 4711"));
@@ -343,7 +343,7 @@ void TestComponentItemWidget::Identifier_Heading()
     QCOMPARE(changed->count(), 0);
 }
 
-void TestComponentItemWidget::Degrees_Of_Freedom_Entry_data()
+void TestComponentItemWidget::degreesOfFreedomEntry_data()
 {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("typed");
@@ -379,7 +379,7 @@ void TestComponentItemWidget::Degrees_Of_Freedom_Entry_data()
         << reliability << "" << true << "" << 12.0 << 0.0 << 0;
 }
 
-void TestComponentItemWidget::Degrees_Of_Freedom_Entry()
+void TestComponentItemWidget::degreesOfFreedomEntry()
 {
     QFETCH(QString, field);
     QFETCH(QString, typed);
@@ -431,7 +431,7 @@ void TestComponentItemWidget::Degrees_Of_Freedom_Entry()
     }
 }
 
-void TestComponentItemWidget::Degrees_Of_Freedom_Alternatives()
+void TestComponentItemWidget::degreesOfFreedomAlternatives()
 {
     QLineEdit* nu = Child<QLineEdit>("degrees_of_freedom_field");
     QLineEdit* reliability = Child<QLineEdit>("reliability_field");
@@ -468,7 +468,7 @@ void TestComponentItemWidget::Degrees_Of_Freedom_Alternatives()
              QStringLiteral("ν = 50 from the reliability"));
 }
 
-void TestComponentItemWidget::Degrees_Of_Freedom_Filled()
+void TestComponentItemWidget::degreesOfFreedomFilled()
 {
     // the setters fill the fields without a signal, and a new item's values
     // take the place of a refusal still shown for the last one
@@ -490,7 +490,7 @@ void TestComponentItemWidget::Degrees_Of_Freedom_Filled()
     QCOMPARE(changed->count(), 0);
 }
 
-void TestComponentItemWidget::Destroyed_While_Editing_A_Field()
+void TestComponentItemWidget::destroyedWhileEditingAField()
 {
     // The focus leaves the edited field while the base class takes the page
     // down; the page, half gone, must not report that edit to anyone.

@@ -26,31 +26,31 @@ private slots:
     void init();
     void cleanup();
 
-    void Construction_State();
-    void Setters_Emit_Nothing_data();
-    void Setters_Emit_Nothing();
-    void Number_Fields_data();
-    void Number_Fields();
-    void Dates_data();
-    void Dates();
-    void Dates_Ignore_User_Locale();
-    void Destroyed_While_Editing();
-    void Destroyed_While_Editing_A_Field();
-    void User_Changes_Date();
-    void Options_Report_Changes();
-    void Add_Identifier_data();
-    void Add_Identifier();
-    void Remove_Identifiers_data();
-    void Remove_Identifiers();
-    void Rename_Identifier_data();
-    void Rename_Identifier();
-    void Rename_By_Double_Click();
-    void Rename_With_Several_Selected();
-    void Rename_Entry_Other_Than_Selected();
-    void Selection();
-    void Set_Identifiers_Drops_Selection();
-    void Select_Identifier_As_A_Click_Would();
-    void Shown_Date_Text();
+    void constructionState();
+    void settersEmitNothing_data();
+    void settersEmitNothing();
+    void numberFields_data();
+    void numberFields();
+    void dates_data();
+    void dates();
+    void datesIgnoreUserLocale();
+    void destroyedWhileEditing();
+    void destroyedWhileEditingAField();
+    void userChangesDate();
+    void optionsReportChanges();
+    void addIdentifier_data();
+    void addIdentifier();
+    void removeIdentifiers_data();
+    void removeIdentifiers();
+    void renameIdentifier_data();
+    void renameIdentifier();
+    void renameByDoubleClick();
+    void renameWithSeveralSelected();
+    void renameEntryOtherThanSelected();
+    void selection();
+    void setIdentifiersDropsSelection();
+    void selectIdentifierAsAClickWould();
+    void shownDateText();
 
 private:
     template <typename T> T* Child(const char* name)
@@ -162,7 +162,7 @@ void TestComponentWidget::Type_Into(QLineEdit* field, const QString& text)
     QTest::keyClick(field, Qt::Key_Return);
 }
 
-void TestComponentWidget::Construction_State()
+void TestComponentWidget::constructionState()
 {
     QVERIFY(!Child<QToolButton>("remove_identifier_button")->isEnabled());
     QVERIFY(Child<QToolButton>("add_identifier_button")->isEnabled());
@@ -185,7 +185,7 @@ void TestComponentWidget::Construction_State()
     QVERIFY(label_texts.contains(QStringLiteral("Calibration Due Date:")));
 }
 
-void TestComponentWidget::Setters_Emit_Nothing_data()
+void TestComponentWidget::settersEmitNothing_data()
 {
     QTest::addColumn<int>("setter");
     QTest::newRow("Set_Length") << 0;
@@ -200,7 +200,7 @@ void TestComponentWidget::Setters_Emit_Nothing_data()
     QTest::newRow("Disable_Dates") << 9;
 }
 
-void TestComponentWidget::Setters_Emit_Nothing()
+void TestComponentWidget::settersEmitNothing()
 {
     QFETCH(int, setter);
     switch (setter)
@@ -250,7 +250,7 @@ void TestComponentWidget::Setters_Emit_Nothing()
     QCOMPARE(selected->count(), 0);
 }
 
-void TestComponentWidget::Number_Fields_data()
+void TestComponentWidget::numberFields_data()
 {
     QTest::addColumn<QString>("field");
     QTest::addColumn<double>("stored");
@@ -275,7 +275,7 @@ void TestComponentWidget::Number_Fields_data()
                                               << "x" << 0.0;
 }
 
-void TestComponentWidget::Number_Fields()
+void TestComponentWidget::numberFields()
 {
     QFETCH(QString, field);
     QFETCH(double, stored);
@@ -298,7 +298,7 @@ void TestComponentWidget::Number_Fields()
     QCOMPARE(length ? page->Length() : page->Expansion_Coefficient(), read);
 }
 
-void TestComponentWidget::Dates_data()
+void TestComponentWidget::dates_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QDate>("shown");
@@ -312,7 +312,7 @@ void TestComponentWidget::Dates_data()
     QTest::newRow("numeric form") << "2024-03-05" << today;
 }
 
-void TestComponentWidget::Dates()
+void TestComponentWidget::dates()
 {
     QFETCH(QString, text);
     QFETCH(QDate, shown);
@@ -332,7 +332,7 @@ void TestComponentWidget::Dates()
 // The date texts end up in the budget file and must read back on any machine;
 // this test runs under a German system locale (see main), where the month
 // names differ from the English ones.
-void TestComponentWidget::Dates_Ignore_User_Locale()
+void TestComponentWidget::datesIgnoreUserLocale()
 {
     QCOMPARE(QLocale::system().language(), QLocale::German);
     page->Set_Dates(QStringLiteral("Mar 5 2024"), QStringLiteral("Oct 31 2025"));
@@ -342,7 +342,7 @@ void TestComponentWidget::Dates_Ignore_User_Locale()
     QCOMPARE(page->Calibration_Due_Date(), QStringLiteral("Oct 31 2025"));
 }
 
-void TestComponentWidget::Destroyed_While_Editing()
+void TestComponentWidget::destroyedWhileEditing()
 {
     page->Set_Identifiers({QStringLiteral("A")});
     Click_Entry(QStringLiteral("A"));
@@ -354,7 +354,7 @@ void TestComponentWidget::Destroyed_While_Editing()
     page.reset();
 }
 
-void TestComponentWidget::Destroyed_While_Editing_A_Field()
+void TestComponentWidget::destroyedWhileEditingAField()
 {
     // The focus leaves the edited field while the base class takes the page
     // down; the page, half gone, must not report that edit to anyone.
@@ -367,7 +367,7 @@ void TestComponentWidget::Destroyed_While_Editing_A_Field()
     QCOMPARE(reports, 0);
 }
 
-void TestComponentWidget::User_Changes_Date()
+void TestComponentWidget::userChangesDate()
 {
     page->Set_Identifiers({QStringLiteral("A1")});
     Click_Entry(QStringLiteral("A1"));
@@ -382,7 +382,7 @@ void TestComponentWidget::User_Changes_Date()
     QCOMPARE(page->Calibration_Due_Date(), QStringLiteral("Mar 5 2025"));
 }
 
-void TestComponentWidget::Options_Report_Changes()
+void TestComponentWidget::optionsReportChanges()
 {
     QRadioButton* individual = Child<QRadioButton>("individual_radio");
     QTest::mouseClick(individual, Qt::LeftButton);
@@ -406,7 +406,7 @@ void TestComponentWidget::Options_Report_Changes()
     QCOMPARE(added->count(), 0);
 }
 
-void TestComponentWidget::Add_Identifier_data()
+void TestComponentWidget::addIdentifier_data()
 {
     QTest::addColumn<QStringList>("existing");
     QTest::addColumn<bool>("answer");
@@ -434,7 +434,7 @@ void TestComponentWidget::Add_Identifier_data()
         << QStringList() << true << "A" << QStringList{QStringLiteral("A")};
 }
 
-void TestComponentWidget::Add_Identifier()
+void TestComponentWidget::addIdentifier()
 {
     QFETCH(QStringList, existing);
     QFETCH(bool, answer);
@@ -464,7 +464,7 @@ void TestComponentWidget::Add_Identifier()
     QCOMPARE(changed->count(), 0);
 }
 
-void TestComponentWidget::Remove_Identifiers_data()
+void TestComponentWidget::removeIdentifiers_data()
 {
     QTest::addColumn<QStringList>("clicked");
     QTest::addColumn<bool>("yes");
@@ -482,7 +482,7 @@ void TestComponentWidget::Remove_Identifiers_data()
                                             QStringLiteral("C")};
 }
 
-void TestComponentWidget::Remove_Identifiers()
+void TestComponentWidget::removeIdentifiers()
 {
     QFETCH(QStringList, clicked);
     QFETCH(bool, yes);
@@ -533,7 +533,7 @@ void TestComponentWidget::Remove_Identifiers()
     }
 }
 
-void TestComponentWidget::Rename_Identifier_data()
+void TestComponentWidget::renameIdentifier_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("accepted");
@@ -547,7 +547,7 @@ void TestComponentWidget::Rename_Identifier_data()
     QTest::newRow("only blanks") << "   " << false;
 }
 
-void TestComponentWidget::Rename_Identifier()
+void TestComponentWidget::renameIdentifier()
 {
     QFETCH(QString, typed);
     QFETCH(bool, accepted);
@@ -591,7 +591,7 @@ void TestComponentWidget::Rename_Identifier()
     QCOMPARE(renamed->count(), accepted ? 1 : 0);
 }
 
-void TestComponentWidget::Rename_By_Double_Click()
+void TestComponentWidget::renameByDoubleClick()
 {
     page->Set_Identifiers({QStringLiteral("Alpha")});
     const QPoint centre = List()->visualItemRect(Entry(QStringLiteral("Alpha"))).center();
@@ -611,7 +611,7 @@ void TestComponentWidget::Rename_By_Double_Click()
 
 // With several entries selected no identifier is current; a rename must
 // still name the entry that was edited and leave the selection report alone.
-void TestComponentWidget::Rename_With_Several_Selected()
+void TestComponentWidget::renameWithSeveralSelected()
 {
     page->Set_Identifiers({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
     Click_Entry(QStringLiteral("A"));
@@ -638,7 +638,7 @@ void TestComponentWidget::Rename_With_Several_Selected()
 }
 
 // The edit key works on the current entry, which need not be the selected one.
-void TestComponentWidget::Rename_Entry_Other_Than_Selected()
+void TestComponentWidget::renameEntryOtherThanSelected()
 {
     page->Set_Identifiers({QStringLiteral("A"), QStringLiteral("B")});
     Click_Entry(QStringLiteral("A"));
@@ -657,7 +657,7 @@ void TestComponentWidget::Rename_Entry_Other_Than_Selected()
     QCOMPARE(Entry_Texts(), (QStringList{QStringLiteral("A"), QStringLiteral("Z")}));
 }
 
-void TestComponentWidget::Selection()
+void TestComponentWidget::selection()
 {
     page->Set_Identifiers({QStringLiteral("Second"), QStringLiteral("First")});
     QCOMPARE(Entry_Texts(), (QStringList{QStringLiteral("First"), QStringLiteral("Second")}));
@@ -687,7 +687,7 @@ void TestComponentWidget::Selection()
     QCOMPARE(changed->count(), 0);
 }
 
-void TestComponentWidget::Set_Identifiers_Drops_Selection()
+void TestComponentWidget::setIdentifiersDropsSelection()
 {
     page->Set_Identifiers({QStringLiteral("X1")});
     Click_Entry(QStringLiteral("X1"));
@@ -709,7 +709,7 @@ void TestComponentWidget::Set_Identifiers_Drops_Selection()
     QCOMPARE(added->count(), 1);
 }
 
-void TestComponentWidget::Select_Identifier_As_A_Click_Would()
+void TestComponentWidget::selectIdentifierAsAClickWould()
 {
     page->Set_Identifiers({QStringLiteral("S2"), QStringLiteral("S1"), QStringLiteral("S3")});
     QCOMPARE(page->Identifier_Names(),
@@ -737,7 +737,7 @@ void TestComponentWidget::Select_Identifier_As_A_Click_Would()
     QCOMPARE(changed->count(), 0);
 }
 
-void TestComponentWidget::Shown_Date_Text()
+void TestComponentWidget::shownDateText()
 {
     // as Calibration_Date reads the editor after Set_Dates showed the text,
     // whatever the user's locale

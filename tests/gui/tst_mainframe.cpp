@@ -35,33 +35,33 @@ private slots:
     void init();
     void cleanup();
 
-    void Start_State();
-    void Action_Table_data();
-    void Action_Table();
-    void Tool_Bar_And_Menus();
-    void View_Action_Selects_Tab_data();
-    void View_Action_Selects_Tab();
-    void Tab_Bar_Checks_View_Action_data();
-    void Tab_Bar_Checks_View_Action();
-    void View_Action_Of_Current_Tab_Stays_Checked();
-    void Log_Message_Appends_Lines();
-    void Set_Modified_Enables_Saving();
-    void Close_Without_Changes_Asks_Nothing();
-    void Close_Guard_data();
-    void Close_Guard();
-    void Ctrl_S_Reaches_Save();
-    void Title_Shows_The_Modified_State();
-    void Log_Page_Opens_At_Column_0_data();
-    void Log_Page_Opens_At_Column_0();
-    void Fit_Window_Geometry_data();
-    void Fit_Window_Geometry();
-    void Window_Placement_Kept_Between_Runs();
-    void Without_Restore_No_Settings_Are_Written();
-    void Refused_Names_Are_Explained_data();
-    void Refused_Names_Are_Explained();
-    void Refused_Renames_Are_Explained();
-    void Refused_Page_Names_Are_Explained_data();
-    void Refused_Page_Names_Are_Explained();
+    void startState();
+    void actionTable_data();
+    void actionTable();
+    void toolBarAndMenus();
+    void viewActionSelectsTab_data();
+    void viewActionSelectsTab();
+    void tabBarChecksViewAction_data();
+    void tabBarChecksViewAction();
+    void viewActionOfCurrentTabStaysChecked();
+    void logMessageAppendsLines();
+    void setModifiedEnablesSaving();
+    void closeWithoutChangesAsksNothing();
+    void closeGuard_data();
+    void closeGuard();
+    void ctrlSReachesSave();
+    void titleShowsTheModifiedState();
+    void logPageOpensAtColumn0_data();
+    void logPageOpensAtColumn0();
+    void fitWindowGeometry_data();
+    void fitWindowGeometry();
+    void windowPlacementKeptBetweenRuns();
+    void withoutRestoreNoSettingsAreWritten();
+    void refusedNamesAreExplained_data();
+    void refusedNamesAreExplained();
+    void refusedRenamesAreExplained();
+    void refusedPageNamesAreExplained_data();
+    void refusedPageNamesAreExplained();
 
 private:
     QAction* Action(const char* name) const;
@@ -147,7 +147,7 @@ QTabWidget* TestMainFrame::Tabs() const
     return editor->findChild<QTabWidget*>(QStringLiteral("tab_widget"));
 }
 
-void TestMainFrame::Start_State()
+void TestMainFrame::startState()
 {
     QCOMPARE(editor->windowTitle(),
              QStringLiteral("Untitled[*] - Strovel Editor - Version " STROVEL_VERSION));
@@ -187,7 +187,7 @@ void TestMainFrame::Start_State()
     QVERIFY(footer->font().italic());
 }
 
-void TestMainFrame::Action_Table_data()
+void TestMainFrame::actionTable_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
@@ -243,7 +243,7 @@ void TestMainFrame::Action_Table_data()
                          << "Display the log page" << true << true << true;
 }
 
-void TestMainFrame::Action_Table()
+void TestMainFrame::actionTable()
 {
     QFETCH(QString, name);
     QFETCH(QString, text);
@@ -265,7 +265,7 @@ void TestMainFrame::Action_Table()
     QCOMPARE(action->isEnabled(), enabled);
 }
 
-void TestMainFrame::Tool_Bar_And_Menus()
+void TestMainFrame::toolBarAndMenus()
 {
     QToolBar* tool_bar = editor->findChild<QToolBar*>(QStringLiteral("tool_bar"));
     QVERIFY(tool_bar);
@@ -301,7 +301,7 @@ void TestMainFrame::Tool_Bar_And_Menus()
                           "view_report_action", "view_log_action"}));
 }
 
-void TestMainFrame::View_Action_Selects_Tab_data()
+void TestMainFrame::viewActionSelectsTab_data()
 {
     QTest::addColumn<int>("start_tab");
     QTest::addColumn<QString>("action");
@@ -315,7 +315,7 @@ void TestMainFrame::View_Action_Selects_Tab_data()
     QTest::newRow("log to report") << 4 << "view_report_action" << 3;
 }
 
-void TestMainFrame::View_Action_Selects_Tab()
+void TestMainFrame::viewActionSelectsTab()
 {
     QFETCH(int, start_tab);
     QFETCH(QString, action);
@@ -327,7 +327,7 @@ void TestMainFrame::View_Action_Selects_Tab()
     QCOMPARE(Checked_View_Actions(*editor), QStringList{action});
 }
 
-void TestMainFrame::Tab_Bar_Checks_View_Action_data()
+void TestMainFrame::tabBarChecksViewAction_data()
 {
     QTest::addColumn<int>("tab");
     QTest::addColumn<QString>("action");
@@ -336,7 +336,7 @@ void TestMainFrame::Tab_Bar_Checks_View_Action_data()
         QTest::addRow("tab %d", tab) << tab << QString::fromLatin1(view_actions[tab]);
 }
 
-void TestMainFrame::Tab_Bar_Checks_View_Action()
+void TestMainFrame::tabBarChecksViewAction()
 {
     QFETCH(int, tab);
     QFETCH(QString, action);
@@ -347,7 +347,7 @@ void TestMainFrame::Tab_Bar_Checks_View_Action()
     QCOMPARE(Checked_View_Actions(*editor), QStringList{action});
 }
 
-void TestMainFrame::View_Action_Of_Current_Tab_Stays_Checked()
+void TestMainFrame::viewActionOfCurrentTabStaysChecked()
 {
     // Triggering a checkable action toggles it; choosing the page already
     // shown must not leave every view action unchecked.
@@ -362,7 +362,7 @@ void TestMainFrame::View_Action_Of_Current_Tab_Stays_Checked()
     QCOMPARE(Checked_View_Actions(*editor), QStringList{QStringLiteral("view_log_action")});
 }
 
-void TestMainFrame::Log_Message_Appends_Lines()
+void TestMainFrame::logMessageAppendsLines()
 {
     editor->Log_Message(QStringLiteral("abc"));
     editor->Log_Message(QString(25, QLatin1Char('a')), QStringLiteral("x"));
@@ -380,7 +380,7 @@ void TestMainFrame::Log_Message_Appends_Lines()
     QCOMPARE(Tabs()->currentIndex(), 0);
 }
 
-void TestMainFrame::Set_Modified_Enables_Saving()
+void TestMainFrame::setModifiedEnablesSaving()
 {
     editor->Set_Modified();
     QVERIFY(editor->Is_Modified());
@@ -391,14 +391,14 @@ void TestMainFrame::Set_Modified_Enables_Saving()
     QVERIFY(Action("save_action")->isEnabled());
 }
 
-void TestMainFrame::Close_Without_Changes_Asks_Nothing()
+void TestMainFrame::closeWithoutChangesAsksNothing()
 {
     editor->show();
     QVERIFY(editor->close());
     QVERIFY(!editor->isVisible());
 }
 
-void TestMainFrame::Close_Guard_data()
+void TestMainFrame::closeGuard_data()
 {
     QTest::addColumn<bool>("through_exit");
     QTest::addColumn<int>("answer");
@@ -412,7 +412,7 @@ void TestMainFrame::Close_Guard_data()
     QTest::newRow("close button, no button") << false << int(QMessageBox::NoButton) << true;
 }
 
-void TestMainFrame::Close_Guard()
+void TestMainFrame::closeGuard()
 {
     QFETCH(bool, through_exit);
     QFETCH(int, answer);
@@ -470,7 +470,7 @@ void TestMainFrame::Close_Guard()
     QCOMPARE(log->toPlainText(), QStringLiteral("kept").leftJustified(20));
 }
 
-void TestMainFrame::Ctrl_S_Reaches_Save()
+void TestMainFrame::ctrlSReachesSave()
 {
     editor->show();
     editor->activateWindow();
@@ -497,7 +497,7 @@ void TestMainFrame::Ctrl_S_Reaches_Save()
     QCOMPARE(save_as.count(), 0);
 }
 
-void TestMainFrame::Title_Shows_The_Modified_State()
+void TestMainFrame::titleShowsTheModifiedState()
 {
     QVERIFY(!editor->isWindowModified());
     editor->Set_Modified();
@@ -506,7 +506,7 @@ void TestMainFrame::Title_Shows_The_Modified_State()
              QStringLiteral("Untitled[*] - Strovel Editor - Version " STROVEL_VERSION));
 }
 
-void TestMainFrame::Log_Page_Opens_At_Column_0_data()
+void TestMainFrame::logPageOpensAtColumn0_data()
 {
     QTest::addColumn<bool>("log_shown");
     QTest::addColumn<bool>("user_scrolled");
@@ -516,7 +516,7 @@ void TestMainFrame::Log_Page_Opens_At_Column_0_data()
     QTest::newRow("scrolled sideways, left and opened again") << false << true;
 }
 
-void TestMainFrame::Log_Page_Opens_At_Column_0()
+void TestMainFrame::logPageOpensAtColumn0()
 {
     QFETCH(bool, log_shown);
     QFETCH(bool, user_scrolled);
@@ -550,7 +550,7 @@ void TestMainFrame::Log_Page_Opens_At_Column_0()
     QCOMPARE(sideways->value(), 0);
 }
 
-void TestMainFrame::Fit_Window_Geometry_data()
+void TestMainFrame::fitWindowGeometry_data()
 {
     QTest::addColumn<QRect>("wanted");
     QTest::addColumn<QRect>("available");
@@ -578,7 +578,7 @@ void TestMainFrame::Fit_Window_Geometry_data()
         << QRect(5, 5, 1101, 801) << QRect() << true << QRect(5, 5, 1101, 801);
 }
 
-void TestMainFrame::Fit_Window_Geometry()
+void TestMainFrame::fitWindowGeometry()
 {
     QFETCH(QRect, wanted);
     QFETCH(QRect, available);
@@ -588,7 +588,7 @@ void TestMainFrame::Fit_Window_Geometry()
     QCOMPARE(::Fit_Window_Geometry(wanted, available, centre), fitted);
 }
 
-void TestMainFrame::Window_Placement_Kept_Between_Runs()
+void TestMainFrame::windowPlacementKeptBetweenRuns()
 {
     QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("strovel"),
               QStringLiteral("stroveleditor"))
@@ -625,7 +625,7 @@ void TestMainFrame::Window_Placement_Kept_Between_Runs()
     QCOMPARE(editor->findChild<QSplitter*>(QStringLiteral("report_splitter"))->sizes(), sizes);
 }
 
-void TestMainFrame::Without_Restore_No_Settings_Are_Written()
+void TestMainFrame::withoutRestoreNoSettingsAreWritten()
 {
     QSettings stored(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("strovel"),
                      QStringLiteral("stroveleditor"));
@@ -637,7 +637,7 @@ void TestMainFrame::Without_Restore_No_Settings_Are_Written()
     QVERIFY(stored.allKeys().isEmpty());
 }
 
-void TestMainFrame::Refused_Names_Are_Explained_data()
+void TestMainFrame::refusedNamesAreExplained_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("status");
@@ -648,7 +648,7 @@ void TestMainFrame::Refused_Names_Are_Explained_data()
                            << "Not added: a name cannot be blank";
 }
 
-void TestMainFrame::Refused_Names_Are_Explained()
+void TestMainFrame::refusedNamesAreExplained()
 {
     QFETCH(QString, name);
     QFETCH(QString, status);
@@ -667,7 +667,7 @@ void TestMainFrame::Refused_Names_Are_Explained()
     QCOMPARE(editor->statusBar()->currentMessage(), status);
 }
 
-void TestMainFrame::Refused_Renames_Are_Explained()
+void TestMainFrame::refusedRenamesAreExplained()
 {
     QTreeWidget* tree = editor->findChild<QTreeWidget*>(QStringLiteral("budget_tree"));
     for (const QString& name : {QStringLiteral("Probe"), QStringLiteral("Plate")})
@@ -695,7 +695,7 @@ void TestMainFrame::Refused_Renames_Are_Explained()
              (QStringList{QStringLiteral("Probe"), QStringLiteral("Plate")}));
 }
 
-void TestMainFrame::Refused_Page_Names_Are_Explained_data()
+void TestMainFrame::refusedPageNamesAreExplained_data()
 {
     QTest::addColumn<QString>("page");
     QTest::addColumn<QString>("name");
@@ -717,7 +717,7 @@ void TestMainFrame::Refused_Page_Names_Are_Explained_data()
                                  << "Not added: a name cannot be blank";
 }
 
-void TestMainFrame::Refused_Page_Names_Are_Explained()
+void TestMainFrame::refusedPageNamesAreExplained()
 {
     QFETCH(QString, page);
     QFETCH(QString, name);

@@ -10,14 +10,14 @@ class TestMessageBox : public QObject
     Q_OBJECT
 
 private slots:
-    void Construction();
-    void Heading_And_Message_Markup();
-    void Width_Is_Fixed_data();
-    void Width_Is_Fixed();
-    void Long_Message_Wraps();
-    void Question_Clears_Earlier_Detail();
-    void Exec_Returns_Button_data();
-    void Exec_Returns_Button();
+    void construction();
+    void headingAndMessageMarkup();
+    void widthIsFixed_data();
+    void widthIsFixed();
+    void longMessageWraps();
+    void questionClearsEarlierDetail();
+    void execReturnsButton_data();
+    void execReturnsButton();
 };
 
 namespace
@@ -33,7 +33,7 @@ QString Long_Message()
 }
 } // namespace
 
-void TestMessageBox::Construction()
+void TestMessageBox::construction()
 {
     TMessageBox box;
     QCOMPARE(box.textFormat(), Qt::RichText);
@@ -43,7 +43,7 @@ void TestMessageBox::Construction()
     QVERIFY(box.informativeText().isEmpty());
 }
 
-void TestMessageBox::Heading_And_Message_Markup()
+void TestMessageBox::headingAndMessageMarkup()
 {
     TMessageBox box;
     box.Set_Heading(QStringLiteral("Data Not Saved"));
@@ -59,14 +59,14 @@ void TestMessageBox::Heading_And_Message_Markup()
     QVERIFY(box.text().contains(QStringLiteral(">100% %1<")));
 }
 
-void TestMessageBox::Width_Is_Fixed_data()
+void TestMessageBox::widthIsFixed_data()
 {
     QTest::addColumn<QString>("message");
     QTest::newRow("short") << short_message;
     QTest::newRow("long") << Long_Message();
 }
 
-void TestMessageBox::Width_Is_Fixed()
+void TestMessageBox::widthIsFixed()
 {
     QFETCH(QString, message);
 
@@ -88,7 +88,7 @@ void TestMessageBox::Width_Is_Fixed()
     QCOMPARE(box.width(), 500);
 }
 
-void TestMessageBox::Long_Message_Wraps()
+void TestMessageBox::longMessageWraps()
 {
     TMessageBox short_box;
     short_box.Prepare_Question(QStringLiteral("Heading"), short_message);
@@ -103,7 +103,7 @@ void TestMessageBox::Long_Message_Wraps()
     QVERIFY(long_box.height() > short_box.height());
 }
 
-void TestMessageBox::Question_Clears_Earlier_Detail()
+void TestMessageBox::questionClearsEarlierDetail()
 {
     TMessageBox box;
     box.setDetailedText(QStringLiteral("from an earlier question"));
@@ -120,7 +120,7 @@ void TestMessageBox::Question_Clears_Earlier_Detail()
     QVERIFY(box.text().contains(QStringLiteral(">Delete Components<")));
 }
 
-void TestMessageBox::Exec_Returns_Button_data()
+void TestMessageBox::execReturnsButton_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<int>("answer");
@@ -132,7 +132,7 @@ void TestMessageBox::Exec_Returns_Button_data()
     QTest::newRow("Enter takes the default") << "enter" << int(QMessageBox::No);
 }
 
-void TestMessageBox::Exec_Returns_Button()
+void TestMessageBox::execReturnsButton()
 {
     QFETCH(QString, how);
     QFETCH(int, answer);

@@ -11,15 +11,15 @@ class TestNameDialog : public QObject
     Q_OBJECT
 
 private slots:
-    void Start_State();
-    void Typing_Enables_Ok_data();
-    void Typing_Enables_Ok();
-    void Name_Is_Trimmed_data();
-    void Name_Is_Trimmed();
-    void Set_Name_Prefills();
-    void Result_Codes_data();
-    void Result_Codes();
-    void Enter_On_Empty_Field_Does_Nothing();
+    void startState();
+    void typingEnablesOk_data();
+    void typingEnablesOk();
+    void nameIsTrimmed_data();
+    void nameIsTrimmed();
+    void setNamePrefills();
+    void resultCodes_data();
+    void resultCodes();
+    void enterOnEmptyFieldDoesNothing();
 };
 
 namespace
@@ -39,7 +39,7 @@ TParts Parts(const TNameDialog& dialog)
 }
 } // namespace
 
-void TestNameDialog::Start_State()
+void TestNameDialog::startState()
 {
     TNameDialog dialog;
     const TParts parts = Parts(dialog);
@@ -59,7 +59,7 @@ void TestNameDialog::Start_State()
     QVERIFY(dialog.windowTitle().isEmpty());
 }
 
-void TestNameDialog::Typing_Enables_Ok_data()
+void TestNameDialog::typingEnablesOk_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("backspaces");
@@ -72,7 +72,7 @@ void TestNameDialog::Typing_Enables_Ok_data()
     QTest::newRow("word deleted") << "abc" << 3 << false;
 }
 
-void TestNameDialog::Typing_Enables_Ok()
+void TestNameDialog::typingEnablesOk()
 {
     QFETCH(QString, typed);
     QFETCH(int, backspaces);
@@ -86,7 +86,7 @@ void TestNameDialog::Typing_Enables_Ok()
     QCOMPARE(parts.ok->isEnabled(), enabled);
 }
 
-void TestNameDialog::Name_Is_Trimmed_data()
+void TestNameDialog::nameIsTrimmed_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("name");
@@ -102,7 +102,7 @@ void TestNameDialog::Name_Is_Trimmed_data()
                          << "abc";
 }
 
-void TestNameDialog::Name_Is_Trimmed()
+void TestNameDialog::nameIsTrimmed()
 {
     QFETCH(QString, typed);
     QFETCH(QString, name);
@@ -112,7 +112,7 @@ void TestNameDialog::Name_Is_Trimmed()
     QCOMPARE(dialog.Name(), name);
 }
 
-void TestNameDialog::Set_Name_Prefills()
+void TestNameDialog::setNamePrefills()
 {
     TNameDialog dialog;
     dialog.Set_Name(QStringLiteral("abc"));
@@ -124,7 +124,7 @@ void TestNameDialog::Set_Name_Prefills()
     QVERIFY(!Parts(dialog).ok->isEnabled());
 }
 
-void TestNameDialog::Result_Codes_data()
+void TestNameDialog::resultCodes_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<int>("result");
@@ -136,7 +136,7 @@ void TestNameDialog::Result_Codes_data()
     QTest::newRow("window closed") << "close" << 0;
 }
 
-void TestNameDialog::Result_Codes()
+void TestNameDialog::resultCodes()
 {
     QFETCH(QString, how);
     QFETCH(int, result);
@@ -168,7 +168,7 @@ void TestNameDialog::Result_Codes()
     QCOMPARE(dialog.Name(), QStringLiteral("Probe"));
 }
 
-void TestNameDialog::Enter_On_Empty_Field_Does_Nothing()
+void TestNameDialog::enterOnEmptyFieldDoesNothing()
 {
     TNameDialog dialog;
     const TParts parts = Parts(dialog);

@@ -1,6 +1,6 @@
 #include "dialogseam.h"
 #include "optioneditor.h"
-#include "precondition.h"
+#include "testsupport.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -10,20 +10,8 @@
 #include <QTest>
 #include <QToolButton>
 
-#include <string>
-
 namespace
 {
-struct TPreconditionViolation
-{
-    std::string condition;
-};
-
-void Throwing_Handler(const char* condition, const char*)
-{
-    throw TPreconditionViolation{condition};
-}
-
 QPoint Cell_Centre(QTreeWidget& tree, int row, int column)
 {
     const QRect rect = tree.visualItemRect(tree.topLevelItem(row));
@@ -195,17 +183,8 @@ void TestOptionEditor::selectionListPreconditions()
     for (int i = 0; i < count; ++i)
         items << QString::number(i);
 
-    strovel::TPreconditionHandler previous = strovel::Set_Precondition_Handler(Throwing_Handler);
-    QString violated;
-    try
-    {
-        tree->AddSelectionListOption(QStringLiteral("x"), items, index);
-    }
-    catch (const TPreconditionViolation& violation)
-    {
-        violated = QString::fromStdString(violation.condition);
-    }
-    strovel::Set_Precondition_Handler(previous);
+    const QString violated = TestSupport::Violated_Precondition(
+        [&]() { tree->AddSelectionListOption(QStringLiteral("x"), items, index); });
     QCOMPARE(violated, condition);
     QCOMPARE(tree->topLevelItemCount(), 0);
 }

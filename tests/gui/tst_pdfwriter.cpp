@@ -140,19 +140,19 @@ class TestPdfWriter : public QObject
 
 private slots:
     void init();
-    void split_export_line_data();
-    void split_export_line();
-    void small_report_is_landscape_with_headers();
-    void thirty_lengths_give_three_data_blocks();
-    void long_definition_continues_on_next_page();
-    void page_numbers_run_without_gaps_data();
-    void page_numbers_run_without_gaps();
-    void write_into_missing_folder_fails();
-    void write_replaces_existing_file();
-    void commas_in_names_keep_their_cells();
-    void write_refuses_other_kinds();
-    void write_keeps_mode_and_follows_links();
-    void render_needs_no_file();
+    void splitExportLine_data();
+    void splitExportLine();
+    void smallReportIsLandscapeWithHeaders();
+    void thirtyLengthsGiveThreeDataBlocks();
+    void longDefinitionContinuesOnNextPage();
+    void pageNumbersRunWithoutGaps_data();
+    void pageNumbersRunWithoutGaps();
+    void writeIntoMissingFolderFails();
+    void writeReplacesExistingFile();
+    void commasInNamesKeepTheirCells();
+    void writeRefusesOtherKinds();
+    void writeKeepsModeAndFollowsLinks();
+    void renderNeedsNoFile();
 
 private:
     QTemporaryDir folder;
@@ -167,7 +167,7 @@ void TestPdfWriter::init()
     QVERIFY(folder.isValid());
 }
 
-void TestPdfWriter::split_export_line_data()
+void TestPdfWriter::splitExportLine_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QStringList>("cells");
@@ -191,14 +191,14 @@ void TestPdfWriter::split_export_line_data()
                                                << QStringList({"\u03A9", "\u201Cx", "y\u201D"});
 }
 
-void TestPdfWriter::split_export_line()
+void TestPdfWriter::splitExportLine()
 {
     QFETCH(QString, line);
     QFETCH(QStringList, cells);
     QCOMPARE(Split_Export_Line(line), cells);
 }
 
-void TestPdfWriter::small_report_is_landscape_with_headers()
+void TestPdfWriter::smallReportIsLandscapeWithHeaders()
 {
     const TExportData data = Make_Data(3, 4);
     const QString pdf = folder.filePath(QStringLiteral("small.pdf"));
@@ -232,7 +232,7 @@ void TestPdfWriter::small_report_is_landscape_with_headers()
     QVERIFY(!pages.join(QString()).contains(QLatin1Char('"')));
 }
 
-void TestPdfWriter::thirty_lengths_give_three_data_blocks()
+void TestPdfWriter::thirtyLengthsGiveThreeDataBlocks()
 {
     const TExportData data = Make_Data(3, 30);
     const QString pdf = folder.filePath(QStringLiteral("thirty.pdf"));
@@ -263,7 +263,7 @@ void TestPdfWriter::thirty_lengths_give_three_data_blocks()
     }
 }
 
-void TestPdfWriter::long_definition_continues_on_next_page()
+void TestPdfWriter::longDefinitionContinuesOnNextPage()
 {
     const TExportData data = Make_Data(70, 3);
     const QString pdf = folder.filePath(QStringLiteral("long.pdf"));
@@ -283,7 +283,7 @@ void TestPdfWriter::long_definition_continues_on_next_page()
         QCOMPARE(definition.count(QStringLiteral("Item %1").arg(item, 2, 10, QLatin1Char('0'))), 1);
 }
 
-void TestPdfWriter::page_numbers_run_without_gaps_data()
+void TestPdfWriter::pageNumbersRunWithoutGaps_data()
 {
     // The item counts step through the row at which a part exactly fills a
     // page, so that every page-break rule meets its boundary once; twelve
@@ -293,7 +293,7 @@ void TestPdfWriter::page_numbers_run_without_gaps_data()
         QTest::newRow(qPrintable(QStringLiteral("%1 items").arg(items))) << items;
 }
 
-void TestPdfWriter::page_numbers_run_without_gaps()
+void TestPdfWriter::pageNumbersRunWithoutGaps()
 {
     QFETCH(int, items);
     const TExportData data = Make_Data(items, 12);
@@ -315,7 +315,7 @@ void TestPdfWriter::page_numbers_run_without_gaps()
     QVERIFY(pages.last().contains(QStringLiteral("Uc(K=2):")));
 }
 
-void TestPdfWriter::write_into_missing_folder_fails()
+void TestPdfWriter::writeIntoMissingFolderFails()
 {
     const TExportData data = Make_Data(2, 2);
     const QString pdf = folder.filePath(QStringLiteral("missing/report.pdf"));
@@ -326,7 +326,7 @@ void TestPdfWriter::write_into_missing_folder_fails()
     QVERIFY(!Write_PDF(data, QStringLiteral("G"), pdf, nullptr));
 }
 
-void TestPdfWriter::write_replaces_existing_file()
+void TestPdfWriter::writeReplacesExistingFile()
 {
     QTemporaryDir own_folder;
     QVERIFY(own_folder.isValid());
@@ -346,7 +346,7 @@ void TestPdfWriter::write_replaces_existing_file()
              QStringList({QStringLiteral("report.pdf")}));
 }
 
-void TestPdfWriter::commas_in_names_keep_their_cells()
+void TestPdfWriter::commasInNamesKeepTheirCells()
 {
     // A comma in a name once moved the values of its line under the wrong
     // lengths, without a word.
@@ -380,7 +380,7 @@ void TestPdfWriter::commas_in_names_keep_their_cells()
                                 .arg(lengths[i])));
 }
 
-void TestPdfWriter::write_refuses_other_kinds()
+void TestPdfWriter::writeRefusesOtherKinds()
 {
     const QString fifo = folder.filePath(QStringLiteral("report_fifo.pdf"));
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
@@ -398,7 +398,7 @@ void TestPdfWriter::write_refuses_other_kinds()
     QFile::remove(fifo);
 }
 
-void TestPdfWriter::write_keeps_mode_and_follows_links()
+void TestPdfWriter::writeKeepsModeAndFollowsLinks()
 {
     QTemporaryDir own_folder;
     QVERIFY(own_folder.isValid());
@@ -424,7 +424,7 @@ void TestPdfWriter::write_keeps_mode_and_follows_links()
              QStringList({QStringLiteral("kept.pdf"), QStringLiteral("link.pdf")}));
 }
 
-void TestPdfWriter::render_needs_no_file()
+void TestPdfWriter::renderNeedsNoFile()
 {
     const TExportData data = Make_Data(3, 4);
     QByteArray pdf;

@@ -57,10 +57,10 @@ private slots:
     void init();
     void cleanup();
 
-    void Table_Takes_The_Room();
-    void Charts_Can_Be_Pushed_Away();
-    void Chooser_Editor_Shows_Its_Longest_Choice();
-    void Cut_Share_Labels_Show_Whole_In_A_Tooltip();
+    void tableTakesTheRoom();
+    void chartsCanBePushedAway();
+    void chooserEditorShowsItsLongestChoice();
+    void cutShareLabelsShowWholeInATooltip();
 
 private:
     void Fill(const std::vector<TReportSection>& sections);
@@ -92,14 +92,15 @@ void TestReportLayout::cleanup()
 void TestReportLayout::Fill(const std::vector<TReportSection>& sections)
 {
     page->Clear_Report();
-    page->Begin_Update();
-    for (const TReportSection& section : sections)
-        page->Add_Section(section);
-    page->End_Update();
+    {
+        const TReportWidget::TReport_Update update(page.get());
+        for (const TReportSection& section : sections)
+            page->Add_Section(section);
+    }
     page->Show_Uc(50.0);
 }
 
-void TestReportLayout::Table_Takes_The_Room()
+void TestReportLayout::tableTakesTheRoom()
 {
     QSplitter* splitter = Splitter();
     QVERIFY(splitter);
@@ -122,7 +123,7 @@ void TestReportLayout::Table_Takes_The_Room()
     QCOMPARE(Tree()->height(), tree_height + 200);
 }
 
-void TestReportLayout::Charts_Can_Be_Pushed_Away()
+void TestReportLayout::chartsCanBePushedAway()
 {
     QSplitter* splitter = Splitter();
     QVERIFY(!splitter->isCollapsible(0));
@@ -137,7 +138,7 @@ void TestReportLayout::Charts_Can_Be_Pushed_Away()
     QVERIFY(splitter->sizes().at(1) > 0);
 }
 
-void TestReportLayout::Chooser_Editor_Shows_Its_Longest_Choice()
+void TestReportLayout::chooserEditorShowsItsLongestChoice()
 {
     const QString long_identifier = QStringLiteral("CMM-PRISMO-7-SERIAL-000123456789");
     Fill({Section(QStringLiteral("CMM"), {QStringLiteral("[Default]"), long_identifier}),
@@ -157,7 +158,7 @@ void TestReportLayout::Chooser_Editor_Shows_Its_Longest_Choice()
         qPrintable(QStringLiteral("%1 < %2").arg(editor->width()).arg(editor->sizeHint().width())));
 }
 
-void TestReportLayout::Cut_Share_Labels_Show_Whole_In_A_Tooltip()
+void TestReportLayout::cutShareLabelsShowWholeInATooltip()
 {
     TContributionChartWidget chart;
     chart.resize(300, 220);

@@ -5,6 +5,7 @@
 #include "reportwidget.h"
 #include "ucchartdata.h"
 
+#include "guitestsupport.h"
 #include "testsupport.h"
 
 #include <QAbstractItemView>
@@ -75,18 +76,7 @@ void Choose_Entry(QComboBox* chooser, int index)
         QTest::keyClick(chooser, Qt::Key_Up);
 }
 
-QComboBox* Open_Identifier_Editor(TOptionEditorWidget* tree, int row)
-{
-    tree->setFocus();
-    tree->editItem(tree->topLevelItem(row), 1);
-    const QList<QComboBox*> combos = tree->viewport()->findChildren<QComboBox*>();
-    for (QComboBox* combo : combos)
-    {
-        if (combo->isVisible())
-            return combo;
-    }
-    return nullptr;
-}
+using TestSupport::Open_Identifier_Editor;
 } // namespace
 
 class TestReportWidget : public QObject
@@ -109,7 +99,7 @@ private slots:
     void sectionWithoutRowsAddsNothing();
     void sectionWithRowsNeedsChoices();
     void errRowsAreRedAndBlockExports();
-    void beginUpdateBlocksTreeSignals();
+    void reportUpdateBlocksTreeSignals();
     void showUc_data();
     void showUc();
     void identifierChoiceReReports_data();
@@ -177,10 +167,11 @@ private:
     void Fill_Report(const std::vector<TReportSection>& sections, double length)
     {
         page->Clear_Report();
-        page->Begin_Update();
-        for (const TReportSection& section : sections)
-            page->Add_Section(section);
-        page->End_Update();
+        {
+            const TReportWidget::TReport_Update update(page);
+            for (const TReportSection& section : sections)
+                page->Add_Section(section);
+        }
         page->Show_Uc(length);
     }
 
@@ -341,12 +332,13 @@ void TestReportWidget::addSectionShowsChooserAndRows()
     TReportRow second =
         Value_Row(QStringLiteral("<b>Drift</b>"), 0.000125, QStringLiteral("Length Dependent"));
     second.expression = QStringLiteral("CTEd*<i>Td</i>");
-    page->Begin_Update();
-    page->Add_Section(
-        Section(QStringLiteral("Other"), QString(), {Value_Row(QStringLiteral("Noise"), 0.001)}));
-    page->Add_Section(Section(QStringLiteral("Block"), identifier,
-                              {Value_Row(QStringLiteral("Flatness"), 0.003), second}));
-    page->End_Update();
+    {
+        const TReportWidget::TReport_Update update(page);
+        page->Add_Section(Section(QStringLiteral("Other"), QString(),
+                                  {Value_Row(QStringLiteral("Noise"), 0.001)}));
+        page->Add_Section(Section(QStringLiteral("Block"), identifier,
+                                  {Value_Row(QStringLiteral("Flatness"), 0.003), second}));
+    }
 
     TOptionEditorWidget* tree = Tree();
     QCOMPARE(tree->topLevelItemCount(), 5);
@@ -379,11 +371,12 @@ void TestReportWidget::addSectionShowsChooserAndRows()
 
 void TestReportWidget::sectionWithoutRowsAddsNothing()
 {
-    page->Begin_Update();
-    page->Add_Section(Section(QStringLiteral("Empty"), QStringLiteral("SN1"), {}));
-    page->Add_Section(Section(QStringLiteral("Block"), QStringLiteral("SN3"),
-                              {Value_Row(QStringLiteral("Flatness"), 0.003)}));
-    page->End_Update();
+    {
+        const TReportWidget::TReport_Update update(page);
+        page->Add_Section(Section(QStringLiteral("Empty"), QStringLiteral("SN1"), {}));
+        page->Add_Section(Section(QStringLiteral("Block"), QStringLiteral("SN3"),
+                                  {Value_Row(QStringLiteral("Flatness"), 0.003)}));
+    }
 
     QCOMPARE(Tree()->topLevelItemCount(), 2);
     QCOMPARE(page->Sections().size(), std::size_t(2));
@@ -435,17 +428,19 @@ void TestReportWidget::errRowsAreRedAndBlockExports()
     QVERIFY(Exports_Enabled());
 }
 
-void TestReportWidget::beginUpdateBlocksTreeSignals()
+void TestReportWidget::reportUpdateBlocksTreeSignals()
 {
     Tree()->blockSignals(false);
-    page->Begin_Update();
-    QVERIFY(Tree()->signalsBlocked());
-    page->End_Update();
+    {
+        const TReportWidget::TReport_Update update(page);
+        QVERIFY(Tree()->signalsBlocked());
+    }
     QVERIFY(!Tree()->signalsBlocked());
 
     Tree()->blockSignals(true);
-    page->Begin_Update();
-    page->End_Update();
+    {
+        const TReportWidget::TReport_Update update(page);
+    }
     QVERIFY(Tree()->signalsBlocked());
     Tree()->blockSignals(false);
 }

@@ -1,7 +1,7 @@
 #include "budgetundostack.h"
 #include "optioneditor.h"
-#include "precondition.h"
 #include "seamanswers.h"
+#include "testsupport.h"
 #include "variablewidget.h"
 
 #include <QComboBox>
@@ -11,20 +11,10 @@
 #include <QTest>
 #include <QToolButton>
 
-#include <string>
+#include <functional>
 
 namespace
 {
-struct TPreconditionViolation
-{
-    std::string condition;
-};
-
-void Throwing_Handler(const char* condition, const char*)
-{
-    throw TPreconditionViolation{condition};
-}
-
 const char* const field_names[] = {"machine_expansion_coefficient_field",
                                    "scale_resolution_field",
                                    "minimum_temperature_field",
@@ -567,33 +557,16 @@ void TestVariableWidget::settersEmitNothing()
 
 void TestVariableWidget::preconditions()
 {
-    strovel::TPreconditionHandler previous = strovel::Set_Precondition_Handler(Throwing_Handler);
     QStringList violated;
-    try
+    const std::function<void()> calls[] = {[this]() { page->Variable(10); },
+                                           [this]() { page->Reserved_Value(10, nullptr); },
+                                           [this]() { page->Reserved_Value(0, nullptr); }};
+    for (const std::function<void()>& call : calls)
     {
-        page->Variable(10);
+        const QString condition = TestSupport::Violated_Precondition(call);
+        if (!condition.isEmpty())
+            violated << condition;
     }
-    catch (const TPreconditionViolation& violation)
-    {
-        violated << QString::fromStdString(violation.condition);
-    }
-    try
-    {
-        page->Reserved_Value(10, nullptr);
-    }
-    catch (const TPreconditionViolation& violation)
-    {
-        violated << QString::fromStdString(violation.condition);
-    }
-    try
-    {
-        page->Reserved_Value(0, nullptr);
-    }
-    catch (const TPreconditionViolation& violation)
-    {
-        violated << QString::fromStdString(violation.condition);
-    }
-    strovel::Set_Precondition_Handler(previous);
     const QString index_condition =
         QStringLiteral("static_cast<unsigned int>(index) < d_variables.size()");
     QCOMPARE(violated, QStringList({index_condition, index_condition, QStringLiteral("valid")}));

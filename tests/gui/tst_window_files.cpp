@@ -7,6 +7,7 @@
 #include "reportwidget.h"
 #include "seamanswers.h"
 #include "stroveleditor.h"
+#include "testsupport.h"
 #include "ucchartwidget.h"
 #include "variablewidget.h"
 
@@ -35,6 +36,9 @@
 namespace
 {
 
+using TestSupport::Add_Item;
+using TestSupport::Read_File;
+
 const QString open_caption = QStringLiteral("Enter the name of the file to open");
 const QString save_caption = QStringLiteral("Enter the name of the file to save");
 const QString filter = QStringLiteral("Strovel files (*.strovel)");
@@ -48,18 +52,6 @@ struct TPagesData
     TUserInput input;
 };
 
-void Add_Item(TBudget& budget, const QString& component, const QString& name,
-              const QString& expression, int expression_type, int distribution)
-{
-    QVERIFY(budget.Add_Item(component, name));
-    TComponentItem item = budget.Find_Item(component, name);
-    item.expression = expression;
-    item.expression_type = expression_type;
-    item.distribution = distribution;
-    item.sensitivity = 0.5;
-    budget.Update_Item(budget.Component_Index(component), item);
-}
-
 // A budget with the kinds of records a real one holds: a Sum and an
 // Individual component, an identifier with a replacement expression, a user
 // variable standing for a group item, two groups and a full user input.
@@ -69,7 +61,7 @@ void Build_Budget(TBudget& budget, TPagesData& pages, const QString& prefix)
     const QString plate = prefix % QStringLiteral(" Plate");
     QVERIFY(budget.Add_Component(probe));
     Add_Item(budget, probe, QStringLiteral("Resolution"), QStringLiteral("Sr"),
-             EXPRESSION_CONSTANT_LINEAR, DISTRIBUTION_RECTANGULAR);
+             EXPRESSION_CONSTANT_LINEAR, DISTRIBUTION_RECTANGULAR, 0.5);
 
     QVERIFY(budget.Add_Component(plate));
     TComponent component = budget.Component(budget.Component_Index(plate));
@@ -79,9 +71,9 @@ void Build_Budget(TBudget& budget, TPagesData& pages, const QString& prefix)
     component.export_equipment = true;
     budget.Update_Component(component);
     Add_Item(budget, plate, QStringLiteral("Flatness"), QStringLiteral("0.0012"),
-             EXPRESSION_LENGTH_DEPENDENT_LINEAR, DISTRIBUTION_NORMAL);
+             EXPRESSION_LENGTH_DEPENDENT_LINEAR, DISTRIBUTION_NORMAL, 0.5);
     Add_Item(budget, plate, QStringLiteral("Thermal"), QStringLiteral("CTEd*Tr"),
-             EXPRESSION_LENGTH_DEPENDENT_LINEAR, DISTRIBUTION_U);
+             EXPRESSION_LENGTH_DEPENDENT_LINEAR, DISTRIBUTION_U, 0.5);
     QVERIFY(budget.Add_Instance(plate, QStringLiteral("GP-17")));
     const int plate_id = budget.Component_Index(plate);
     TComponentIdentifier identifier = budget.Instance(plate_id, 0);
@@ -104,14 +96,6 @@ void Build_Budget(TBudget& budget, TPagesData& pages, const QString& prefix)
     pages.input.temperature_gradient = 0.25;
     pages.input.report_increment = 50.0;
     pages.input.report_end = 600.0;
-}
-
-QByteArray Read_All(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
 }
 
 bool Write_All(const QString& path, const QByteArray& bytes)
@@ -147,37 +131,37 @@ private slots:
     void init();
     void cleanup();
 
-    void Save_On_New_Budget_Asks_For_A_Name();
-    void Save_As_Naming_data();
-    void Save_As_Naming();
-    void File_Directory_Follows_The_Last_File();
-    void Save_Then_Open_Gives_Back_The_Budget();
-    void Open_Questions_data();
-    void Open_Questions();
-    void Cancelled_Dialogs_Change_Nothing();
-    void New_Keeps_The_Variables_Page();
-    void New_Answered_No_Changes_Nothing();
-    void Failed_Read_Changes_Nothing_data();
-    void Failed_Read_Changes_Nothing();
-    void Failed_Save_As_Keeps_Modified();
-    void Failed_Save_Keeps_Modified_And_Close_Guard();
-    void Drag_Enter_Accepts_Uri_Lists();
-    void Drop_data();
-    void Drop();
-    void Drop_Of_Another_Kind_Of_File_Reports_Failure();
-    void The_Shipped_Example_Opens();
-    void Title_Names_The_Open_File();
-    void Command_Line_Files_data();
-    void Command_Line_Files();
-    void Command_Line_File_While_Modified_Asks();
-    void Failed_Read_Names_The_File();
-    void Recent_Files_Follow_Opens_And_Saves();
-    void Recent_File_That_Vanished_Is_Reported_And_Removed();
-    void Session_Kept_Between_Runs();
-    void Dialogs_Add_The_Extension_data();
-    void Dialogs_Add_The_Extension();
-    void Added_Extension_Asks_Before_Replacing_data();
-    void Added_Extension_Asks_Before_Replacing();
+    void saveOnNewBudgetAsksForAName();
+    void saveAsNaming_data();
+    void saveAsNaming();
+    void fileDirectoryFollowsTheLastFile();
+    void saveThenOpenGivesBackTheBudget();
+    void openQuestions_data();
+    void openQuestions();
+    void cancelledDialogsChangeNothing();
+    void newKeepsTheVariablesPage();
+    void newAnsweredNoChangesNothing();
+    void failedReadChangesNothing_data();
+    void failedReadChangesNothing();
+    void failedSaveAsKeepsModified();
+    void failedSaveKeepsModifiedAndCloseGuard();
+    void dragEnterAcceptsUriLists();
+    void drop_data();
+    void drop();
+    void dropOfAnotherKindOfFileReportsFailure();
+    void theShippedExampleOpens();
+    void titleNamesTheOpenFile();
+    void commandLineFiles_data();
+    void commandLineFiles();
+    void commandLineFileWhileModifiedAsks();
+    void failedReadNamesTheFile();
+    void recentFilesFollowOpensAndSaves();
+    void recentFileThatVanishedIsReportedAndRemoved();
+    void sessionKeptBetweenRuns();
+    void dialogsAddTheExtension_data();
+    void dialogsAddTheExtension();
+    void addedExtensionAsksBeforeReplacing_data();
+    void addedExtensionAsksBeforeReplacing();
 
 private:
     // The whole visible and stored state the file commands may touch.
@@ -355,7 +339,7 @@ void TestWindowFiles::Drop_Urls(const QList<QUrl>& urls)
     QCoreApplication::sendEvent(editor.get(), &drop);
 }
 
-void TestWindowFiles::Save_On_New_Budget_Asks_For_A_Name()
+void TestWindowFiles::saveOnNewBudgetAsksForAName()
 {
     editor->Set_Modified();
     const QString path = Path(QStringLiteral("first.strovel"));
@@ -382,7 +366,7 @@ void TestWindowFiles::Save_On_New_Budget_Asks_For_A_Name()
     QVERIFY(!editor->Is_Modified());
 }
 
-void TestWindowFiles::Save_As_Naming_data()
+void TestWindowFiles::saveAsNaming_data()
 {
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("written");
@@ -401,7 +385,7 @@ void TestWindowFiles::Save_As_Naming_data()
                                            << "budgetstrovel.strovel";
 }
 
-void TestWindowFiles::Save_As_Naming()
+void TestWindowFiles::saveAsNaming()
 {
     QFETCH(QString, chosen);
     QFETCH(QString, written);
@@ -415,7 +399,7 @@ void TestWindowFiles::Save_As_Naming()
     QVERIFY(!editor->Is_Modified());
 }
 
-void TestWindowFiles::File_Directory_Follows_The_Last_File()
+void TestWindowFiles::fileDirectoryFollowsTheLastFile()
 {
     QVERIFY(QDir(dir->path()).mkpath(QStringLiteral("saved")));
     QVERIFY(QDir(dir->path()).mkpath(QStringLiteral("opened")));
@@ -444,7 +428,7 @@ void TestWindowFiles::File_Directory_Follows_The_Last_File()
     QCOMPARE(TDialogSeam::Last_File_Request().directory, Path(QStringLiteral("opened")));
 }
 
-void TestWindowFiles::Save_Then_Open_Gives_Back_The_Budget()
+void TestWindowFiles::saveThenOpenGivesBackTheBudget()
 {
     const QString original = Path(QStringLiteral("original.strovel"));
     TPagesData pages;
@@ -485,10 +469,10 @@ void TestWindowFiles::Save_Then_Open_Gives_Back_The_Budget()
     QVERIFY(state.save_as);
     QVERIFY(!state.component_page);
     QVERIFY(!state.component_item_page);
-    QCOMPARE(Read_All(copy).size() > 0, true);
+    QCOMPARE(Read_File(copy).size() > 0, true);
 }
 
-void TestWindowFiles::Open_Questions_data()
+void TestWindowFiles::openQuestions_data()
 {
     QTest::addColumn<bool>("first");
     QTest::addColumn<bool>("dialog_shown");
@@ -500,7 +484,7 @@ void TestWindowFiles::Open_Questions_data()
     QTest::newRow("no at the second") << true << true << false << false;
 }
 
-void TestWindowFiles::Open_Questions()
+void TestWindowFiles::openQuestions()
 {
     QFETCH(bool, first);
     QFETCH(bool, dialog_shown);
@@ -551,7 +535,7 @@ void TestWindowFiles::Open_Questions()
     }
 }
 
-void TestWindowFiles::Cancelled_Dialogs_Change_Nothing()
+void TestWindowFiles::cancelledDialogsChangeNothing()
 {
     const QString current = Path(QStringLiteral("current.strovel"));
     Write_Budget(current, QStringLiteral("A"));
@@ -571,7 +555,7 @@ void TestWindowFiles::Cancelled_Dialogs_Change_Nothing()
              QStringList{QStringLiteral("current.strovel")});
 }
 
-void TestWindowFiles::New_Keeps_The_Variables_Page()
+void TestWindowFiles::newKeepsTheVariablesPage()
 {
     const QString current = Path(QStringLiteral("current.strovel"));
     TPagesData pages;
@@ -602,13 +586,13 @@ void TestWindowFiles::New_Keeps_The_Variables_Page()
     QVERIFY(editor->windowFilePath().isEmpty());
 
     // a later Save asks for a name and leaves the file that was open as it was
-    const QByteArray before = Read_All(current);
+    const QByteArray before = Read_File(current);
     editor->Set_Modified();
     const QString named = Path(QStringLiteral("new.strovel"));
     TDialogSeam::Queue_File_Name(named);
     Trigger("save_action");
     QCOMPARE(TDialogSeam::Last_File_Request().caption, save_caption);
-    QCOMPARE(Read_All(current), before);
+    QCOMPARE(Read_File(current), before);
     TBudget reread;
     TPagesData read;
     QVERIFY(reread.Load_Budget(named, &read.variables, &read.groups, &read.input));
@@ -617,7 +601,7 @@ void TestWindowFiles::New_Keeps_The_Variables_Page()
     QCOMPARE(editor->File_Name(), named);
 }
 
-void TestWindowFiles::New_Answered_No_Changes_Nothing()
+void TestWindowFiles::newAnsweredNoChangesNothing()
 {
     const QString current = Path(QStringLiteral("current.strovel"));
     Write_Budget(current, QStringLiteral("A"));
@@ -632,7 +616,7 @@ void TestWindowFiles::New_Answered_No_Changes_Nothing()
     Compare_States(State(), before);
 }
 
-void TestWindowFiles::Failed_Read_Changes_Nothing_data()
+void TestWindowFiles::failedReadChangesNothing_data()
 {
     QTest::addColumn<QByteArray>("from");
     QTest::addColumn<QByteArray>("to");
@@ -655,7 +639,7 @@ void TestWindowFiles::Failed_Read_Changes_Nothing_data()
         << "ERR:  Node 'Machine_Scale' is missing from node 'User_Input' and not optional.";
 }
 
-void TestWindowFiles::Failed_Read_Changes_Nothing()
+void TestWindowFiles::failedReadChangesNothing()
 {
     QFETCH(QByteArray, from);
     QFETCH(QByteArray, to);
@@ -666,7 +650,7 @@ void TestWindowFiles::Failed_Read_Changes_Nothing()
     const QString broken = Path(QStringLiteral("broken.strovel"));
     Write_Budget(current, QStringLiteral("A"));
     Write_Budget(broken, QStringLiteral("B"));
-    QByteArray bytes = Read_All(broken);
+    QByteArray bytes = Read_File(broken);
     if (!from.isEmpty())
     {
         QVERIFY(bytes.contains(from));
@@ -698,7 +682,7 @@ void TestWindowFiles::Failed_Read_Changes_Nothing()
     Compare_States(State(), before);
 }
 
-void TestWindowFiles::Failed_Save_As_Keeps_Modified()
+void TestWindowFiles::failedSaveAsKeepsModified()
 {
     // no one, not even root, can make a folder below a regular file
     QVERIFY(Write_All(Path(QStringLiteral("plain")), QByteArray("x")));
@@ -713,7 +697,7 @@ void TestWindowFiles::Failed_Save_As_Keeps_Modified()
     Compare_States(State(), before);
 }
 
-void TestWindowFiles::Failed_Save_Keeps_Modified_And_Close_Guard()
+void TestWindowFiles::failedSaveKeepsModifiedAndCloseGuard()
 {
     QVERIFY(QDir(dir->path()).mkpath(QStringLiteral("folder")));
     const QString path = Path(QStringLiteral("folder/budget.strovel"));
@@ -737,7 +721,7 @@ void TestWindowFiles::Failed_Save_Keeps_Modified_And_Close_Guard()
     QVERIFY(message.contains(QStringLiteral("Are you sure you want to close?")));
 }
 
-void TestWindowFiles::Drag_Enter_Accepts_Uri_Lists()
+void TestWindowFiles::dragEnterAcceptsUriLists()
 {
     QMimeData uris;
     uris.setUrls({QUrl::fromLocalFile(Path(QStringLiteral("a.strovel")))});
@@ -754,7 +738,7 @@ void TestWindowFiles::Drag_Enter_Accepts_Uri_Lists()
     QVERIFY(!ignored.isAccepted());
 }
 
-void TestWindowFiles::Drop_data()
+void TestWindowFiles::drop_data()
 {
     QTest::addColumn<QStringList>("urls");
     QTest::addColumn<bool>("opened");
@@ -768,7 +752,7 @@ void TestWindowFiles::Drop_data()
     QTest::newRow("no url") << QStringList() << false;
 }
 
-void TestWindowFiles::Drop()
+void TestWindowFiles::drop()
 {
     QFETCH(QStringList, urls);
     QFETCH(bool, opened);
@@ -804,7 +788,7 @@ void TestWindowFiles::Drop()
     }
 }
 
-void TestWindowFiles::Drop_Of_Another_Kind_Of_File_Reports_Failure()
+void TestWindowFiles::dropOfAnotherKindOfFileReportsFailure()
 {
     const QString picture = Path(QStringLiteral("picture.png"));
     QVERIFY(Write_All(picture, QByteArray("\x89PNG\r\n\x1a\n not a budget")));
@@ -817,7 +801,7 @@ void TestWindowFiles::Drop_Of_Another_Kind_Of_File_Reports_Failure()
     Compare_States(State(), before);
 }
 
-void TestWindowFiles::The_Shipped_Example_Opens()
+void TestWindowFiles::theShippedExampleOpens()
 {
     const QString example = QDir::cleanPath(
         QStringLiteral(STROVEL_TEST_DATA "/../../examples/gum_end_gauge_50mm.strovel"));
@@ -885,7 +869,7 @@ void TestWindowFiles::Save_Through(const QString& kind)
     }
 }
 
-void TestWindowFiles::Title_Names_The_Open_File()
+void TestWindowFiles::titleNamesTheOpenFile()
 {
     const QString path = Path(QStringLiteral("title.strovel"));
     Write_Budget(path, QStringLiteral("A"));
@@ -911,7 +895,7 @@ void TestWindowFiles::Title_Names_The_Open_File()
     QCOMPARE(Status(), QStringLiteral("title.strovel was not saved (see the Log page)"));
 }
 
-void TestWindowFiles::Command_Line_Files_data()
+void TestWindowFiles::commandLineFiles_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("opened");
@@ -934,7 +918,7 @@ void TestWindowFiles::Command_Line_Files_data()
         << "A Probe" << QString();
 }
 
-void TestWindowFiles::Command_Line_Files()
+void TestWindowFiles::commandLineFiles()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, opened);
@@ -974,7 +958,7 @@ void TestWindowFiles::Command_Line_Files()
     }
 }
 
-void TestWindowFiles::Command_Line_File_While_Modified_Asks()
+void TestWindowFiles::commandLineFileWhileModifiedAsks()
 {
     const QString first = Path(QStringLiteral("a.strovel"));
     const QString second = Path(QStringLiteral("b.strovel"));
@@ -996,7 +980,7 @@ void TestWindowFiles::Command_Line_File_While_Modified_Asks()
     QVERIFY(!editor->Is_Modified());
 }
 
-void TestWindowFiles::Failed_Read_Names_The_File()
+void TestWindowFiles::failedReadNamesTheFile()
 {
     const QString picture = Path(QStringLiteral("picture.strovel"));
     QVERIFY(Write_All(picture, QByteArray("\x89PNG\r\n\x1a\n not a budget")));
@@ -1011,7 +995,7 @@ void TestWindowFiles::Failed_Read_Names_The_File()
     QVERIFY(Recent_Texts().isEmpty());
 }
 
-void TestWindowFiles::Recent_Files_Follow_Opens_And_Saves()
+void TestWindowFiles::recentFilesFollowOpensAndSaves()
 {
     QVERIFY(QDir(dir->path()).mkpath(QStringLiteral("other")));
     QStringList budgets;
@@ -1055,7 +1039,7 @@ void TestWindowFiles::Recent_Files_Follow_Opens_And_Saves()
     QVERIFY(!Recent_Menu()->isEnabled());
 }
 
-void TestWindowFiles::Recent_File_That_Vanished_Is_Reported_And_Removed()
+void TestWindowFiles::recentFileThatVanishedIsReportedAndRemoved()
 {
     const QString gone = Path(QStringLiteral("gone.strovel"));
     const QString kept = Path(QStringLiteral("kept.strovel"));
@@ -1083,7 +1067,7 @@ void TestWindowFiles::Recent_File_That_Vanished_Is_Reported_And_Removed()
     Compare_States(State(), before);
 }
 
-void TestWindowFiles::Session_Kept_Between_Runs()
+void TestWindowFiles::sessionKeptBetweenRuns()
 {
     QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("strovel"),
               QStringLiteral("stroveleditor"))
@@ -1132,7 +1116,7 @@ void TestWindowFiles::Session_Kept_Between_Runs()
     }
 }
 
-void TestWindowFiles::Dialogs_Add_The_Extension_data()
+void TestWindowFiles::dialogsAddTheExtension_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("typed");
@@ -1161,7 +1145,7 @@ void TestWindowFiles::Dialogs_Add_The_Extension_data()
                          << "chart.png";
 }
 
-void TestWindowFiles::Dialogs_Add_The_Extension()
+void TestWindowFiles::dialogsAddTheExtension()
 {
     QFETCH(QString, kind);
     QFETCH(QString, typed);
@@ -1174,7 +1158,7 @@ void TestWindowFiles::Dialogs_Add_The_Extension()
     QVERIFY(QFileInfo(Path(written)).size() > 0);
 }
 
-void TestWindowFiles::Added_Extension_Asks_Before_Replacing_data()
+void TestWindowFiles::addedExtensionAsksBeforeReplacing_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("typed");
@@ -1200,7 +1184,7 @@ void TestWindowFiles::Added_Extension_Asks_Before_Replacing_data()
                                               << "gum.pdf" << 0 << true;
 }
 
-void TestWindowFiles::Added_Extension_Asks_Before_Replacing()
+void TestWindowFiles::addedExtensionAsksBeforeReplacing()
 {
     QFETCH(QString, kind);
     QFETCH(QString, typed);
@@ -1232,7 +1216,7 @@ void TestWindowFiles::Added_Extension_Asks_Before_Replacing()
         QCOMPARE(asked, existing + QStringLiteral(" already exists. Do you want to replace it?"));
         QCOMPARE(detail, QDir::toNativeSeparators(Path(existing)));
     }
-    QCOMPARE(Read_All(Path(existing)) != old_content, replaced);
+    QCOMPARE(Read_File(Path(existing)) != old_content, replaced);
     QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{existing});
 }
 

@@ -42,32 +42,32 @@ private slots:
     void init();
     void cleanup();
 
-    void Tabs_And_Tree_Configuration();
-    void Start_State();
-    void Build_Budget_Through_Pages();
-    void Degrees_Of_Freedom_Reach_The_Budget();
-    void Page_States_data();
-    void Page_States();
-    void Refusals_data();
-    void Refusals();
-    void Remove_Asks_First();
-    void Remove_With_Root_Selected();
-    void Remove_Components_And_Items();
-    void Ctrl_Selected_Item_Of_Other_Component_data();
-    void Ctrl_Selected_Item_Of_Other_Component();
-    void Removing_Current_Component_Leaves_No_Stale_Names();
-    void Rename_Then_Edit_data();
-    void Rename_Then_Edit();
-    void Refused_Rename_Shows_Stored_Name_data();
-    void Refused_Rename_Shows_Stored_Name();
-    void Identifier_Switches_Item_Page();
-    void Use_Default_Keeps_Replacement_Expression();
-    void Length_Fields_Edit_Identifier_Or_Component();
-    void Identifier_Rename_And_Removal();
-    void Item_Of_Other_Component_Clears_Identifier();
-    void Variable_And_Group_Edits_Enable_Save();
-    void New_Group_Reaches_Report_Chooser();
-    void Report_Tab_Refreshes_Report_Page();
+    void tabsAndTreeConfiguration();
+    void startState();
+    void buildBudgetThroughPages();
+    void degreesOfFreedomReachTheBudget();
+    void pageStates_data();
+    void pageStates();
+    void refusals_data();
+    void refusals();
+    void removeAsksFirst();
+    void removeWithRootSelected();
+    void removeComponentsAndItems();
+    void ctrlSelectedItemOfOtherComponent_data();
+    void ctrlSelectedItemOfOtherComponent();
+    void removingCurrentComponentLeavesNoStaleNames();
+    void renameThenEdit_data();
+    void renameThenEdit();
+    void refusedRenameShowsStoredName_data();
+    void refusedRenameShowsStoredName();
+    void identifierSwitchesItemPage();
+    void useDefaultKeepsReplacementExpression();
+    void lengthFieldsEditIdentifierOrComponent();
+    void identifierRenameAndRemoval();
+    void itemOfOtherComponentClearsIdentifier();
+    void variableAndGroupEditsEnableSave();
+    void newGroupReachesReportChooser();
+    void reportTabRefreshesReportPage();
 
 private:
     template <class T> T* Find(const char* name) const
@@ -244,7 +244,7 @@ QStringList TestWindowTree::Tree_Texts() const
 
 // --- assembly ------------------------------------------------------------------
 
-void TestWindowTree::Tabs_And_Tree_Configuration()
+void TestWindowTree::tabsAndTreeConfiguration()
 {
     QTabWidget* tabs = Find<QTabWidget>("tab_widget");
     QVERIFY(tabs);
@@ -312,7 +312,7 @@ void TestWindowTree::Tabs_And_Tree_Configuration()
     QCOMPARE(types->itemText(1), QStringLiteral("Type B"));
 }
 
-void TestWindowTree::Start_State()
+void TestWindowTree::startState()
 {
     QTreeWidget* tree = Tree();
     QCOMPARE(Tree_Texts(), QStringList{QStringLiteral("Strovel Data")});
@@ -338,7 +338,7 @@ void TestWindowTree::Start_State()
 
 // --- building a budget -----------------------------------------------------------
 
-void TestWindowTree::Build_Budget_Through_Pages()
+void TestWindowTree::buildBudgetThroughPages()
 {
     QString title;
     Select();
@@ -422,7 +422,7 @@ void TestWindowTree::Build_Budget_Through_Pages()
     QVERIFY(On_Page<QRadioButton>(item_page, "temperature_radio")->isChecked());
 }
 
-void TestWindowTree::Degrees_Of_Freedom_Reach_The_Budget()
+void TestWindowTree::degreesOfFreedomReachTheBudget()
 {
     Add_Component(QStringLiteral("Probe"));
     Add_Item(QStringLiteral("Probe"), QStringLiteral("repeat"));
@@ -466,7 +466,7 @@ void TestWindowTree::Degrees_Of_Freedom_Reach_The_Budget()
 
 // --- page states -------------------------------------------------------------------
 
-void TestWindowTree::Page_States_data()
+void TestWindowTree::pageStates_data()
 {
     QTest::addColumn<QString>("selection");
     QTest::addColumn<bool>("add");
@@ -482,7 +482,7 @@ void TestWindowTree::Page_States_data()
     QTest::newRow("item, then root") << "item root" << true << false << false << false;
 }
 
-void TestWindowTree::Page_States()
+void TestWindowTree::pageStates()
 {
     QFETCH(QString, selection);
     QFETCH(bool, add);
@@ -527,7 +527,7 @@ void TestWindowTree::Page_States()
 
 // --- refusals ------------------------------------------------------------------------
 
-void TestWindowTree::Refusals_data()
+void TestWindowTree::refusals_data()
 {
     QTest::addColumn<QString>("selected_component");
     QTest::addColumn<QString>("selected_item");
@@ -557,7 +557,7 @@ void TestWindowTree::Refusals_data()
                                << "y" << true;
 }
 
-void TestWindowTree::Refusals()
+void TestWindowTree::refusals()
 {
     QFETCH(QString, selected_component);
     QFETCH(QString, selected_item);
@@ -588,7 +588,7 @@ void TestWindowTree::Refusals()
 
 // --- removing -------------------------------------------------------------------------
 
-void TestWindowTree::Remove_Asks_First()
+void TestWindowTree::removeAsksFirst()
 {
     Add_Component(QStringLiteral("A"));
     Select(QStringLiteral("A"));
@@ -603,7 +603,7 @@ void TestWindowTree::Remove_Asks_First()
     QVERIFY(Node(QStringLiteral("A"))->isSelected());
 }
 
-void TestWindowTree::Remove_With_Root_Selected()
+void TestWindowTree::removeWithRootSelected()
 {
     // the root was selected alone last, so the component selected with it
     // counts as the root too
@@ -625,7 +625,7 @@ void TestWindowTree::Remove_With_Root_Selected()
     QVERIFY(Action("save_as_action")->isEnabled());
 }
 
-void TestWindowTree::Remove_Components_And_Items()
+void TestWindowTree::removeComponentsAndItems()
 {
     Add_Component(QStringLiteral("A"));
     Add_Item(QStringLiteral("A"), QStringLiteral("x"));
@@ -655,14 +655,14 @@ void TestWindowTree::Remove_Components_And_Items()
     QCOMPARE(On_Page<QListWidget>("report_groups_page", "available_list")->count(), offered.size());
 }
 
-void TestWindowTree::Ctrl_Selected_Item_Of_Other_Component_data()
+void TestWindowTree::ctrlSelectedItemOfOtherComponent_data()
 {
     QTest::addColumn<bool>("component_first");
     QTest::newRow("component, then an item of another") << true;
     QTest::newRow("item, then another component") << false;
 }
 
-void TestWindowTree::Ctrl_Selected_Item_Of_Other_Component()
+void TestWindowTree::ctrlSelectedItemOfOtherComponent()
 {
     QFETCH(bool, component_first);
 
@@ -710,7 +710,7 @@ void TestWindowTree::Ctrl_Selected_Item_Of_Other_Component()
              QStringLiteral("Identifier: [Default]"));
 }
 
-void TestWindowTree::Removing_Current_Component_Leaves_No_Stale_Names()
+void TestWindowTree::removingCurrentComponentLeavesNoStaleNames()
 {
     Add_Component(QStringLiteral("A"));
     Add_Item(QStringLiteral("A"), QStringLiteral("x"));
@@ -744,14 +744,14 @@ void TestWindowTree::Removing_Current_Component_Leaves_No_Stale_Names()
 
 // --- renaming -------------------------------------------------------------------------
 
-void TestWindowTree::Rename_Then_Edit_data()
+void TestWindowTree::renameThenEdit_data()
 {
     QTest::addColumn<bool>("rename_item");
     QTest::newRow("component") << false;
     QTest::newRow("item") << true;
 }
 
-void TestWindowTree::Rename_Then_Edit()
+void TestWindowTree::renameThenEdit()
 {
     QFETCH(bool, rename_item);
 
@@ -800,7 +800,7 @@ void TestWindowTree::Rename_Then_Edit()
     }
 }
 
-void TestWindowTree::Refused_Rename_Shows_Stored_Name_data()
+void TestWindowTree::refusedRenameShowsStoredName_data()
 {
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("new_name");
@@ -817,7 +817,7 @@ void TestWindowTree::Refused_Rename_Shows_Stored_Name_data()
                                      << "";
 }
 
-void TestWindowTree::Refused_Rename_Shows_Stored_Name()
+void TestWindowTree::refusedRenameShowsStoredName()
 {
     QFETCH(QString, item);
     QFETCH(QString, new_name);
@@ -847,7 +847,7 @@ void TestWindowTree::Refused_Rename_Shows_Stored_Name()
 
 // --- identifiers ---------------------------------------------------------------------
 
-void TestWindowTree::Identifier_Switches_Item_Page()
+void TestWindowTree::identifierSwitchesItemPage()
 {
     Add_Component(QStringLiteral("A"));
     Add_Item(QStringLiteral("A"), QStringLiteral("x"));
@@ -905,7 +905,7 @@ void TestWindowTree::Identifier_Switches_Item_Page()
     QCOMPARE(expression->text(), QStringLiteral("0.7"));
 }
 
-void TestWindowTree::Use_Default_Keeps_Replacement_Expression()
+void TestWindowTree::useDefaultKeepsReplacementExpression()
 {
     Add_Component(QStringLiteral("A"));
     Add_Item(QStringLiteral("A"), QStringLiteral("x"));
@@ -938,7 +938,7 @@ void TestWindowTree::Use_Default_Keeps_Replacement_Expression()
     QCOMPARE(expression->text(), QStringLiteral("0.7"));
 }
 
-void TestWindowTree::Length_Fields_Edit_Identifier_Or_Component()
+void TestWindowTree::lengthFieldsEditIdentifierOrComponent()
 {
     Add_Component(QStringLiteral("A"));
     Add_Identifier(QStringLiteral("A"), QStringLiteral("S1"));
@@ -975,7 +975,7 @@ void TestWindowTree::Length_Fields_Edit_Identifier_Or_Component()
     QCOMPARE(length->text(), QStringLiteral("250.00000"));
 }
 
-void TestWindowTree::Identifier_Rename_And_Removal()
+void TestWindowTree::identifierRenameAndRemoval()
 {
     Add_Component(QStringLiteral("A"));
     Add_Item(QStringLiteral("A"), QStringLiteral("x"));
@@ -1025,7 +1025,7 @@ void TestWindowTree::Identifier_Rename_And_Removal()
     editor->Component_Data_Changed();
 }
 
-void TestWindowTree::Item_Of_Other_Component_Clears_Identifier()
+void TestWindowTree::itemOfOtherComponentClearsIdentifier()
 {
     Add_Component(QStringLiteral("A"));
     Add_Item(QStringLiteral("A"), QStringLiteral("x"));
@@ -1059,7 +1059,7 @@ void TestWindowTree::Item_Of_Other_Component_Clears_Identifier()
 
 // --- the other pages ------------------------------------------------------------------
 
-void TestWindowTree::Variable_And_Group_Edits_Enable_Save()
+void TestWindowTree::variableAndGroupEditsEnableSave()
 {
     QVERIFY(!Action("save_action")->isEnabled());
     SeamAnswers::Name(QStringLiteral("offset"));
@@ -1082,7 +1082,7 @@ void TestWindowTree::Variable_And_Group_Edits_Enable_Save()
     QVERIFY(Action("save_as_action")->isEnabled());
 }
 
-void TestWindowTree::New_Group_Reaches_Report_Chooser()
+void TestWindowTree::newGroupReachesReportChooser()
 {
     Add_Component(QStringLiteral("A"));
     SeamAnswers::Name(QStringLiteral("G1"));
@@ -1097,7 +1097,7 @@ void TestWindowTree::New_Group_Reaches_Report_Chooser()
     QCOMPARE(chooser->itemText(2), QStringLiteral("G2"));
 }
 
-void TestWindowTree::Report_Tab_Refreshes_Report_Page()
+void TestWindowTree::reportTabRefreshesReportPage()
 {
     SeamAnswers::Name(QStringLiteral("G1"));
     On_Page<QToolButton>("report_groups_page", "add_button")->click();

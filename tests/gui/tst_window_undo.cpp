@@ -101,16 +101,16 @@ private slots:
     void init();
     void cleanup();
 
-    void Each_Edit_Undone_And_Redone_data();
-    void Each_Edit_Undone_And_Redone();
-    void Actions_Keys_And_Texts();
-    void Field_Being_Edited_Is_The_Step_Undone();
-    void Steps_Of_A_Date_Are_One_Step();
-    void Modified_Follows_Save_Undo_And_Redo();
-    void New_And_Open_Start_Empty_Failed_Open_Keeps_Steps();
-    void Unsaved_Question_Follows_Clean_State();
-    void Renames_And_Removals_Reach_The_Groups_Page();
-    void Visiting_Every_Page_Leaves_The_Budget_Unmodified();
+    void eachEditUndoneAndRedone_data();
+    void eachEditUndoneAndRedone();
+    void actionsKeysAndTexts();
+    void fieldBeingEditedIsTheStepUndone();
+    void stepsOfADateAreOneStep();
+    void modifiedFollowsSaveUndoAndRedo();
+    void newAndOpenStartEmptyFailedOpenKeepsSteps();
+    void unsavedQuestionFollowsCleanState();
+    void renamesAndRemovalsReachTheGroupsPage();
+    void visitingEveryPageLeavesTheBudgetUnmodified();
 
 private:
     template <class T> T* Find(const char* name) const
@@ -472,7 +472,7 @@ void TestWindowUndo::Check_Groups_Page()
 
 // --- every edit ---------------------------------------------------------------
 
-void TestWindowUndo::Each_Edit_Undone_And_Redone_data()
+void TestWindowUndo::eachEditUndoneAndRedone_data()
 {
     QTest::addColumn<TAction>("action");
     QTest::addColumn<QString>("text");
@@ -745,7 +745,7 @@ void TestWindowUndo::Each_Edit_Undone_And_Redone_data()
         << "Change Report Group Items" << groups_tab << off_tree << none;
 }
 
-void TestWindowUndo::Each_Edit_Undone_And_Redone()
+void TestWindowUndo::eachEditUndoneAndRedone()
 {
     QFETCH(TAction, action);
     QFETCH(QString, text);
@@ -801,7 +801,7 @@ void TestWindowUndo::Each_Edit_Undone_And_Redone()
 
 // --- the actions ---------------------------------------------------------------
 
-void TestWindowUndo::Actions_Keys_And_Texts()
+void TestWindowUndo::actionsKeysAndTexts()
 {
     QAction* undo = Action("undo_action");
     QAction* redo = Action("redo_action");
@@ -842,7 +842,7 @@ void TestWindowUndo::Actions_Keys_And_Texts()
     QCOMPARE(redo->text(), QStringLiteral("Redo"));
 }
 
-void TestWindowUndo::Field_Being_Edited_Is_The_Step_Undone()
+void TestWindowUndo::fieldBeingEditedIsTheStepUndone()
 {
     Open_Fixture();
     Select(QStringLiteral("Gauge"), QStringLiteral("Form"));
@@ -877,7 +877,7 @@ void TestWindowUndo::Field_Being_Edited_Is_The_Step_Undone()
     QCOMPARE(reread.User_Input().temperature_gradient, 0.35);
 }
 
-void TestWindowUndo::Steps_Of_A_Date_Are_One_Step()
+void TestWindowUndo::stepsOfADateAreOneStep()
 {
     Open_Fixture();
     Select(QStringLiteral("Gauge"));
@@ -906,7 +906,7 @@ void TestWindowUndo::Steps_Of_A_Date_Are_One_Step()
     QCOMPARE(editor->Budget().Instance(1, 0).calibration_date, stepped);
 }
 
-void TestWindowUndo::Modified_Follows_Save_Undo_And_Redo()
+void TestWindowUndo::modifiedFollowsSaveUndoAndRedo()
 {
     Open_Fixture();
     QAction* save = Action("save_action");
@@ -945,7 +945,7 @@ void TestWindowUndo::Modified_Follows_Save_Undo_And_Redo()
     QVERIFY(!editor->Is_Modified());
 }
 
-void TestWindowUndo::New_And_Open_Start_Empty_Failed_Open_Keeps_Steps()
+void TestWindowUndo::newAndOpenStartEmptyFailedOpenKeepsSteps()
 {
     Open_Fixture();
     Select(QStringLiteral("Oven"));
@@ -982,7 +982,7 @@ void TestWindowUndo::New_And_Open_Start_Empty_Failed_Open_Keeps_Steps()
     Check_Pages();
 }
 
-void TestWindowUndo::Unsaved_Question_Follows_Clean_State()
+void TestWindowUndo::unsavedQuestionFollowsCleanState()
 {
     Open_Fixture();
     Select(QStringLiteral("Oven"));
@@ -1013,7 +1013,7 @@ void TestWindowUndo::Unsaved_Question_Follows_Clean_State()
     QCOMPARE(editor->Undo_Stack().count(), 1);
 }
 
-void TestWindowUndo::Renames_And_Removals_Reach_The_Groups_Page()
+void TestWindowUndo::renamesAndRemovalsReachTheGroupsPage()
 {
     Open_Fixture();
     QListWidget* groups = On_Page<QListWidget>("report_groups_page", "group_list");
@@ -1076,7 +1076,7 @@ void TestWindowUndo::Renames_And_Removals_Reach_The_Groups_Page()
     Check_Pages();
 }
 
-void TestWindowUndo::Visiting_Every_Page_Leaves_The_Budget_Unmodified()
+void TestWindowUndo::visitingEveryPageLeavesTheBudgetUnmodified()
 {
     Open_Fixture();
     const auto leave_fields = [this](const char* page)

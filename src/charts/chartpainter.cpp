@@ -1,5 +1,6 @@
 #include "chartpainter.h"
 
+#include "painterstateguard.h"
 #include "precondition.h"
 #include "safefile.h"
 
@@ -27,6 +28,8 @@ const QColor bar_colour(31, 119, 180);
 const QColor others_colour(150, 150, 150);
 
 const qreal marker_radius = 3.5;
+// between the chart's edge and what it draws
+const qreal chart_margin = 8.0;
 
 void Paint_Background(QPainter& painter, const QRectF& rect)
 {
@@ -215,12 +218,11 @@ TUcLayout Layout_Uc_Chart(const QRectF& rect, const TUcChartData& data, const QF
             std::max(y_label_width, small_metrics.horizontalAdvance(Tick_Text(tick, y_step)));
 
     // title and legend above, axis titles and tick labels around the plot
-    const qreal margin = 8.0;
-    const qreal top = rect.top() + margin + 2.0 * line_height + 6.0;
-    const qreal left = rect.left() + margin + line_height + 4.0 + y_label_width + 6.0;
+    const qreal top = rect.top() + chart_margin + 2.0 * line_height + 6.0;
+    const qreal left = rect.left() + chart_margin + line_height + 4.0 + y_label_width + 6.0;
     const qreal right =
-        rect.right() - margin - small_metrics.horizontalAdvance(QStringLiteral("0000")) * 0.5;
-    const qreal bottom = rect.bottom() - margin - line_height - small_metrics.height() - 8.0;
+        rect.right() - chart_margin - small_metrics.horizontalAdvance(QStringLiteral("0000")) * 0.5;
+    const qreal bottom = rect.bottom() - chart_margin - line_height - small_metrics.height() - 8.0;
     layout.plot = QRectF(QPointF(left, top), QPointF(right, bottom));
     layout.drawable = layout.plot.width() >= 20.0 && layout.plot.height() >= 20.0;
     return layout;
@@ -264,121 +266,122 @@ std::vector<double> Axis_Ticks(double minimum, double maximum, int count)
     return ticks;
 }
 
-void Paint_Uc_Chart(QPainter& painter, const QRectF& rect, const TUcChartData& data)
+namespace
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    Paint_Background(painter, rect);
-    if (!data.message.isEmpty())
-    {
-        Paint_Message(painter, rect, data.message);
-        painter.restore();
-        return;
-    }
-    if (data.lengths.empty())
-    {
-        painter.restore();
-        return;
-    }
 
-    const TUcLayout layout = Layout_Uc_Chart(rect, data, painter.font(), painter.device());
-    if (!layout.drawable)
-    {
-        painter.restore();
-        return;
-    }
-    const QString unit = Chart_Unit(data);
-    const std::vector<QPointF>& uc_points = layout.uc_points;
-    const std::vector<QPointF>& fit_points = layout.fit_points;
-    const TAxisRange& x_range = layout.x_range;
-    const TAxisRange& y_range = layout.y_range;
-    const std::vector<double>& y_ticks = layout.y_ticks;
-    const double y_step = Tick_Step(y_ticks);
-    const qreal y_label_width = layout.y_label_width;
-    const QRectF& plot = layout.plot;
+// What every section of the Uc chart draws with.
+struct TUcFrame
+{
+    const TUcChartData& data;
+    const TUcLayout& layout;
+    QRectF rect;
+    QFont base_font;
+    QFont small_font;
+    QFont bold_font;
+    qreal line_height = 0.0;
 
-    const QFont base_font = painter.font();
-    const QFont small_font = Small_Font(base_font);
-    QFont bold_font = base_font;
-    bold_font.setBold(true);
-    const QFontMetricsF base_metrics(base_font, painter.device());
-    const QFontMetricsF small_metrics(small_font, painter.device());
-    const qreal line_height = base_metrics.height();
-    const qreal margin = 8.0;
-
-    const auto to_screen = [&](double x, double y)
+    QPointF To_Screen(double x, double y) const
     {
+        const QRectF& plot = layout.plot;
+        const TAxisRange& x_range = layout.x_range;
+        const TAxisRange& y_range = layout.y_range;
         const double px = plot.left() + (x - x_range.minimum) /
                                             (x_range.maximum - x_range.minimum) * plot.width();
         const double py = plot.bottom() - (y - y_range.minimum) /
                                               (y_range.maximum - y_range.minimum) * plot.height();
         return QPointF(px, py);
-    };
+    }
+};
 
-    // title and legend
-    painter.setFont(bold_font);
+// the title, with the progress of a chart still being calculated
+void Paint_Uc_Title(QPainter& painter, const TUcFrame& frame)
+{
+    const QRectF& rect = frame.rect;
+    const QRectF title_rect(rect.left() + chart_margin, rect.top() + chart_margin,
+                            rect.width() - 2 * chart_margin, frame.line_height);
+    painter.setFont(frame.bold_font);
     painter.setPen(axis_colour);
-    painter.drawText(
-        QRectF(rect.left() + margin, rect.top() + margin, rect.width() - 2 * margin, line_height),
-        Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Uncertainty against length"));
-    painter.setFont(base_font);
-    if (!data.complete)
+    painter.drawText(title_rect, Qt::AlignLeft | Qt::AlignVCenter,
+                     QStringLiteral("Uncertainty against length"));
+    painter.setFont(frame.base_font);
+    if (!frame.data.complete)
     {
         painter.setPen(message_colour);
-        painter.drawText(QRectF(rect.left() + margin, rect.top() + margin,
-                                rect.width() - 2 * margin, line_height),
-                         Qt::AlignRight | Qt::AlignVCenter,
+        painter.drawText(title_rect, Qt::AlignRight | Qt::AlignVCenter,
                          QStringLiteral("Calculating: %1 of %2 lengths")
-                             .arg(data.points.size())
-                             .arg(data.lengths.size()));
+                             .arg(frame.data.points.size())
+                             .arg(frame.data.lengths.size()));
     }
-    {
-        qreal x = rect.left() + margin;
-        const qreal y = rect.top() + margin + line_height * 1.5 + 2.0;
-        const auto legend_entry = [&](const QString& text, const QColor& colour, int kind)
-        {
-            painter.setPen(QPen(colour, 1.5, kind == 2 ? Qt::DashLine : Qt::SolidLine));
-            painter.setBrush(colour);
-            if (kind == 0 || kind == 1)
-            {
-                painter.drawLine(QPointF(x, y), QPointF(x + 18.0, y));
-                Draw_Marker(painter, QPointF(x + 9.0, y), kind == 1);
-            }
-            else
-            {
-                painter.drawLine(QPointF(x + 9.0, y - line_height * 0.4),
-                                 QPointF(x + 9.0, y + line_height * 0.4));
-            }
-            painter.setBrush(Qt::NoBrush);
-            painter.setPen(axis_colour);
-            const qreal text_width = base_metrics.horizontalAdvance(text);
-            painter.drawText(QRectF(x + 22.0, y - line_height * 0.5, text_width + 2.0, line_height),
-                             Qt::AlignLeft | Qt::AlignVCenter, text);
-            x += 22.0 + text_width + 16.0;
-        };
-        legend_entry(QStringLiteral("Uc (k = 1)"), uc_colour, 0);
-        legend_entry(Chart_Expanded_Legend(data), expanded_colour, 1);
-        if (data.complete && !data.fitted)
-        {
-            const QString note =
-                data.points.size() < 3
-                    ? QStringLiteral("(no quadratic fit: fewer than three lengths)")
-                    : QStringLiteral("(no quadratic fit)");
-            painter.setPen(message_colour);
-            painter.drawText(QRectF(x, y - line_height * 0.5, rect.right() - x, line_height),
-                             Qt::AlignLeft | Qt::AlignVCenter, note);
-            x += base_metrics.horizontalAdvance(note) + 16.0;
-        }
-        legend_entry(QStringLiteral("Reporting length"), report_colour, 2);
-    }
+}
 
-    // grid, ticks and tick labels
-    painter.setFont(small_font);
-    const std::vector<double> x_ticks = Axis_Ticks(x_range.minimum, x_range.maximum, 8);
+// how a legend entry shows its series
+enum TLegendMark
+{
+    LEGEND_CIRCLE,  // a line through a round marker
+    LEGEND_SQUARE,  // a line through a square marker
+    LEGEND_UPRIGHT, // an upright dashed line
+};
+
+void Paint_Uc_Legend(QPainter& painter, const TUcFrame& frame)
+{
+    const TUcChartData& data = frame.data;
+    const QRectF& rect = frame.rect;
+    const qreal line_height = frame.line_height;
+    const QFontMetricsF base_metrics(frame.base_font, painter.device());
+    painter.setFont(frame.base_font);
+
+    qreal x = rect.left() + chart_margin;
+    const qreal y = rect.top() + chart_margin + line_height * 1.5 + 2.0;
+    const auto legend_entry = [&](const QString& text, const QColor& colour, TLegendMark mark)
+    {
+        painter.setPen(QPen(colour, 1.5, mark == LEGEND_UPRIGHT ? Qt::DashLine : Qt::SolidLine));
+        painter.setBrush(colour);
+        if (mark == LEGEND_UPRIGHT)
+        {
+            painter.drawLine(QPointF(x + 9.0, y - line_height * 0.4),
+                             QPointF(x + 9.0, y + line_height * 0.4));
+        }
+        else
+        {
+            painter.drawLine(QPointF(x, y), QPointF(x + 18.0, y));
+            Draw_Marker(painter, QPointF(x + 9.0, y), mark == LEGEND_SQUARE);
+        }
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(axis_colour);
+        const qreal text_width = base_metrics.horizontalAdvance(text);
+        painter.drawText(QRectF(x + 22.0, y - line_height * 0.5, text_width + 2.0, line_height),
+                         Qt::AlignLeft | Qt::AlignVCenter, text);
+        x += 22.0 + text_width + 16.0;
+    };
+    legend_entry(QStringLiteral("Uc (k = 1)"), uc_colour, LEGEND_CIRCLE);
+    legend_entry(Chart_Expanded_Legend(data), expanded_colour, LEGEND_SQUARE);
+    if (data.complete && !data.fitted)
+    {
+        const QString note = data.points.size() < 3
+                                 ? QStringLiteral("(no quadratic fit: fewer than three lengths)")
+                                 : QStringLiteral("(no quadratic fit)");
+        painter.setPen(message_colour);
+        painter.drawText(QRectF(x, y - line_height * 0.5, rect.right() - x, line_height),
+                         Qt::AlignLeft | Qt::AlignVCenter, note);
+        x += base_metrics.horizontalAdvance(note) + 16.0;
+    }
+    legend_entry(QStringLiteral("Reporting length"), report_colour, LEGEND_UPRIGHT);
+}
+
+// grid lines, ticks and tick labels of both axes
+void Paint_Uc_Grid(QPainter& painter, const TUcFrame& frame)
+{
+    const TUcLayout& layout = frame.layout;
+    const QRectF& plot = layout.plot;
+    const QFontMetricsF small_metrics(frame.small_font, painter.device());
+    painter.setFont(frame.small_font);
+
+    const std::vector<double> x_ticks =
+        Axis_Ticks(layout.x_range.minimum, layout.x_range.maximum, 8);
     const double x_step = Tick_Step(x_ticks);
     for (const double tick : x_ticks)
     {
-        const QPointF at = to_screen(tick, y_range.minimum);
+        const QPointF at = frame.To_Screen(tick, layout.y_range.minimum);
         painter.setPen(QPen(grid_colour, 1.0));
         painter.drawLine(QPointF(at.x(), plot.top()), QPointF(at.x(), plot.bottom()));
         painter.setPen(QPen(axis_colour, 1.0));
@@ -389,78 +392,128 @@ void Paint_Uc_Chart(QPainter& painter, const QRectF& rect, const TUcChartData& d
                                 small_metrics.height()),
                          Qt::AlignCenter, text);
     }
-    for (const double tick : y_ticks)
+
+    const double y_step = Tick_Step(layout.y_ticks);
+    for (const double tick : layout.y_ticks)
     {
-        const QPointF at = to_screen(x_range.minimum, tick);
+        const QPointF at = frame.To_Screen(layout.x_range.minimum, tick);
         painter.setPen(QPen(grid_colour, 1.0));
         painter.drawLine(QPointF(plot.left(), at.y()), QPointF(plot.right(), at.y()));
         painter.setPen(QPen(axis_colour, 1.0));
         painter.drawLine(QPointF(plot.left() - 4.0, at.y()), QPointF(plot.left(), at.y()));
-        painter.drawText(QRectF(plot.left() - 6.0 - y_label_width, at.y() - small_metrics.height(),
-                                y_label_width, 2.0 * small_metrics.height()),
+        painter.drawText(QRectF(plot.left() - 6.0 - layout.y_label_width,
+                                at.y() - small_metrics.height(), layout.y_label_width,
+                                2.0 * small_metrics.height()),
                          Qt::AlignRight | Qt::AlignVCenter, Tick_Text(tick, y_step));
     }
+}
 
-    // axes and their titles
+// the frame of the plot and the axis titles
+void Paint_Uc_Axes(QPainter& painter, const TUcFrame& frame)
+{
+    const QRectF& plot = frame.layout.plot;
+    const QRectF& rect = frame.rect;
+    const qreal line_height = frame.line_height;
     painter.setPen(QPen(axis_colour, 1.2));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(plot);
-    painter.setFont(base_font);
+    painter.setFont(frame.base_font);
     painter.drawText(
-        QRectF(plot.left(), rect.bottom() - margin - line_height, plot.width(), line_height),
+        QRectF(plot.left(), rect.bottom() - chart_margin - line_height, plot.width(), line_height),
         Qt::AlignCenter, QStringLiteral("Length (mm)"));
-    painter.save();
-    painter.translate(rect.left() + margin + line_height * 0.5, plot.center().y());
+
+    const TPainterStateGuard rotation_guard(painter);
+    painter.translate(rect.left() + chart_margin + line_height * 0.5, plot.center().y());
     painter.rotate(-90.0);
     // a low chart has room for the unit only; cut, the title would misspell
+    const QString unit = Chart_Unit(frame.data);
     QString y_title = QStringLiteral("Uncertainty (%1)").arg(unit);
-    if (base_metrics.horizontalAdvance(y_title) > plot.height())
+    if (QFontMetricsF(frame.base_font, painter.device()).horizontalAdvance(y_title) > plot.height())
         y_title = unit;
     painter.drawText(QRectF(-plot.height() * 0.5, -line_height * 0.5, plot.height(), line_height),
                      Qt::AlignCenter, y_title);
-    painter.restore();
+}
 
-    painter.save();
+// The reporting length, the fitted curves and the computed points, clipped to
+// the plot (with room for the markers on its edges).
+void Paint_Uc_Series(QPainter& painter, const TUcFrame& frame)
+{
+    const TUcLayout& layout = frame.layout;
+    const QRectF& plot = layout.plot;
+    const TPainterStateGuard clip_guard(painter);
     painter.setClipRect(plot.adjusted(-marker_radius - 1, -marker_radius - 1, marker_radius + 1,
                                       marker_radius + 1));
 
-    // the reporting length of the table
     {
-        const QPointF at = to_screen(data.range.report_length, y_range.minimum);
+        const QPointF at = frame.To_Screen(frame.data.range.report_length, layout.y_range.minimum);
         painter.setPen(QPen(report_colour, 1.5, Qt::DashLine));
         painter.drawLine(QPointF(at.x(), plot.top()), QPointF(at.x(), plot.bottom()));
     }
 
-    // fitted curves
     for (const bool expanded : {false, true})
     {
-        const std::vector<QPointF>& curve = expanded ? layout.expanded_fit_points : fit_points;
+        const std::vector<QPointF>& curve =
+            expanded ? layout.expanded_fit_points : layout.fit_points;
         if (curve.size() < 2)
             continue;
         QPainterPath path;
-        path.moveTo(to_screen(curve.front().x(), curve.front().y()));
+        path.moveTo(frame.To_Screen(curve.front().x(), curve.front().y()));
         for (std::size_t i = 1; i < curve.size(); ++i)
-            path.lineTo(to_screen(curve[i].x(), curve[i].y()));
+            path.lineTo(frame.To_Screen(curve[i].x(), curve[i].y()));
         painter.setPen(QPen(expanded ? expanded_colour : uc_colour, 1.8));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(path);
     }
 
-    // computed points
     for (const bool expanded : {false, true})
     {
         const QColor colour = expanded ? expanded_colour : uc_colour;
         painter.setPen(QPen(colour.darker(120), 1.0));
         painter.setBrush(colour);
-        for (const QPointF& point : expanded ? layout.expanded_points : uc_points)
-            Draw_Marker(painter, to_screen(point.x(), point.y()), expanded);
+        for (const QPointF& point : expanded ? layout.expanded_points : layout.uc_points)
+            Draw_Marker(painter, frame.To_Screen(point.x(), point.y()), expanded);
     }
-    painter.restore();
+}
 
-    if (data.complete && uc_points.empty())
-        Paint_Message(painter, plot, QStringLiteral("Uc is not a finite number at these lengths."));
+} // namespace
 
-    painter.restore();
+void Paint_Uc_Chart(QPainter& painter, const QRectF& rect, const TUcChartData& data)
+{
+    const TPainterStateGuard guard(painter);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    Paint_Background(painter, rect);
+    if (!data.message.isEmpty())
+    {
+        Paint_Message(painter, rect, data.message);
+        return;
+    }
+    if (data.lengths.empty())
+        return;
+    const TUcLayout layout = Layout_Uc_Chart(rect, data, painter.font(), painter.device());
+    if (!layout.drawable)
+        return;
+
+    TUcFrame frame{data,
+                   layout,
+                   rect,
+                   painter.font(),
+                   Small_Font(painter.font()),
+                   painter.font(),
+                   QFontMetricsF(painter.font(), painter.device()).height()};
+    frame.bold_font.setBold(true);
+
+    Paint_Uc_Title(painter, frame);
+    Paint_Uc_Legend(painter, frame);
+    Paint_Uc_Grid(painter, frame);
+    Paint_Uc_Axes(painter, frame);
+    Paint_Uc_Series(painter, frame);
+
+    if (data.complete && layout.uc_points.empty())
+    {
+        painter.setFont(frame.base_font);
+        Paint_Message(painter, layout.plot,
+                      QStringLiteral("Uc is not a finite number at these lengths."));
+    }
 }
 
 namespace
@@ -480,13 +533,13 @@ TContributionLayout Lay_Out_Contributions(const QRectF& rect, const TContributio
 {
     TContributionLayout layout;
     const qreal line_height = metrics.height();
-    const qreal margin = 8.0;
-    layout.title_rect =
-        QRectF(rect.left() + margin, rect.top() + margin, rect.width() - 2 * margin, line_height);
+    layout.title_rect = QRectF(rect.left() + chart_margin, rect.top() + chart_margin,
+                               rect.width() - 2 * chart_margin, line_height);
 
     const qreal pitch = std::max<qreal>(line_height + 4.0, 16.0);
-    const QRectF area(rect.left() + margin, rect.top() + margin + line_height + 8.0,
-                      rect.width() - 2 * margin, rect.height() - 2 * margin - line_height - 8.0);
+    const QRectF area(rect.left() + chart_margin, rect.top() + chart_margin + line_height + 8.0,
+                      rect.width() - 2 * chart_margin,
+                      rect.height() - 2 * chart_margin - line_height - 8.0);
     const int capacity = std::max(1, static_cast<int>(area.height() / pitch));
     const int count = static_cast<int>(data.contributions.size());
     const int shown = count <= capacity ? count : std::max(0, capacity - 1);
@@ -550,14 +603,13 @@ std::vector<TContributionBar> Contribution_Chart_Bars(const QRectF& rect,
 
 void Paint_Contribution_Chart(QPainter& painter, const QRectF& rect, const TContributionData& data)
 {
-    painter.save();
+    const TPainterStateGuard guard(painter);
     painter.setRenderHint(QPainter::Antialiasing, true);
     Paint_Background(painter, rect);
     if (data.contributions.empty())
     {
         if (!data.empty_reason.isEmpty())
             Paint_Message(painter, rect, data.empty_reason);
-        painter.restore();
         return;
     }
 
@@ -588,7 +640,6 @@ void Paint_Contribution_Chart(QPainter& painter, const QRectF& rect, const TCont
         painter.drawText(QRectF(layout.bar_left + width + 4.0, y, layout.value_width, pitch),
                          Qt::AlignLeft | Qt::AlignVCenter, Share_Text(bar.share));
     }
-    painter.restore();
 }
 
 QString Axis_Tick_Text(double value, double step)
