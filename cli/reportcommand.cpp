@@ -129,7 +129,9 @@ QString Report_Expanded_Line(const std::vector<TReportSection>& sections, double
                                      Sections_Are_Temperature(sections));
 }
 
-TReportCommand::TReportCommand(QTextStream& out_, QTextStream& err_) : out(out_), err(err_) {}
+TReportCommand::TReportCommand(QTextStream& output, QTextStream& errors) : out(output), err(errors)
+{
+}
 
 void TReportCommand::Error(const QString& text)
 {
@@ -197,8 +199,8 @@ int TReportCommand::List()
         for (const TComponentIdentifier& identifier : component.instances)
             out << "    Identifier: " << Terminal_Text(identifier.name) << " ("
                 << Number(identifier.length, 6) << " mm, "
-                << Number(Expansion_Um_From_Mm(identifier.expansion_coefficient), 2) << " um/m/C, calibrated "
-                << Terminal_Text(identifier.calibration_date) << ", due "
+                << Number(Expansion_Um_From_Mm(identifier.expansion_coefficient), 2)
+                << " um/m/C, calibrated " << Terminal_Text(identifier.calibration_date) << ", due "
                 << Terminal_Text(identifier.calibration_due_date) << ")\n";
     }
 

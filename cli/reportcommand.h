@@ -1,9 +1,9 @@
 #ifndef STROVEL_REPORTCOMMAND_H
 #define STROVEL_REPORTCOMMAND_H
 
-#include "logline.h"
 #include "budgetdocument.h"
 #include "groupcalculation.h"
+#include "logline.h"
 #include "reportoptions.h"
 #include "reportrecords.h"
 #include "reportworkflow.h"
@@ -50,7 +50,7 @@ QString Terminal_Text(const QString& text);
 class TReportCommand
 {
 public:
-    TReportCommand(QTextStream& out, QTextStream& err);
+    TReportCommand(QTextStream& output, QTextStream& errors);
 
     // The exit status of the run (TReportExit).
     int Run(const TReportOptions& options);

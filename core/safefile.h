@@ -41,7 +41,7 @@ class QSaveFile;
 class TSafeFile
 {
 public:
-    explicit TSafeFile(const QString& file_name);
+    explicit TSafeFile(const QString& target_name);
     ~TSafeFile();
     TSafeFile(const TSafeFile&) = delete;
     TSafeFile& operator=(const TSafeFile&) = delete;

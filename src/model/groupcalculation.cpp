@@ -260,8 +260,8 @@ QString TCalculationProblem::Message() const
         .arg(item_name, component_name, length_text, expression);
 }
 
-TGroupCalculation::TGroupCalculation(TBudget& budget_, TLogSink log)
-    : budget(budget_), log_sink(std::move(log))
+TGroupCalculation::TGroupCalculation(TBudget& calculated, TLogSink log)
+    : budget(calculated), log_sink(std::move(log))
 {
 }
 

@@ -111,7 +111,7 @@ bool Export_Lengths(double start, double end, double increment, std::vector<doub
 class TGroupCalculation
 {
 public:
-    explicit TGroupCalculation(TBudget& budget, TLogSink log = TLogSink());
+    explicit TGroupCalculation(TBudget& calculated, TLogSink log = TLogSink());
 
     void Set_Log_Sink(TLogSink log);
 

@@ -348,9 +348,9 @@ bool Group_Is_Temperature(const TBudgetData& budget, const TGroupCalculation& ca
     return false;
 }
 
-TUcChartJob::TUcChartJob(const TBudget& budget_, const TGroupCalculation& source,
+TUcChartJob::TUcChartJob(const TBudget& charted, const TGroupCalculation& source,
                          const TUcChartRange& range)
-    : budget(budget_), calculation(budget)
+    : budget(charted), calculation(budget)
 {
     // No log sink: the Log page shows the report, and only the report.
     calculation.global_variables = source.global_variables;

@@ -162,7 +162,7 @@ QStringList Chart_Cmc_Lines(const TUcChartData& data);
 class TUcChartJob
 {
 public:
-    TUcChartJob(const TBudget& budget, const TGroupCalculation& calculation,
+    TUcChartJob(const TBudget& charted, const TGroupCalculation& source,
                 const TUcChartRange& range);
     TUcChartJob(const TUcChartJob&) = delete;
     TUcChartJob& operator=(const TUcChartJob&) = delete;

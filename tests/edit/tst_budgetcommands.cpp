@@ -111,15 +111,15 @@ private slots:
     void init();
     void cleanup();
 
-    void Each_Edit_Undone_And_Redone_data();
-    void Each_Edit_Undone_And_Redone();
-    void Edits_That_Change_Nothing_Make_No_Step_data();
-    void Edits_That_Change_Nothing_Make_No_Step();
-    void Rename_Leaves_Entries_That_Denote_Another();
-    void Clean_State_Follows_Save_Undo_And_Redo();
-    void Date_Steps_Merge_Into_One();
-    void Undo_And_Redo_Show_Where_The_Edit_Was();
-    void Random_Edits_Undone_Give_Back_The_File();
+    void eachEditUndoneAndRedone_data();
+    void eachEditUndoneAndRedone();
+    void editsThatChangeNothingMakeNoStep_data();
+    void editsThatChangeNothingMakeNoStep();
+    void renameLeavesEntriesThatDenoteAnother();
+    void cleanStateFollowsSaveUndoAndRedo();
+    void dateStepsMergeIntoOne();
+    void undoAndRedoShowWhereTheEditWas();
+    void randomEditsUndoneGiveBackTheFile();
 
 private:
     // the file the document would save, without its save date
@@ -163,7 +163,7 @@ QByteArray TestBudgetCommands::Saved_Bytes(TBudgetDocument& saved)
     return QString::fromUtf8(file.readAll()).remove(revision).toUtf8();
 }
 
-void TestBudgetCommands::Each_Edit_Undone_And_Redone_data()
+void TestBudgetCommands::eachEditUndoneAndRedone_data()
 {
     QTest::addColumn<TEdit>("edit");
     QTest::addColumn<QString>("text");
@@ -333,7 +333,7 @@ void TestBudgetCommands::Each_Edit_Undone_And_Redone_data()
         << "Change Mean Standard Deviation" << main << descriptions;
 }
 
-void TestBudgetCommands::Each_Edit_Undone_And_Redone()
+void TestBudgetCommands::eachEditUndoneAndRedone()
 {
     QFETCH(TEdit, edit);
     QFETCH(QString, text);
@@ -367,7 +367,7 @@ void TestBudgetCommands::Each_Edit_Undone_And_Redone()
     }
 }
 
-void TestBudgetCommands::Edits_That_Change_Nothing_Make_No_Step_data()
+void TestBudgetCommands::editsThatChangeNothingMakeNoStep_data()
 {
     QTest::addColumn<TEdit>("edit");
     const auto row = [](const char* name, const TEdit& edit) { QTest::newRow(name) << edit; };
@@ -435,7 +435,7 @@ void TestBudgetCommands::Edits_That_Change_Nothing_Make_No_Step_data()
         [](TBudgetUndoStack& s) { return s.Change_Standard_Deviation("Change", 0.0, Nowhere()); });
 }
 
-void TestBudgetCommands::Edits_That_Change_Nothing_Make_No_Step()
+void TestBudgetCommands::editsThatChangeNothingMakeNoStep()
 {
     QFETCH(TEdit, edit);
     const TContent before = Content(*document);
@@ -449,7 +449,7 @@ void TestBudgetCommands::Edits_That_Change_Nothing_Make_No_Step()
     QVERIFY(Same(Content(*document), before));
 }
 
-void TestBudgetCommands::Rename_Leaves_Entries_That_Denote_Another()
+void TestBudgetCommands::renameLeavesEntriesThatDenoteAnother()
 {
     // "A - x" names A's item x, which comes first, before the Sum component
     // of that very name; "Gone" names nothing.
@@ -485,7 +485,7 @@ void TestBudgetCommands::Rename_Leaves_Entries_That_Denote_Another()
     QCOMPARE(document->Budget().Item_Names(QStringLiteral("A")), QStringList{QStringLiteral("x")});
 }
 
-void TestBudgetCommands::Clean_State_Follows_Save_Undo_And_Redo()
+void TestBudgetCommands::cleanStateFollowsSaveUndoAndRedo()
 {
     QSignalSpy clean(stack.get(), &QUndoStack::cleanChanged);
     QVERIFY(stack->Add_Component(QStringLiteral("One"), Nowhere()));
@@ -509,7 +509,7 @@ void TestBudgetCommands::Clean_State_Follows_Save_Undo_And_Redo()
     QCOMPARE(clean.count(), 7);
 }
 
-void TestBudgetCommands::Date_Steps_Merge_Into_One()
+void TestBudgetCommands::dateStepsMergeIntoOne()
 {
     const TComponent original = Stored(*stack, QStringLiteral("Gauge"));
     const auto set_date = [this](const QString& date, const QString& key)
@@ -548,7 +548,7 @@ void TestBudgetCommands::Date_Steps_Merge_Into_One()
     QVERIFY(stack->isClean());
 }
 
-void TestBudgetCommands::Undo_And_Redo_Show_Where_The_Edit_Was()
+void TestBudgetCommands::undoAndRedoShowWhereTheEditWas()
 {
     QList<TEditLocation> shown;
     connect(stack.get(), &TBudgetUndoStack::Location_Shown, this,
@@ -595,7 +595,7 @@ void TestBudgetCommands::Undo_And_Redo_Show_Where_The_Edit_Was()
     QCOMPARE(shown.at(9).identifier, QString());
 }
 
-void TestBudgetCommands::Random_Edits_Undone_Give_Back_The_File()
+void TestBudgetCommands::randomEditsUndoneGiveBackTheFile()
 {
     // The file as this program writes it is the file the run starts from.
     const QByteArray loaded = Saved_Bytes(*document);
