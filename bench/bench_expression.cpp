@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -178,6 +179,28 @@ void BM_Evaluate_Substituting(benchmark::State& state)
         static_cast<double>(expressions.size()),
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+
+// With no room for compiled texts every evaluation compiles its text again:
+// the cost of tokenising and compiling, as a text met for the first time.
+void BM_Evaluate_Compiling(benchmark::State& state)
+{
+    const TExpression evaluator = Loaded<TExpression>(false);
+    const QStringList& expressions = Short_Expressions();
+    const std::size_t bound = TExpression::Cache_Bound();
+    TExpression::Set_Cache_Bound(0);
+    for (auto _ : state)
+    {
+        for (const QString& text : expressions)
+            benchmark::DoNotOptimize(evaluator.Evaluate(text));
+    }
+    TExpression::Set_Cache_Bound(bound);
+    state.counters["compiled_per_eval"] =
+        static_cast<double>(evaluator.Compiled_Count()) /
+        (static_cast<double>(state.iterations()) * expressions.size());
+    state.counters["time_per_eval"] = benchmark::Counter(
+        static_cast<double>(expressions.size()),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
 } // namespace
 
 BENCHMARK(BM_Evaluate_Short_Names);
@@ -186,5 +209,6 @@ BENCHMARK(BM_Evaluate_Long_Names);
 BENCHMARK(BM_Literal_Long_Names);
 BENCHMARK(BM_Evaluate_Export_Lengths);
 BENCHMARK(BM_Evaluate_Substituting);
+BENCHMARK(BM_Evaluate_Compiling);
 
 BENCHMARK_MAIN();

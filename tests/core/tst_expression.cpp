@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -130,6 +131,8 @@ private slots:
     void long_flat_expressions();
     void results_follow_changed_values_and_names();
     void copies_are_independent();
+    void a_change_of_sign_bit_alone_is_a_change_data();
+    void a_change_of_sign_bit_alone_is_a_change();
     void an_export_compiles_each_text_once_data();
     void an_export_compiles_each_text_once();
     void cache_stays_within_its_bound();
@@ -539,6 +542,54 @@ void TestExpression::results_follow_changed_values_and_names()
     QCOMPARE(evaluator.Evaluate(QStringLiteral("L")), 0.5);
     evaluator.Set_Variable(QStringLiteral("0"), 3.0);
     QVERIFY(evaluator.Evaluate(QStringLiteral("L"), &valid) == 0.0 && !valid);
+}
+
+void TestExpression::a_change_of_sign_bit_alone_is_a_change_data()
+{
+    QTest::addColumn<double>("before");
+    QTest::addColumn<double>("after");
+    QTest::addColumn<QString>("text");
+    const struct
+    {
+        const char* name;
+        double before;
+        double after;
+    } changes[] = {{"0 to -0", 0.0, -0.0}, {"-0 to 0", -0.0, 0.0}};
+    for (const auto& change : changes)
+    {
+        for (const char* text : {"X", "1/X", "2*X", "X+1"})
+            QTest::addRow("%s, %s", change.name, text)
+                << change.before << change.after << QString::fromLatin1(text);
+    }
+}
+
+// -0.0 equals 0.0 but is written otherwise: an evaluator that has written one
+// must not keep that text for the other.
+void TestExpression::a_change_of_sign_bit_alone_is_a_change()
+{
+    QFETCH(double, before);
+    QFETCH(double, after);
+    QFETCH(QString, text);
+    const auto bits = [](double value)
+    {
+        quint64 result = 0;
+        std::memcpy(&result, &value, sizeof result);
+        return result;
+    };
+    TExpression changed;
+    changed.Set_Variable(QStringLiteral("X"), before);
+    changed.Evaluate(text);
+    changed.Set_Variable(QStringLiteral("X"), after);
+    TExpression fresh;
+    fresh.Set_Variable(QStringLiteral("X"), after);
+
+    QCOMPARE(bits(changed.Find_Variable(QStringLiteral("X"))), bits(after));
+    bool changed_valid = false;
+    bool fresh_valid = false;
+    const double changed_value = changed.Evaluate(text, &changed_valid);
+    const double fresh_value = fresh.Evaluate(text, &fresh_valid);
+    QCOMPARE(changed_valid, fresh_valid);
+    QCOMPARE(bits(changed_value), bits(fresh_value));
 }
 
 void TestExpression::copies_are_independent()
