@@ -116,26 +116,26 @@ class TestExpression : public QObject
 private slots:
     void evaluation_data();
     void evaluation();
-    void validity_flag_is_reset_on_entry();
-    void variables_are_kept_longest_name_first();
-    void set_variable_updates_or_refuses();
-    void find_variable();
-    void index_preconditions_data();
-    void index_preconditions();
-    void non_finite_values_make_their_expression_invalid_data();
-    void non_finite_values_make_their_expression_invalid();
-    void nesting_limit_data();
-    void nesting_limit();
-    void hostile_nesting_is_invalid_data();
-    void hostile_nesting_is_invalid();
-    void long_flat_expressions();
-    void results_follow_changed_values_and_names();
-    void copies_are_independent();
-    void a_change_of_sign_bit_alone_is_a_change_data();
-    void a_change_of_sign_bit_alone_is_a_change();
-    void an_export_compiles_each_text_once_data();
-    void an_export_compiles_each_text_once();
-    void cache_stays_within_its_bound();
+    void validityFlagIsResetOnEntry();
+    void variablesAreKeptLongestNameFirst();
+    void setVariableUpdatesOrRefuses();
+    void findVariable();
+    void indexPreconditions_data();
+    void indexPreconditions();
+    void nonFiniteValuesMakeTheirExpressionInvalid_data();
+    void nonFiniteValuesMakeTheirExpressionInvalid();
+    void nestingLimit_data();
+    void nestingLimit();
+    void hostileNestingIsInvalid_data();
+    void hostileNestingIsInvalid();
+    void longFlatExpressions();
+    void resultsFollowChangedValuesAndNames();
+    void copiesAreIndependent();
+    void aChangeOfSignBitAloneIsAChange_data();
+    void aChangeOfSignBitAloneIsAChange();
+    void anExportCompilesEachTextOnce_data();
+    void anExportCompilesEachTextOnce();
+    void cacheStaysWithinItsBound();
 };
 
 void TestExpression::evaluation_data()
@@ -278,7 +278,7 @@ void TestExpression::evaluation()
     QVERIFY(Same_Result(evaluator.Evaluate(expression), expected));
 }
 
-void TestExpression::validity_flag_is_reset_on_entry()
+void TestExpression::validityFlagIsResetOnEntry()
 {
     TExpression expression;
     bool valid = true;
@@ -289,7 +289,7 @@ void TestExpression::validity_flag_is_reset_on_entry()
     QCOMPARE(expression.Evaluate(QStringLiteral("1+1")), 2.0);
 }
 
-void TestExpression::variables_are_kept_longest_name_first()
+void TestExpression::variablesAreKeptLongestNameFirst()
 {
     TExpression expression;
     const QStringList added{QStringLiteral("L"),  QStringLiteral("LC"), QStringLiteral("CTEm"),
@@ -314,7 +314,7 @@ void TestExpression::variables_are_kept_longest_name_first()
     QCOMPARE(expression.Evaluate(QStringLiteral("L")), 0.0);
 }
 
-void TestExpression::set_variable_updates_or_refuses()
+void TestExpression::setVariableUpdatesOrRefuses()
 {
     TExpression expression;
     QVERIFY(expression.Set_Variable(QStringLiteral("Td"), 1.0));
@@ -337,7 +337,7 @@ void TestExpression::set_variable_updates_or_refuses()
     QCOMPARE(expression.Evaluate(QStringLiteral("TD")), 3.0);
 }
 
-void TestExpression::find_variable()
+void TestExpression::findVariable()
 {
     TExpression expression;
     expression.Set_Variable(QStringLiteral("CTEm"), 0.0115);
@@ -349,7 +349,7 @@ void TestExpression::find_variable()
     QCOMPARE(expression.Find_Variable(QStringLiteral("CTEm")), 0.0115);
 }
 
-void TestExpression::index_preconditions_data()
+void TestExpression::indexPreconditions_data()
 {
     QTest::addColumn<int>("index");
     QTest::addColumn<bool>("name");
@@ -359,7 +359,7 @@ void TestExpression::index_preconditions_data()
     QTest::newRow("value negative") << -1 << false;
 }
 
-void TestExpression::index_preconditions()
+void TestExpression::indexPreconditions()
 {
     QFETCH(int, index);
     QFETCH(bool, name);
@@ -393,7 +393,7 @@ void TestExpression::index_preconditions()
     QCOMPARE(QString::fromStdString(unit), QStringLiteral("expression.cpp"));
 }
 
-void TestExpression::non_finite_values_make_their_expression_invalid_data()
+void TestExpression::nonFiniteValuesMakeTheirExpressionInvalid_data()
 {
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("expression");
@@ -408,7 +408,7 @@ void TestExpression::non_finite_values_make_their_expression_invalid_data()
     QTest::newRow("name NAN") << nan_value << QStringLiteral("X") << false << 0.0;
 }
 
-void TestExpression::non_finite_values_make_their_expression_invalid()
+void TestExpression::nonFiniteValuesMakeTheirExpressionInvalid()
 {
     QFETCH(double, value);
     QFETCH(QString, expression);
@@ -423,7 +423,7 @@ void TestExpression::non_finite_values_make_their_expression_invalid()
     QCOMPARE(is_valid, valid);
 }
 
-void TestExpression::nesting_limit_data()
+void TestExpression::nestingLimit_data()
 {
     QTest::addColumn<QString>("expression");
     QTest::addColumn<bool>("valid");
@@ -447,7 +447,7 @@ void TestExpression::nesting_limit_data()
         << Nested(QStringLiteral("("), limit, QStringLiteral("P")) << true;
 }
 
-void TestExpression::nesting_limit()
+void TestExpression::nestingLimit()
 {
     QFETCH(QString, expression);
     QFETCH(bool, valid);
@@ -460,7 +460,7 @@ void TestExpression::nesting_limit()
     QCOMPARE(std::fabs(value), valid ? 1.0 : 0.0);
 }
 
-void TestExpression::hostile_nesting_is_invalid_data()
+void TestExpression::hostileNestingIsInvalid_data()
 {
     QTest::addColumn<QString>("expression");
     const int count = 100000;
@@ -472,7 +472,7 @@ void TestExpression::hostile_nesting_is_invalid_data()
         << Nested(QStringLiteral("-("), count, QStringLiteral("N"));
 }
 
-void TestExpression::hostile_nesting_is_invalid()
+void TestExpression::hostileNestingIsInvalid()
 {
     QFETCH(QString, expression);
     TExpression evaluator;
@@ -487,7 +487,7 @@ void TestExpression::hostile_nesting_is_invalid()
     QVERIFY(!valid);
 }
 
-void TestExpression::long_flat_expressions()
+void TestExpression::longFlatExpressions()
 {
     TExpression evaluator;
     evaluator.Set_Variable(QStringLiteral("A"), 2.0);
@@ -509,7 +509,7 @@ void TestExpression::long_flat_expressions()
     QVERIFY(valid);
 }
 
-void TestExpression::results_follow_changed_values_and_names()
+void TestExpression::resultsFollowChangedValuesAndNames()
 {
     TExpression evaluator;
     const QString text = QStringLiteral("L*CTEm+Lc");
@@ -544,7 +544,7 @@ void TestExpression::results_follow_changed_values_and_names()
     QVERIFY(evaluator.Evaluate(QStringLiteral("L"), &valid) == 0.0 && !valid);
 }
 
-void TestExpression::a_change_of_sign_bit_alone_is_a_change_data()
+void TestExpression::aChangeOfSignBitAloneIsAChange_data()
 {
     QTest::addColumn<double>("before");
     QTest::addColumn<double>("after");
@@ -565,7 +565,7 @@ void TestExpression::a_change_of_sign_bit_alone_is_a_change_data()
 
 // -0.0 equals 0.0 but is written otherwise: an evaluator that has written one
 // must not keep that text for the other.
-void TestExpression::a_change_of_sign_bit_alone_is_a_change()
+void TestExpression::aChangeOfSignBitAloneIsAChange()
 {
     QFETCH(double, before);
     QFETCH(double, after);
@@ -592,7 +592,7 @@ void TestExpression::a_change_of_sign_bit_alone_is_a_change()
     QCOMPARE(bits(changed_value), bits(fresh_value));
 }
 
-void TestExpression::copies_are_independent()
+void TestExpression::copiesAreIndependent()
 {
     TExpression original;
     original.Set_Variable(QStringLiteral("A"), 1.0);
@@ -609,7 +609,7 @@ void TestExpression::copies_are_independent()
     QCOMPARE(copy.Variable_Count(), 0);
 }
 
-void TestExpression::an_export_compiles_each_text_once_data()
+void TestExpression::anExportCompilesEachTextOnce_data()
 {
     QTest::addColumn<int>("user_variables");
     QTest::addColumn<int>("items");
@@ -620,7 +620,7 @@ void TestExpression::an_export_compiles_each_text_once_data()
     QTest::newRow("5000 components") << 1000 << 25000;
 }
 
-void TestExpression::an_export_compiles_each_text_once()
+void TestExpression::anExportCompilesEachTextOnce()
 {
     QFETCH(int, user_variables);
     QFETCH(int, items);
@@ -639,7 +639,7 @@ void TestExpression::an_export_compiles_each_text_once()
     QVERIFY(evaluator.Cached_Bytes() <= TExpression::Cache_Bound());
 }
 
-void TestExpression::cache_stays_within_its_bound()
+void TestExpression::cacheStaysWithinItsBound()
 {
     const std::size_t bound = 96 * 1024;
     const TCacheBound guard(bound);

@@ -336,12 +336,12 @@ class TestExpressionDifferential : public QObject
     Q_OBJECT
 
 private slots:
-    void generated_corpus();
-    void hand_picked_against_many_variable_sets();
-    void export_runs_under_small_cache_bounds();
+    void generatedCorpus();
+    void handPickedAgainstManyVariableSets();
+    void exportRunsUnderSmallCacheBounds();
 };
 
-void TestExpressionDifferential::generated_corpus()
+void TestExpressionDifferential::generatedCorpus()
 {
     TRandom random(0x5EED5EED2024ULL);
     int evaluations = 0;
@@ -423,7 +423,7 @@ void TestExpressionDifferential::generated_corpus()
     QVERIFY2(valid_count > evaluations / 5, qPrintable(QString::number(valid_count)));
 }
 
-void TestExpressionDifferential::hand_picked_against_many_variable_sets()
+void TestExpressionDifferential::handPickedAgainstManyVariableSets()
 {
     const std::vector<QString> texts{
         U("2.A"),
@@ -515,7 +515,7 @@ void TestExpressionDifferential::hand_picked_against_many_variable_sets()
 // through with other names and texts, as for another group. Under bounds so
 // small that lists of names and programs are refused, swept and dropped all
 // the time, and under the normal one.
-void TestExpressionDifferential::export_runs_under_small_cache_bounds()
+void TestExpressionDifferential::exportRunsUnderSmallCacheBounds()
 {
     const std::size_t bounds[] = {512, 4 * 1024, 32 * 1024, TExpression::Cache_Bound()};
     TRandom random(0xCAC4EB0C4DULL);

@@ -89,44 +89,44 @@ class TestXmlFile : public QObject
 private slots:
     void messages_data();
     void messages();
-    void parse_error_position();
-    void version_attribute_data();
-    void version_attribute();
-    void node_text_data();
-    void node_text();
-    void attributes_and_navigation();
-    void number_formatting_data();
-    void number_formatting();
-    void indented_layout();
-    void compact_layout();
-    void document_type_variant();
-    void text_round_trip_data();
-    void text_round_trip();
-    void invalid_element_name_is_not_appended();
-    void hostile_documents_data();
-    void hostile_documents();
-    void nesting_at_the_limit_is_accepted();
-    void bounds_accept_what_they_allow();
-    void encoding_error_position_data();
-    void encoding_error_position();
-    void references_beyond_the_bmp_data();
-    void references_beyond_the_bmp();
-    void serialisation_matches_qt_data();
-    void serialisation_matches_qt();
-    void attribute_order_is_fixed();
-    void long_escaped_text_round_trips();
-    void open_refuses_other_kinds_data();
-    void open_refuses_other_kinds();
-    void save_refuses_other_kinds_data();
-    void save_refuses_other_kinds();
-    void save_keeps_mode_and_group();
-    void utf16_documents_are_bounded_too();
-    void failed_open_keeps_the_document();
-    void save_file_writes_what_save_data_gives();
-    void save_failing_part_way_keeps_the_old_file();
-    void save_over_read_only_file_keeps_it();
-    void save_into_unusable_folder();
-    void save_data_requires_target();
+    void parseErrorPosition();
+    void versionAttribute_data();
+    void versionAttribute();
+    void nodeText_data();
+    void nodeText();
+    void attributesAndNavigation();
+    void numberFormatting_data();
+    void numberFormatting();
+    void indentedLayout();
+    void compactLayout();
+    void documentTypeVariant();
+    void textRoundTrip_data();
+    void textRoundTrip();
+    void invalidElementNameIsNotAppended();
+    void hostileDocuments_data();
+    void hostileDocuments();
+    void nestingAtTheLimitIsAccepted();
+    void boundsAcceptWhatTheyAllow();
+    void encodingErrorPosition_data();
+    void encodingErrorPosition();
+    void referencesBeyondTheBmp_data();
+    void referencesBeyondTheBmp();
+    void serialisationMatchesQt_data();
+    void serialisationMatchesQt();
+    void attributeOrderIsFixed();
+    void longEscapedTextRoundTrips();
+    void openRefusesOtherKinds_data();
+    void openRefusesOtherKinds();
+    void saveRefusesOtherKinds_data();
+    void saveRefusesOtherKinds();
+    void saveKeepsModeAndGroup();
+    void utf16DocumentsAreBoundedToo();
+    void failedOpenKeepsTheDocument();
+    void saveFileWritesWhatSaveDataGives();
+    void saveFailingPartWayKeepsTheOldFile();
+    void saveOverReadOnlyFileKeepsIt();
+    void saveIntoUnusableFolder();
+    void saveDataRequiresTarget();
 
 private:
     QTemporaryDir folder;
@@ -398,7 +398,7 @@ void TestXmlFile::messages()
     }
 }
 
-void TestXmlFile::parse_error_position()
+void TestXmlFile::parseErrorPosition()
 {
     // line, column and parser text all reach the message
     TXmlFile xml;
@@ -417,7 +417,7 @@ void TestXmlFile::parse_error_position()
     }
 }
 
-void TestXmlFile::version_attribute_data()
+void TestXmlFile::versionAttribute_data()
 {
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<int>("version");
@@ -428,7 +428,7 @@ void TestXmlFile::version_attribute_data()
     QTest::newRow("too large") << QByteArray("<Root File_Version=\"99999999999\"/>") << 0;
 }
 
-void TestXmlFile::version_attribute()
+void TestXmlFile::versionAttribute()
 {
     QFETCH(QByteArray, data);
     QFETCH(int, version);
@@ -444,7 +444,7 @@ void TestXmlFile::version_attribute()
     QCOMPARE(other.root_element.tagName(), QStringLiteral("Root"));
 }
 
-void TestXmlFile::node_text_data()
+void TestXmlFile::nodeText_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("found");
@@ -462,7 +462,7 @@ void TestXmlFile::node_text_data()
     QTest::newRow("blanks only") << QByteArray("<v>   </v>") << false << QString();
 }
 
-void TestXmlFile::node_text()
+void TestXmlFile::nodeText()
 {
     QFETCH(QByteArray, content);
     QFETCH(bool, found);
@@ -485,7 +485,7 @@ void TestXmlFile::node_text()
     QCOMPARE(threw, !found);
 }
 
-void TestXmlFile::attributes_and_navigation()
+void TestXmlFile::attributesAndNavigation()
 {
     TXmlFile xml;
     const QDomElement root = Open_Root(
@@ -518,7 +518,7 @@ void TestXmlFile::attributes_and_navigation()
     QVERIFY(TXmlFile::Get_Next_Node(QDomNode(), true).isNull());
 }
 
-void TestXmlFile::number_formatting_data()
+void TestXmlFile::numberFormatting_data()
 {
     QTest::addColumn<double>("value");
     QTest::addColumn<int>("precision");
@@ -531,7 +531,7 @@ void TestXmlFile::number_formatting_data()
     QTest::newRow("0 decimals") << 2.4 << 0 << QStringLiteral("2");
 }
 
-void TestXmlFile::number_formatting()
+void TestXmlFile::numberFormatting()
 {
     QFETCH(double, value);
     QFETCH(int, precision);
@@ -556,7 +556,7 @@ void TestXmlFile::number_formatting()
     QCOMPARE(TXmlFile::Get_Node_Text(integer), QStringLiteral("-1234567"));
 }
 
-void TestXmlFile::indented_layout()
+void TestXmlFile::indentedLayout()
 {
     TXmlFile xml;
     xml.New_Document(QStringLiteral("Root"), 3);
@@ -584,7 +584,7 @@ void TestXmlFile::indented_layout()
     QCOMPARE(data, expected);
 }
 
-void TestXmlFile::compact_layout()
+void TestXmlFile::compactLayout()
 {
     TXmlFile xml;
     xml.New_Document(QStringLiteral("Root"), 2);
@@ -605,7 +605,7 @@ void TestXmlFile::compact_layout()
     QCOMPARE(Read_Bytes(xml.file_name), data);
 }
 
-void TestXmlFile::document_type_variant()
+void TestXmlFile::documentTypeVariant()
 {
     TXmlFile xml;
     xml.New_Document(QStringLiteral("Kind"), QStringLiteral("Root"), 5);
@@ -626,7 +626,7 @@ void TestXmlFile::document_type_variant()
     QVERIFY(reader.root_element.isNull());
 }
 
-void TestXmlFile::text_round_trip_data()
+void TestXmlFile::textRoundTrip_data()
 {
     QTest::addColumn<QString>("text");
     QTest::newRow("markup") << QStringLiteral("a & b < c > d ]]> e");
@@ -642,7 +642,7 @@ void TestXmlFile::text_round_trip_data()
     QTest::newRow("very long") << QStringLiteral("x&<").repeated(30000);
 }
 
-void TestXmlFile::text_round_trip()
+void TestXmlFile::textRoundTrip()
 {
     QFETCH(QString, text);
 
@@ -664,7 +664,7 @@ void TestXmlFile::text_round_trip()
     QCOMPARE(Read_Bytes(writer.file_name), data);
 }
 
-void TestXmlFile::invalid_element_name_is_not_appended()
+void TestXmlFile::invalidElementNameIsNotAppended()
 {
     TXmlFile xml;
     xml.New_Document(QStringLiteral("Root"), 1);
@@ -675,7 +675,7 @@ void TestXmlFile::invalid_element_name_is_not_appended()
     QVERIFY_EXCEPTION_THROWN(xml.Append_Data(bad, QStringLiteral("x")), TXmlFileException);
 }
 
-void TestXmlFile::hostile_documents_data()
+void TestXmlFile::hostileDocuments_data()
 {
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<QString>("reason");
@@ -736,7 +736,7 @@ void TestXmlFile::hostile_documents_data()
         << QStringLiteral("attribute list declarations are not accepted");
 }
 
-void TestXmlFile::hostile_documents()
+void TestXmlFile::hostileDocuments()
 {
     QFETCH(QByteArray, data);
     QFETCH(QString, reason);
@@ -757,7 +757,7 @@ void TestXmlFile::hostile_documents()
     QVERIFY(xml.root_element.isNull());
 }
 
-void TestXmlFile::nesting_at_the_limit_is_accepted()
+void TestXmlFile::nestingAtTheLimitIsAccepted()
 {
     const int levels = TXmlFile::Maximum_Depth - 1;
     const QByteArray data = QByteArray("<Root>") + QByteArray("<a>").repeated(levels) + "x" +
@@ -769,7 +769,7 @@ void TestXmlFile::nesting_at_the_limit_is_accepted()
     QCOMPARE(TXmlFile::Get_Node_Text(element), QStringLiteral("x"));
 }
 
-void TestXmlFile::bounds_accept_what_they_allow()
+void TestXmlFile::boundsAcceptWhatTheyAllow()
 {
     // as many attributes as allowed, some of them quoted lookalikes
     const QByteArray lookalikes = " q=\"a='1' b='2'\" r='x=\"y\"'";
@@ -797,7 +797,7 @@ void TestXmlFile::bounds_accept_what_they_allow()
     QCOMPARE(root.firstChildElement().attributes().count(), Xml_Maximum_Attributes);
 }
 
-void TestXmlFile::encoding_error_position_data()
+void TestXmlFile::encodingErrorPosition_data()
 {
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<int>("line");
@@ -819,7 +819,7 @@ void TestXmlFile::encoding_error_position_data()
         << 20002 << 4;
 }
 
-void TestXmlFile::encoding_error_position()
+void TestXmlFile::encodingErrorPosition()
 {
     QFETCH(QByteArray, data);
     QFETCH(int, line);
@@ -840,7 +840,7 @@ void TestXmlFile::encoding_error_position()
     }
 }
 
-void TestXmlFile::references_beyond_the_bmp_data()
+void TestXmlFile::referencesBeyondTheBmp_data()
 {
     QTest::addColumn<QByteArray>("reference");
     QTest::addColumn<uint>("code_point");
@@ -851,7 +851,7 @@ void TestXmlFile::references_beyond_the_bmp_data()
     QTest::newRow("in the BMP") << QByteArray("&#xF600;") << 0xF600u;
 }
 
-void TestXmlFile::references_beyond_the_bmp()
+void TestXmlFile::referencesBeyondTheBmp()
 {
     QFETCH(QByteArray, reference);
     QFETCH(uint, code_point);
@@ -875,7 +875,7 @@ void TestXmlFile::references_beyond_the_bmp()
     QCOMPARE(TXmlFile::Get_Node_Text(Open_Root(reader, data).firstChildElement()), expected);
 }
 
-void TestXmlFile::serialisation_matches_qt_data()
+void TestXmlFile::serialisationMatchesQt_data()
 {
     // Documents with at most one attribute per element, where Qt's order
     // does not matter: the layout must be Qt's, byte for byte.
@@ -940,14 +940,14 @@ void TestXmlFile::serialisation_matches_qt_data()
     }
 }
 
-void TestXmlFile::serialisation_matches_qt()
+void TestXmlFile::serialisationMatchesQt()
 {
     QFETCH(QDomDocument, document);
     for (const int indent : {0, 1, 4})
         QCOMPARE(Write_Xml_Document(document, indent), Qt_Text(document, indent));
 }
 
-void TestXmlFile::attribute_order_is_fixed()
+void TestXmlFile::attributeOrderIsFixed()
 {
     // Qt writes attributes in the order of its hash table, which differs
     // from run to run: the order is File_Version, then by name.
@@ -974,7 +974,7 @@ void TestXmlFile::attribute_order_is_fixed()
                                "Mid=\"mid\" alpha=\"alpha\" b=\"b\" zeta=\"zeta\"/>\n"));
 }
 
-void TestXmlFile::long_escaped_text_round_trips()
+void TestXmlFile::longEscapedTextRoundTrips()
 {
     // Qt's serialiser takes time quadratic in the characters it escapes
     const QString text =
@@ -992,7 +992,7 @@ void TestXmlFile::long_escaped_text_round_trips()
     QCOMPARE(TXmlFile::Get_Attribute(root, QStringLiteral("a")), text);
 }
 
-void TestXmlFile::open_refuses_other_kinds_data()
+void TestXmlFile::openRefusesOtherKinds_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
@@ -1007,7 +1007,7 @@ void TestXmlFile::open_refuses_other_kinds_data()
         << "it holds 3072 MiB, more than the 512 MiB that can be read";
 }
 
-void TestXmlFile::open_refuses_other_kinds()
+void TestXmlFile::openRefusesOtherKinds()
 {
     QFETCH(QString, kind);
     QFETCH(QString, reason);
@@ -1042,7 +1042,7 @@ void TestXmlFile::open_refuses_other_kinds()
         QFile::remove(path);
 }
 
-void TestXmlFile::save_refuses_other_kinds_data()
+void TestXmlFile::saveRefusesOtherKinds_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
@@ -1052,7 +1052,7 @@ void TestXmlFile::save_refuses_other_kinds_data()
                                << "it is a character device, not a regular file";
 }
 
-void TestXmlFile::save_refuses_other_kinds()
+void TestXmlFile::saveRefusesOtherKinds()
 {
     QFETCH(QString, kind);
     QFETCH(QString, reason);
@@ -1082,7 +1082,7 @@ void TestXmlFile::save_refuses_other_kinds()
         QFile::remove(path);
 }
 
-void TestXmlFile::save_keeps_mode_and_group()
+void TestXmlFile::saveKeepsModeAndGroup()
 {
     const gid_t group = strovel_test::Other_Group();
     if (group == static_cast<gid_t>(-1))
@@ -1103,7 +1103,7 @@ void TestXmlFile::save_keeps_mode_and_group()
     QVERIFY(Read_Bytes(path).contains("File_Version=\"3\""));
 }
 
-void TestXmlFile::failed_open_keeps_the_document()
+void TestXmlFile::failedOpenKeepsTheDocument()
 {
     TXmlFile xml;
     Open_Root(xml, "<Root><a>kept</a></Root>");
@@ -1111,7 +1111,7 @@ void TestXmlFile::failed_open_keeps_the_document()
     QCOMPARE(TXmlFile::Get_Node_Text(xml.root_element.firstChildElement()), QStringLiteral("kept"));
 }
 
-void TestXmlFile::save_file_writes_what_save_data_gives()
+void TestXmlFile::saveFileWritesWhatSaveDataGives()
 {
     TXmlFile xml;
     xml.New_Document(QStringLiteral("Root"), 3);
@@ -1134,7 +1134,7 @@ void TestXmlFile::save_file_writes_what_save_data_gives()
     QCOMPARE(version, 3);
 }
 
-void TestXmlFile::save_failing_part_way_keeps_the_old_file()
+void TestXmlFile::saveFailingPartWayKeepsTheOldFile()
 {
     // A file size limit makes the write fail part way, as a full disk would;
     // it binds root as well.
@@ -1174,7 +1174,7 @@ void TestXmlFile::save_failing_part_way_keeps_the_old_file()
     QCOMPARE(left, QStringList{QStringLiteral("limited.xml")});
 }
 
-void TestXmlFile::save_over_read_only_file_keeps_it()
+void TestXmlFile::saveOverReadOnlyFileKeepsIt()
 {
     // run as an ordinary user: permission bits do not stop root
     if (strovel_test::Ordinary_User() == static_cast<uid_t>(-1))
@@ -1205,7 +1205,7 @@ void TestXmlFile::save_over_read_only_file_keeps_it()
     QCOMPARE(Read_Bytes(path), old_content);
 }
 
-void TestXmlFile::utf16_documents_are_bounded_too()
+void TestXmlFile::utf16DocumentsAreBoundedToo()
 {
     // the first pass reads the characters, not the bytes, of a document in
     // UTF-16 (QXmlStreamReader reads no UTF-32)
@@ -1239,7 +1239,7 @@ void TestXmlFile::utf16_documents_are_bounded_too()
     }
 }
 
-void TestXmlFile::save_into_unusable_folder()
+void TestXmlFile::saveIntoUnusableFolder()
 {
     // A folder that takes no new file (a shared folder with write access to
     // the file only): an existing writable file is written in place, with a
@@ -1291,7 +1291,7 @@ void TestXmlFile::save_into_unusable_folder()
     QVERIFY(!QFile::exists(new_path));
 }
 
-void TestXmlFile::save_data_requires_target()
+void TestXmlFile::saveDataRequiresTarget()
 {
     struct TPreconditionError
     {

@@ -158,15 +158,15 @@ class TestXmlTree : public QObject
     Q_OBJECT
 
 private slots:
-    void reads_as_the_dom_data();
-    void reads_as_the_dom();
-    void null_elements_fail_as_in_the_dom();
-    void opening_one_form_empties_the_other();
-    void failed_read_keeps_the_tree();
-    void tree_of_a_document();
+    void readsAsTheDom_data();
+    void readsAsTheDom();
+    void nullElementsFailAsInTheDom();
+    void openingOneFormEmptiesTheOther();
+    void failedReadKeepsTheTree();
+    void treeOfADocument();
 };
 
-void TestXmlTree::reads_as_the_dom_data()
+void TestXmlTree::readsAsTheDom_data()
 {
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<QString>("identification");
@@ -255,7 +255,7 @@ void TestXmlTree::reads_as_the_dom_data()
     QTest::newRow("empty identification asked") << QByteArray("<Root/>") << QString();
 }
 
-void TestXmlTree::reads_as_the_dom()
+void TestXmlTree::readsAsTheDom()
 {
     QFETCH(QByteArray, data);
     QFETCH(QString, identification);
@@ -288,7 +288,7 @@ void TestXmlTree::reads_as_the_dom()
     }
 }
 
-void TestXmlTree::null_elements_fail_as_in_the_dom()
+void TestXmlTree::nullElementsFailAsInTheDom()
 {
     const auto message = [](const std::function<void()>& action)
     {
@@ -318,7 +318,7 @@ void TestXmlTree::null_elements_fail_as_in_the_dom()
              QStringLiteral("ERR:  Cannot get child from a NULL node"));
 }
 
-void TestXmlTree::opening_one_form_empties_the_other()
+void TestXmlTree::openingOneFormEmptiesTheOther()
 {
     TXmlFile xml;
     xml.Read_Data("<Root><A>x</A></Root>", QStringLiteral("Root"), nullptr, true);
@@ -337,7 +337,7 @@ void TestXmlTree::opening_one_form_empties_the_other()
              QStringLiteral("z"));
 }
 
-void TestXmlTree::failed_read_keeps_the_tree()
+void TestXmlTree::failedReadKeepsTheTree()
 {
     TXmlFile xml;
     xml.Read_Data("<Root><A>kept</A></Root>", QStringLiteral("Root"), nullptr, true);
@@ -347,7 +347,7 @@ void TestXmlTree::failed_read_keeps_the_tree()
              QStringLiteral("kept"));
 }
 
-void TestXmlTree::tree_of_a_document()
+void TestXmlTree::treeOfADocument()
 {
     TXmlTree tree;
     QVERIFY(tree.Document_Element().Is_Null());

@@ -114,19 +114,19 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
 
-    void Fresh_Document();
-    void Load_Keeps_The_Input_As_The_Fields_Show_It();
-    void Failed_Load_Changes_Nothing_data();
-    void Failed_Load_Changes_Nothing();
-    void Save_Then_Load_Gives_The_Same_Document();
-    void Failed_Save_Reports_Why();
-    void Clear_Budget_Keeps_Variables_And_Input();
-    void Change_Announcements_data();
-    void Change_Announcements();
-    void Batch_Announces_Once_At_Its_End();
-    void Group_Items_Of_A_Component();
-    void Lookups();
-    void Preconditions();
+    void freshDocument();
+    void loadKeepsTheInputAsTheFieldsShowIt();
+    void failedLoadChangesNothing_data();
+    void failedLoadChangesNothing();
+    void saveThenLoadGivesTheSameDocument();
+    void failedSaveReportsWhy();
+    void clearBudgetKeepsVariablesAndInput();
+    void changeAnnouncements_data();
+    void changeAnnouncements();
+    void batchAnnouncesOnceAtItsEnd();
+    void groupItemsOfAComponent();
+    void lookups();
+    void preconditions();
 
 private:
     strovel::TPreconditionHandler previous_handler;
@@ -145,7 +145,7 @@ void TestBudgetDocument::cleanupTestCase()
     strovel::Set_Precondition_Handler(previous_handler);
 }
 
-void TestBudgetDocument::Fresh_Document()
+void TestBudgetDocument::freshDocument()
 {
     TBudgetDocument document;
     QCOMPARE(document.Budget().Component_Count(), 0);
@@ -164,7 +164,7 @@ void TestBudgetDocument::Fresh_Document()
     QVERIFY(document.User_Input() == Default_User_Input());
 }
 
-void TestBudgetDocument::Load_Keeps_The_Input_As_The_Fields_Show_It()
+void TestBudgetDocument::loadKeepsTheInputAsTheFieldsShowIt()
 {
     // a hand-edited file with more decimals than the fields keep
     QByteArray bytes = Read_Bytes(Fixture());
@@ -196,7 +196,7 @@ void TestBudgetDocument::Load_Keeps_The_Input_As_The_Fields_Show_It()
     QVERIFY(document.Last_Error().isEmpty());
 }
 
-void TestBudgetDocument::Failed_Load_Changes_Nothing_data()
+void TestBudgetDocument::failedLoadChangesNothing_data()
 {
     QTest::addColumn<QString>("path");
     QTest::newRow("missing") << QStringLiteral(STROVEL_TEST_DATA "/no such file.strovel");
@@ -205,7 +205,7 @@ void TestBudgetDocument::Failed_Load_Changes_Nothing_data()
     QTest::newRow("wrong root") << QStringLiteral(STROVEL_TEST_DATA "/file_wrong_root.strovel");
 }
 
-void TestBudgetDocument::Failed_Load_Changes_Nothing()
+void TestBudgetDocument::failedLoadChangesNothing()
 {
     QFETCH(QString, path);
     TBudgetDocument document;
@@ -220,7 +220,7 @@ void TestBudgetDocument::Failed_Load_Changes_Nothing()
     QVERIFY(Same(Content(document), before));
 }
 
-void TestBudgetDocument::Save_Then_Load_Gives_The_Same_Document()
+void TestBudgetDocument::saveThenLoadGivesTheSameDocument()
 {
     TBudgetDocument document;
     QVERIFY(document.Load(Fixture()));
@@ -238,7 +238,7 @@ void TestBudgetDocument::Save_Then_Load_Gives_The_Same_Document()
              QString::fromUtf8(Read_Bytes(first)).remove(root));
 }
 
-void TestBudgetDocument::Failed_Save_Reports_Why()
+void TestBudgetDocument::failedSaveReportsWhy()
 {
     TBudgetDocument document;
     QVERIFY(document.Load(Fixture()));
@@ -248,7 +248,7 @@ void TestBudgetDocument::Failed_Save_Reports_Why()
     QVERIFY(!QFile::exists(path));
 }
 
-void TestBudgetDocument::Clear_Budget_Keeps_Variables_And_Input()
+void TestBudgetDocument::clearBudgetKeepsVariablesAndInput()
 {
     TBudgetDocument document;
     QVERIFY(document.Load(Fixture()));
@@ -264,7 +264,7 @@ void TestBudgetDocument::Clear_Budget_Keeps_Variables_And_Input()
     QCOMPARE(document.Standard_Deviation(), 0.004);
 }
 
-void TestBudgetDocument::Change_Announcements_data()
+void TestBudgetDocument::changeAnnouncements_data()
 {
     QTest::addColumn<TChange>("change");
     QTest::addColumn<QStringList>("expected");
@@ -331,7 +331,7 @@ void TestBudgetDocument::Change_Announcements_data()
                                << QStringList{QStringLiteral("input"), changed};
 }
 
-void TestBudgetDocument::Change_Announcements()
+void TestBudgetDocument::changeAnnouncements()
 {
     QFETCH(TChange, change);
     QFETCH(QStringList, expected);
@@ -343,7 +343,7 @@ void TestBudgetDocument::Change_Announcements()
     QCOMPARE(log.lines, expected);
 }
 
-void TestBudgetDocument::Batch_Announces_Once_At_Its_End()
+void TestBudgetDocument::batchAnnouncesOnceAtItsEnd()
 {
     TBudgetDocument document;
     QVERIFY(document.Load(Fixture()));
@@ -367,7 +367,7 @@ void TestBudgetDocument::Batch_Announces_Once_At_Its_End()
                                      QStringLiteral("groups"), QStringLiteral("changed")}));
 }
 
-void TestBudgetDocument::Group_Items_Of_A_Component()
+void TestBudgetDocument::groupItemsOfAComponent()
 {
     QCOMPARE(TBudgetDocument::Component_Group_Items(Component("A", MODE_SUM, {"x", "y"})),
              QStringList{QStringLiteral("A")});
@@ -385,7 +385,7 @@ void TestBudgetDocument::Group_Items_Of_A_Component()
     QCOMPARE(names, document.Budget().Group_Item_Names());
 }
 
-void TestBudgetDocument::Lookups()
+void TestBudgetDocument::lookups()
 {
     TBudgetDocument document;
     QVERIFY(document.Load(Fixture()));
@@ -406,7 +406,7 @@ void TestBudgetDocument::Lookups()
     QCOMPARE(document.Variables().front().value, 0.0);
 }
 
-void TestBudgetDocument::Preconditions()
+void TestBudgetDocument::preconditions()
 {
     TBudgetDocument document;
     QVERIFY(document.Load(Fixture()));

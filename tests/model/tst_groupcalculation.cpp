@@ -162,34 +162,34 @@ class TestGroupCalculation : public QObject
 private slots:
     void init();
 
-    void Names_In_Expression_data();
-    void Names_In_Expression();
+    void namesInExpression_data();
+    void namesInExpression();
 
-    void Calculation_Log_And_Local_Variables();
-    void User_Variable_Resolved_Through_Group_Item();
-    void Unidentified_Group_Item_Is_Kept();
-    void Unresolved_Name_Is_Kept_After_Loading();
-    void Reserved_Names_In_Other_Case();
-    void Record_Lookups_Match_Budget();
+    void calculationLogAndLocalVariables();
+    void userVariableResolvedThroughGroupItem();
+    void unidentifiedGroupItemIsKept();
+    void unresolvedNameIsKeptAfterLoading();
+    void reservedNamesInOtherCase();
+    void recordLookupsMatchBudget();
 
-    void Report_Values_data();
-    void Report_Values();
-    void Report_Log();
-    void Length_Count_data();
-    void Length_Count();
-    void Mixing_Units_data();
-    void Mixing_Units();
-    void Invalid_Expression_Shows_Err();
-    void Failing_User_Variable();
-    void Report_Requires_Output();
+    void reportValues_data();
+    void reportValues();
+    void reportLog();
+    void lengthCount_data();
+    void lengthCount();
+    void mixingUnits_data();
+    void mixingUnits();
+    void invalidExpressionShowsErr();
+    void failingUserVariable();
+    void reportRequiresOutput();
 
-    void Export_Lengths_data();
-    void Export_Lengths();
-    void Export_Lengths_Terminate_At_Huge_Positions();
-    void Export_Per_Length();
-    void Export_Failing_User_Variable_Counts_Zero();
-    void Export_Shared_Local_Variables_Once_Per_Length();
-    void Export_Stops_On_Mix();
+    void exportLengths_data();
+    void exportLengths();
+    void exportLengthsTerminateAtHugePositions();
+    void exportPerLength();
+    void exportFailingUserVariableCountsZero();
+    void exportSharedLocalVariablesOncePerLength();
+    void exportStopsOnMix();
 
 private:
     TBudget budget;
@@ -210,7 +210,7 @@ void TestGroupCalculation::init()
     log.clear();
 }
 
-void TestGroupCalculation::Names_In_Expression_data()
+void TestGroupCalculation::namesInExpression_data()
 {
     QTest::addColumn<QString>("expression");
     QTest::addColumn<QStringList>("names");
@@ -228,14 +228,14 @@ void TestGroupCalculation::Names_In_Expression_data()
     QTest::newRow("empty") << QString() << QStringList();
 }
 
-void TestGroupCalculation::Names_In_Expression()
+void TestGroupCalculation::namesInExpression()
 {
     QFETCH(QString, expression);
     QFETCH(QStringList, names);
     QCOMPARE(TGroupCalculation::Names_In_Expression(expression), names);
 }
 
-void TestGroupCalculation::Calculation_Log_And_Local_Variables()
+void TestGroupCalculation::calculationLogAndLocalVariables()
 {
     Add_Component(budget, "Probe", MODE_SUM, 0.0, false, 0.0105);
     Add_Item(budget, "Probe", "a", "0.5*L", EXPRESSION_LENGTH_DEPENDENT_LINEAR);
@@ -277,7 +277,7 @@ void TestGroupCalculation::Calculation_Log_And_Local_Variables()
     QCOMPARE(budget.evaluator.Variable_Count(), 10);
 }
 
-void TestGroupCalculation::User_Variable_Resolved_Through_Group_Item()
+void TestGroupCalculation::userVariableResolvedThroughGroupItem()
 {
     Add_Component(budget, "A", MODE_SUM);
     Add_Item(budget, "A", "k", "U*1+V", EXPRESSION_CONSTANT_LINEAR);
@@ -313,7 +313,7 @@ void TestGroupCalculation::User_Variable_Resolved_Through_Group_Item()
     QCOMPARE(tail, expected);
 }
 
-void TestGroupCalculation::Unidentified_Group_Item_Is_Kept()
+void TestGroupCalculation::unidentifiedGroupItemIsKept()
 {
     Add_Component(budget, "A", MODE_SUM);
     Add_Item(budget, "A", "k", "CTEm", EXPRESSION_CONSTANT_LINEAR);
@@ -355,7 +355,7 @@ void TestGroupCalculation::Unidentified_Group_Item_Is_Kept()
              QStringLiteral("ERR:  Group item 'Gone' cannot be identified."));
 }
 
-void TestGroupCalculation::Unresolved_Name_Is_Kept_After_Loading()
+void TestGroupCalculation::unresolvedNameIsKeptAfterLoading()
 {
     Add_Component(budget, "A", MODE_SUM);
     Add_Item(budget, "A", "k", "Q+W", EXPRESSION_CONSTANT_LINEAR);
@@ -381,7 +381,7 @@ void TestGroupCalculation::Unresolved_Name_Is_Kept_After_Loading()
              QStringLiteral("ERR:  'Q' is used in an expression but is not a variable."));
 }
 
-void TestGroupCalculation::Reserved_Names_In_Other_Case()
+void TestGroupCalculation::reservedNamesInOtherCase()
 {
     Add_Component(budget, "A", MODE_SUM);
     Add_Item(budget, "A", "one", "cted*2", EXPRESSION_CONSTANT_LINEAR);
@@ -401,7 +401,7 @@ void TestGroupCalculation::Reserved_Names_In_Other_Case()
     QCOMPARE(Names(calculation.group_results[1].local_variables), QStringList{"CTEd"});
 }
 
-void TestGroupCalculation::Record_Lookups_Match_Budget()
+void TestGroupCalculation::recordLookupsMatchBudget()
 {
     Build_Mixed_Budget(budget);
     for (const double value : {0.5, -2.0})
@@ -463,7 +463,7 @@ void TestGroupCalculation::Record_Lookups_Match_Budget()
     QVERIFY(calculation.Component_Expression_Names(QStringLiteral("None"), QString()).isEmpty());
 }
 
-void TestGroupCalculation::Report_Values_data()
+void TestGroupCalculation::reportValues_data()
 {
     QTest::addColumn<double>("length");
     QTest::addColumn<double>("error");   // Scale - Error, 0.5 mm/m
@@ -478,7 +478,7 @@ void TestGroupCalculation::Report_Values_data()
     QTest::newRow("0 mm") << 0.0 << 0.0 << 0.0 << 0.004;
 }
 
-void TestGroupCalculation::Report_Values()
+void TestGroupCalculation::reportValues()
 {
     QFETCH(double, length);
     QFETCH(double, error);
@@ -539,7 +539,7 @@ void TestGroupCalculation::Report_Values()
     QCOMPARE(probe.rows[0].value_text, QString::number(link, 'f', 6));
 }
 
-void TestGroupCalculation::Report_Log()
+void TestGroupCalculation::reportLog()
 {
     Build_Mixed_Budget(budget);
     TGroupCalculation calculation(budget, Sink());
@@ -573,7 +573,7 @@ void TestGroupCalculation::Report_Log()
                                "1.000000", "Link"}));
 }
 
-void TestGroupCalculation::Length_Count_data()
+void TestGroupCalculation::lengthCount_data()
 {
     QTest::addColumn<double>("item_length");
     QTest::addColumn<double>("length");
@@ -586,7 +586,7 @@ void TestGroupCalculation::Length_Count_data()
     QTest::newRow("no length") << 0.0 << 1000.0 << 0.0;
 }
 
-void TestGroupCalculation::Length_Count()
+void TestGroupCalculation::lengthCount()
 {
     QFETCH(double, item_length);
     QFETCH(double, length);
@@ -605,7 +605,7 @@ void TestGroupCalculation::Length_Count()
     QVERIFY(Close(sections[0].rows[0].value, count * 0.001));
 }
 
-void TestGroupCalculation::Mixing_Units_data()
+void TestGroupCalculation::mixingUnits_data()
 {
     QTest::addColumn<QStringList>("group");
     QTest::addColumn<bool>("succeeds");
@@ -615,7 +615,7 @@ void TestGroupCalculation::Mixing_Units_data()
     QTest::newRow("temperature only through a variable") << QStringList{"Lin", "Uses"} << true;
 }
 
-void TestGroupCalculation::Mixing_Units()
+void TestGroupCalculation::mixingUnits()
 {
     QFETCH(QStringList, group);
     QFETCH(bool, succeeds);
@@ -652,7 +652,7 @@ void TestGroupCalculation::Mixing_Units()
     QCOMPARE(calculation.Generate_Export({0.0, 500.0, 1000.0}, data), succeeds);
 }
 
-void TestGroupCalculation::Invalid_Expression_Shows_Err()
+void TestGroupCalculation::invalidExpressionShowsErr()
 {
     Add_Component(budget, "A", MODE_SUM);
     Add_Item(budget, "A", "good", "0.002", EXPRESSION_CONSTANT_LINEAR);
@@ -672,7 +672,7 @@ void TestGroupCalculation::Invalid_Expression_Shows_Err()
              Line({"", "Linear", "Constant", "ERR", "1.000000", "Normal", "1.000000", "bad"}));
 }
 
-void TestGroupCalculation::Failing_User_Variable()
+void TestGroupCalculation::failingUserVariable()
 {
     Add_Component(budget, "Bad", MODE_INDIVIDUAL);
     Add_Item(budget, "Bad", "x", "2*", EXPRESSION_CONSTANT_LINEAR);
@@ -693,7 +693,7 @@ void TestGroupCalculation::Failing_User_Variable()
     QCOMPARE(sections[1].rows[0].value_text, QStringLiteral("ERR"));
 }
 
-void TestGroupCalculation::Report_Requires_Output()
+void TestGroupCalculation::reportRequiresOutput()
 {
     TGroupCalculation calculation(budget);
     QCOMPARE(TestSupport::Violated_Precondition(
@@ -701,7 +701,7 @@ void TestGroupCalculation::Report_Requires_Output()
              QStringLiteral("sections"));
 }
 
-void TestGroupCalculation::Export_Lengths_data()
+void TestGroupCalculation::exportLengths_data()
 {
     QTest::addColumn<double>("start");
     QTest::addColumn<double>("end");
@@ -738,7 +738,7 @@ void TestGroupCalculation::Export_Lengths_data()
         << 0 << 0.0;
 }
 
-void TestGroupCalculation::Export_Lengths()
+void TestGroupCalculation::exportLengths()
 {
     QFETCH(double, start);
     QFETCH(double, end);
@@ -761,7 +761,7 @@ void TestGroupCalculation::Export_Lengths()
     }
 }
 
-void TestGroupCalculation::Export_Lengths_Terminate_At_Huge_Positions()
+void TestGroupCalculation::exportLengthsTerminateAtHugePositions()
 {
     // Doubles near 1e20 are 16384 apart: an increment of 163.84 cannot move x.
     const double start = 1e20;
@@ -774,7 +774,7 @@ void TestGroupCalculation::Export_Lengths_Terminate_At_Huge_Positions()
     QVERIFY(lengths.size() <= 121);
 }
 
-void TestGroupCalculation::Export_Per_Length()
+void TestGroupCalculation::exportPerLength()
 {
     Build_Mixed_Budget(budget);
     TGroupCalculation calculation(budget, Sink());
@@ -844,7 +844,7 @@ void TestGroupCalculation::Export_Per_Length()
     QCOMPARE(std::count(log.begin(), log.end(), QStringList()), 3L);
 }
 
-void TestGroupCalculation::Export_Failing_User_Variable_Counts_Zero()
+void TestGroupCalculation::exportFailingUserVariableCountsZero()
 {
     Add_Component(budget, "Bad", MODE_INDIVIDUAL);
     Add_Item(budget, "Bad", "x", "2*", EXPRESSION_CONSTANT_LINEAR);
@@ -870,7 +870,7 @@ void TestGroupCalculation::Export_Failing_User_Variable_Counts_Zero()
     QCOMPARE(bad->values, (std::vector<double>{0.0, 0.0}));
 }
 
-void TestGroupCalculation::Export_Shared_Local_Variables_Once_Per_Length()
+void TestGroupCalculation::exportSharedLocalVariablesOncePerLength()
 {
     Add_Component(budget, "B", MODE_INDIVIDUAL, 0.0, false, 0.02);
     Add_Item(budget, "B", "x", "L*0.001*CTEc", EXPRESSION_CONSTANT_LINEAR);
@@ -893,7 +893,7 @@ void TestGroupCalculation::Export_Shared_Local_Variables_Once_Per_Length()
     QVERIFY(Close(y->values[1], 0.2));
 }
 
-void TestGroupCalculation::Export_Stops_On_Mix()
+void TestGroupCalculation::exportStopsOnMix()
 {
     Add_Component(budget, "Lin", MODE_SUM);
     Add_Item(budget, "Lin", "a", "0.001", EXPRESSION_CONSTANT_LINEAR);

@@ -59,12 +59,12 @@ class TestGumExample : public QObject
 
 private slots:
     void initTestCase();
-    void File_Holds_The_Budget();
-    void Contributors_data();
-    void Contributors();
-    void Combined_Uncertainty_At_50_mm();
-    void Export_Range_Grows_With_Length();
-    void Expanded_Uncertainty_From_The_Files_Degrees_Of_Freedom();
+    void fileHoldsTheBudget();
+    void contributors_data();
+    void contributors();
+    void combinedUncertaintyAt50Mm();
+    void exportRangeGrowsWithLength();
+    void expandedUncertaintyFromTheFilesDegreesOfFreedom();
 
 private:
     // The standard uncertainty of one group item at L, with the variables that
@@ -81,7 +81,7 @@ void TestGumExample::initTestCase()
              qPrintable(example.budget.Last_Error()));
 }
 
-void TestGumExample::File_Holds_The_Budget()
+void TestGumExample::fileHoldsTheBudget()
 {
     QCOMPARE(example.budget.Component_Names(),
              QStringList({QStringLiteral("Reference gauge"), QStringLiteral("Comparator"),
@@ -116,7 +116,7 @@ double TestGumExample::Group_Item_Uncertainty(const QString& group_item, double 
     return example.budget.Evaluate_Group_Item(group_item, QString(), length, valid);
 }
 
-void TestGumExample::Contributors_data()
+void TestGumExample::contributors_data()
 {
     QTest::addColumn<QString>("group_item");
     QTest::addColumn<double>("published_nm");
@@ -138,7 +138,7 @@ void TestGumExample::Contributors_data()
         << 50.0e6 * 11.5e-6 * 0.05 / std::sqrt(3.0);
 }
 
-void TestGumExample::Contributors()
+void TestGumExample::contributors()
 {
     QFETCH(QString, group_item);
     QFETCH(double, published_nm);
@@ -150,7 +150,7 @@ void TestGumExample::Contributors()
              qPrintable(QStringLiteral("%1 nm").arg(Nanometres(u), 0, 'f', 6)));
 }
 
-void TestGumExample::Combined_Uncertainty_At_50_mm()
+void TestGumExample::combinedUncertaintyAt50Mm()
 {
     double sum = 0.0;
     for (const QString& group_item : example.groups[0].items)
@@ -169,7 +169,7 @@ void TestGumExample::Combined_Uncertainty_At_50_mm()
 
 // The same figure through the calculation the report and export use, which
 // also shows how the length-dependent thermal terms make Uc grow.
-void TestGumExample::Export_Range_Grows_With_Length()
+void TestGumExample::exportRangeGrowsWithLength()
 {
     TGroupCalculation calculation(example.budget);
     TCalculationInput input;
@@ -206,7 +206,7 @@ void TestGumExample::Export_Range_Grows_With_Length()
 
 // The degrees of freedom of table H.1 come with the file, and give the
 // published expanded uncertainty at 99 %.
-void TestGumExample::Expanded_Uncertainty_From_The_Files_Degrees_Of_Freedom()
+void TestGumExample::expandedUncertaintyFromTheFilesDegreesOfFreedom()
 {
     TGroupCalculation calculation(example.budget);
     TCalculationInput input;

@@ -7,13 +7,13 @@ class TestLogLine : public QObject
     Q_OBJECT
 
 private slots:
-    void Column_Rule_data();
-    void Column_Rule();
-    void Column_Rule_On_Generated_Lines();
-    void Sink_From_A_Lambda_Shows_Every_Line();
-    void Sink_Detail_data();
-    void Sink_Detail();
-    void Sink_Without_Function();
+    void columnRule_data();
+    void columnRule();
+    void columnRuleOnGeneratedLines();
+    void sinkFromALambdaShowsEveryLine();
+    void sinkDetail_data();
+    void sinkDetail();
+    void sinkWithoutFunction();
 };
 
 namespace
@@ -69,7 +69,7 @@ QString Reference_Line(const QStringList& columns)
 }
 } // namespace
 
-void TestLogLine::Column_Rule_data()
+void TestLogLine::columnRule_data()
 {
     QTest::addColumn<QStringList>("columns");
     QTest::addColumn<QString>("expected");
@@ -125,14 +125,14 @@ void TestLogLine::Column_Rule_data()
         << Cat({QStringLiteral("ERR:  Variable not found"), QStringLiteral("Sr"), Blanks(14)});
 }
 
-void TestLogLine::Column_Rule()
+void TestLogLine::columnRule()
 {
     QFETCH(QStringList, columns);
     QFETCH(QString, expected);
     QCOMPARE(Format_Log_Line(columns), expected);
 }
 
-void TestLogLine::Column_Rule_On_Generated_Lines()
+void TestLogLine::columnRuleOnGeneratedLines()
 {
     // lengths around every edge of the grid, and texts outside Latin-1
     const QStringList pieces{QString(), QStringLiteral("x"), QString::fromUtf8("\xc2\xb5m"),
@@ -161,7 +161,7 @@ void TestLogLine::Column_Rule_On_Generated_Lines()
     }
 }
 
-void TestLogLine::Sink_From_A_Lambda_Shows_Every_Line()
+void TestLogLine::sinkFromALambdaShowsEveryLine()
 {
     std::vector<QStringList> lines;
     const TLogSink sink = [&lines](const QStringList& columns) { lines.push_back(columns); };
@@ -182,7 +182,7 @@ void TestLogLine::Sink_From_A_Lambda_Shows_Every_Line()
     QVERIFY(lines.empty());
 }
 
-void TestLogLine::Sink_Detail_data()
+void TestLogLine::sinkDetail_data()
 {
     QTest::addColumn<int>("sink_detail");
     QTest::addColumn<QStringList>("received");
@@ -195,7 +195,7 @@ void TestLogLine::Sink_Detail_data()
                                         QStringLiteral("0.000 mm")};
 }
 
-void TestLogLine::Sink_Detail()
+void TestLogLine::sinkDetail()
 {
     QFETCH(int, sink_detail);
     QFETCH(QStringList, received);
@@ -212,7 +212,7 @@ void TestLogLine::Sink_Detail()
     QCOMPARE(sink.Shows(LOG_ALL), sink_detail == LOG_ALL);
 }
 
-void TestLogLine::Sink_Without_Function()
+void TestLogLine::sinkWithoutFunction()
 {
     const TLogSink none;
     const TLogSink null_sink = nullptr;

@@ -290,43 +290,43 @@ class TestStrovelFile : public QObject
     Q_OBJECT
 
 private slots:
-    void layout_matches_fixture();
-    void empty_budget_layout();
-    void revision_is_todays_date();
-    void older_versions_load_data();
-    void older_versions_load();
-    void reordered_and_unknown_elements();
-    void conversions_survive_round_trips();
-    void emptied_expressions_load_back();
-    void degrees_of_freedom_load_and_save_back_data();
-    void degrees_of_freedom_load_and_save_back();
-    void bad_degrees_of_freedom_refused_data();
-    void bad_degrees_of_freedom_refused();
-    void refused_files_data();
-    void refused_files();
-    void missing_element_data();
-    void missing_element();
-    void empty_required_text_data();
-    void empty_required_text();
-    void generated_hostile_files_data();
-    void generated_hostile_files();
-    void long_texts_load();
-    void random_budgets_round_trip();
-    void unsavable_text_is_refused_before_the_file_is_touched();
-    void failed_save_keeps_the_old_file();
-    void save_over_read_only_file();
-    void save_into_missing_folder();
-    void load_requires_containers_data();
-    void load_requires_containers();
-    void refused_kinds_and_sizes_data();
-    void refused_kinds_and_sizes();
-    void memory_exhaustion_is_reported();
-    void references_beyond_the_bmp_load_and_save();
-    void many_attributes_load();
-    void saves_are_deterministic_across_processes();
-    void save_keeps_mode_and_group();
-    void save_refuses_other_kinds();
-    void save_in_place_leaves_a_note();
+    void layoutMatchesFixture();
+    void emptyBudgetLayout();
+    void revisionIsTodaysDate();
+    void olderVersionsLoad_data();
+    void olderVersionsLoad();
+    void reorderedAndUnknownElements();
+    void conversionsSurviveRoundTrips();
+    void emptiedExpressionsLoadBack();
+    void degreesOfFreedomLoadAndSaveBack_data();
+    void degreesOfFreedomLoadAndSaveBack();
+    void badDegreesOfFreedomRefused_data();
+    void badDegreesOfFreedomRefused();
+    void refusedFiles_data();
+    void refusedFiles();
+    void missingElement_data();
+    void missingElement();
+    void emptyRequiredText_data();
+    void emptyRequiredText();
+    void generatedHostileFiles_data();
+    void generatedHostileFiles();
+    void longTextsLoad();
+    void randomBudgetsRoundTrip();
+    void unsavableTextIsRefusedBeforeTheFileIsTouched();
+    void failedSaveKeepsTheOldFile();
+    void saveOverReadOnlyFile();
+    void saveIntoMissingFolder();
+    void loadRequiresContainers_data();
+    void loadRequiresContainers();
+    void refusedKindsAndSizes_data();
+    void refusedKindsAndSizes();
+    void memoryExhaustionIsReported();
+    void referencesBeyondTheBmpLoadAndSave();
+    void manyAttributesLoad();
+    void savesAreDeterministicAcrossProcesses();
+    void saveKeepsModeAndGroup();
+    void saveRefusesOtherKinds();
+    void saveInPlaceLeavesANote();
 
 private:
     void Expect_Refused(const QString& path, const QString& message, bool exact);
@@ -334,7 +334,7 @@ private:
     QTemporaryDir folder;
 };
 
-void TestStrovelFile::layout_matches_fixture()
+void TestStrovelFile::layoutMatchesFixture()
 {
     TLayoutBudget layout;
     const QString path = folder.filePath(QStringLiteral("layout.strovel"));
@@ -361,7 +361,7 @@ void TestStrovelFile::layout_matches_fixture()
     QCOMPARE(loaded.Component(0).instances[0].expansion_coefficient, 0.01234);
 }
 
-void TestStrovelFile::empty_budget_layout()
+void TestStrovelFile::emptyBudgetLayout()
 {
     TBudget budget;
     const QString path = folder.filePath(QStringLiteral("empty.strovel"));
@@ -370,7 +370,7 @@ void TestStrovelFile::empty_budget_layout()
              Without_Revision(Read_Bytes(Data_Path(QStringLiteral("file_empty_budget.strovel")))));
 }
 
-void TestStrovelFile::revision_is_todays_date()
+void TestStrovelFile::revisionIsTodaysDate()
 {
     TBudget budget;
     const QString path = folder.filePath(QStringLiteral("revision.strovel"));
@@ -388,14 +388,14 @@ void TestStrovelFile::revision_is_todays_date()
     QVERIFY2(revision == before || revision == after, qPrintable(revision));
 }
 
-void TestStrovelFile::older_versions_load_data()
+void TestStrovelFile::olderVersionsLoad_data()
 {
     QTest::addColumn<QString>("fixture");
     QTest::newRow("version 1") << QStringLiteral("file_version1.strovel");
     QTest::newRow("version 2") << QStringLiteral("file_version2.strovel");
 }
 
-void TestStrovelFile::older_versions_load()
+void TestStrovelFile::olderVersionsLoad()
 {
     QFETCH(QString, fixture);
 
@@ -448,7 +448,7 @@ void TestStrovelFile::older_versions_load()
     QCOMPARE(result.input.report_end, 600.0);
 }
 
-void TestStrovelFile::reordered_and_unknown_elements()
+void TestStrovelFile::reorderedAndUnknownElements()
 {
     TBudget budget;
     TLoaded result;
@@ -488,7 +488,7 @@ void TestStrovelFile::reordered_and_unknown_elements()
     QCOMPARE(result.input.machine_expansion_coefficient, 10.2);
 }
 
-void TestStrovelFile::conversions_survive_round_trips()
+void TestStrovelFile::conversionsSurviveRoundTrips()
 {
     TBudget budget;
     TComponent component;
@@ -509,7 +509,7 @@ void TestStrovelFile::conversions_survive_round_trips()
     }
 }
 
-void TestStrovelFile::emptied_expressions_load_back()
+void TestStrovelFile::emptiedExpressionsLoadBack()
 {
     TBudget budget;
     TComponent component;
@@ -537,7 +537,7 @@ void TestStrovelFile::emptied_expressions_load_back()
     QVERIFY(Components(loaded) == Components(budget));
 }
 
-void TestStrovelFile::degrees_of_freedom_load_and_save_back_data()
+void TestStrovelFile::degreesOfFreedomLoadAndSaveBack_data()
 {
     QTest::addColumn<QString>("path");
     // (item, nu, reliability) of the component "Empty", or none
@@ -556,7 +556,7 @@ void TestStrovelFile::degrees_of_freedom_load_and_save_back_data()
                                      << QList<double>() << QList<double>();
 }
 
-void TestStrovelFile::degrees_of_freedom_load_and_save_back()
+void TestStrovelFile::degreesOfFreedomLoadAndSaveBack()
 {
     QFETCH(QString, path);
     QFETCH(QStringList, items);
@@ -596,7 +596,7 @@ void TestStrovelFile::degrees_of_freedom_load_and_save_back()
     QVERIFY(Components(again) == Components(budget));
 }
 
-void TestStrovelFile::bad_degrees_of_freedom_refused_data()
+void TestStrovelFile::badDegreesOfFreedomRefused_data()
 {
     QTest::addColumn<QString>("element");
     QTest::addColumn<QString>("value");
@@ -632,7 +632,7 @@ void TestStrovelFile::bad_degrees_of_freedom_refused_data()
                                       << "high" << reliability_message.arg(QStringLiteral("high"));
 }
 
-void TestStrovelFile::bad_degrees_of_freedom_refused()
+void TestStrovelFile::badDegreesOfFreedomRefused()
 {
     QFETCH(QString, element);
     QFETCH(QString, value);
@@ -652,7 +652,7 @@ void TestStrovelFile::bad_degrees_of_freedom_refused()
     Expect_Refused(path, message, true);
 }
 
-void TestStrovelFile::refused_files_data()
+void TestStrovelFile::refusedFiles_data()
 {
     QTest::addColumn<QString>("fixture");
     QTest::addColumn<QString>("message");
@@ -687,7 +687,7 @@ void TestStrovelFile::refused_files_data()
                                   << true;
 }
 
-void TestStrovelFile::refused_files()
+void TestStrovelFile::refusedFiles()
 {
     QFETCH(QString, fixture);
     QFETCH(QString, message);
@@ -719,7 +719,7 @@ void TestStrovelFile::Expect_Refused(const QString& path, const QString& message
     QVERIFY(loaded.input == input);
 }
 
-void TestStrovelFile::missing_element_data()
+void TestStrovelFile::missingElement_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("element");
@@ -778,7 +778,7 @@ void TestStrovelFile::missing_element_data()
     }
 }
 
-void TestStrovelFile::missing_element()
+void TestStrovelFile::missingElement()
 {
     QFETCH(QString, path);
     QFETCH(QString, element);
@@ -801,7 +801,7 @@ void TestStrovelFile::missing_element()
                    true);
 }
 
-void TestStrovelFile::empty_required_text_data()
+void TestStrovelFile::emptyRequiredText_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("element");
@@ -843,7 +843,7 @@ void TestStrovelFile::empty_required_text_data()
         QTest::newRow(qPrintable(path)) << path << path.split(QLatin1Char('/')).last();
 }
 
-void TestStrovelFile::empty_required_text()
+void TestStrovelFile::emptyRequiredText()
 {
     QFETCH(QString, path);
     QFETCH(QString, element);
@@ -864,7 +864,7 @@ void TestStrovelFile::empty_required_text()
                    QStringLiteral("ERR:  Node Text for '%1' is not optional.").arg(element), true);
 }
 
-void TestStrovelFile::generated_hostile_files_data()
+void TestStrovelFile::generatedHostileFiles_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("message");
@@ -892,7 +892,7 @@ void TestStrovelFile::generated_hostile_files_data()
                                   << QStringLiteral("Strovel_Data file version not supported");
 }
 
-void TestStrovelFile::generated_hostile_files()
+void TestStrovelFile::generatedHostileFiles()
 {
     QFETCH(QByteArray, content);
     QFETCH(QString, message);
@@ -901,7 +901,7 @@ void TestStrovelFile::generated_hostile_files()
     Expect_Refused(path, message, message.endsWith(QLatin1String("supported")));
 }
 
-void TestStrovelFile::long_texts_load()
+void TestStrovelFile::longTextsLoad()
 {
     TBudget budget;
     TComponent component;
@@ -920,7 +920,7 @@ void TestStrovelFile::long_texts_load()
     QVERIFY(Components(loaded) == Components(budget));
 }
 
-void TestStrovelFile::random_budgets_round_trip()
+void TestStrovelFile::randomBudgetsRoundTrip()
 {
     QRandomGenerator random(20240917);
     const QString first_path = folder.filePath(QStringLiteral("random_1.strovel"));
@@ -948,7 +948,7 @@ void TestStrovelFile::random_budgets_round_trip()
     }
 }
 
-void TestStrovelFile::unsavable_text_is_refused_before_the_file_is_touched()
+void TestStrovelFile::unsavableTextIsRefusedBeforeTheFileIsTouched()
 {
     const QString path = folder.filePath(QStringLiteral("unsavable.strovel"));
     const QByteArray old_content = "previous budget";
@@ -971,7 +971,7 @@ void TestStrovelFile::unsavable_text_is_refused_before_the_file_is_touched()
     QCOMPARE(Read_Bytes(path), old_content);
 }
 
-void TestStrovelFile::failed_save_keeps_the_old_file()
+void TestStrovelFile::failedSaveKeepsTheOldFile()
 {
     // A file size limit stops the write part way, as a full disk would; it
     // binds root as well.
@@ -1004,7 +1004,7 @@ void TestStrovelFile::failed_save_keeps_the_old_file()
              QStringList{QStringLiteral("limited.strovel")});
 }
 
-void TestStrovelFile::save_over_read_only_file()
+void TestStrovelFile::saveOverReadOnlyFile()
 {
     // run as an ordinary user: permission bits do not stop root
     if (strovel_test::Ordinary_User() == static_cast<uid_t>(-1))
@@ -1026,7 +1026,7 @@ void TestStrovelFile::save_over_read_only_file()
     QCOMPARE(Read_Bytes(path), old_content);
 }
 
-void TestStrovelFile::save_into_missing_folder()
+void TestStrovelFile::saveIntoMissingFolder()
 {
     // a path below a regular file cannot be created, also not by root
     const QString file = folder.filePath(QStringLiteral("plain_file"));
@@ -1040,7 +1040,7 @@ void TestStrovelFile::save_into_missing_folder()
     QCOMPARE(Read_Bytes(file), QByteArray("x"));
 }
 
-void TestStrovelFile::load_requires_containers_data()
+void TestStrovelFile::loadRequiresContainers_data()
 {
     QTest::addColumn<int>("missing");
     QTest::addColumn<QString>("condition");
@@ -1049,7 +1049,7 @@ void TestStrovelFile::load_requires_containers_data()
     QTest::newRow("input_data") << 2 << QStringLiteral("input_data != nullptr");
 }
 
-void TestStrovelFile::load_requires_containers()
+void TestStrovelFile::loadRequiresContainers()
 {
     QFETCH(int, missing);
     QFETCH(QString, condition);
@@ -1079,7 +1079,7 @@ void TestStrovelFile::load_requires_containers()
     QCOMPARE(budget.Component_Count(), 0);
 }
 
-void TestStrovelFile::refused_kinds_and_sizes_data()
+void TestStrovelFile::refusedKindsAndSizes_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
@@ -1098,7 +1098,7 @@ void TestStrovelFile::refused_kinds_and_sizes_data()
         << "Reason: it holds 512.0 MiB, more than the 512 MiB that can be read";
 }
 
-void TestStrovelFile::refused_kinds_and_sizes()
+void TestStrovelFile::refusedKindsAndSizes()
 {
     QFETCH(QString, kind);
     QFETCH(QString, reason);
@@ -1123,10 +1123,15 @@ void TestStrovelFile::refused_kinds_and_sizes()
         QFile::remove(path);
 }
 
-void TestStrovelFile::memory_exhaustion_is_reported()
+void TestStrovelFile::memoryExhaustionIsReported()
 {
+    // gcc and clang say that AddressSanitizer is on in their own ways
 #if defined(__SANITIZE_ADDRESS__)
     QSKIP("the sanitizer's shadow memory cannot live with a limit on the address space");
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    QSKIP("the sanitizer's shadow memory cannot live with a limit on the address space");
+#endif
 #endif
     // A budget of some megabytes, loaded with less and less memory to spare:
     // each load either works or reports the shortage; none ends the program.
@@ -1176,7 +1181,7 @@ void TestStrovelFile::memory_exhaustion_is_reported()
     QCOMPARE(outcomes.last(), QStringLiteral("loaded 400"));
 }
 
-void TestStrovelFile::references_beyond_the_bmp_load_and_save()
+void TestStrovelFile::referencesBeyondTheBmpLoadAndSave()
 {
     TBudget budget;
     TLoaded result;
@@ -1200,7 +1205,7 @@ void TestStrovelFile::references_beyond_the_bmp_load_and_save()
     QVERIFY(second.variables == result.variables);
 }
 
-void TestStrovelFile::many_attributes_load()
+void TestStrovelFile::manyAttributesLoad()
 {
     // attributes the reader does not look at, as many as an element may have
     QByteArray content = Read_Bytes(Data_Path(QStringLiteral("file_layout.strovel")));
@@ -1229,7 +1234,7 @@ void TestStrovelFile::many_attributes_load()
                    true);
 }
 
-void TestStrovelFile::saves_are_deterministic_across_processes()
+void TestStrovelFile::savesAreDeterministicAcrossProcesses()
 {
     // Qt orders attributes by a hash that is seeded anew in every process;
     // the same budget must give the same bytes in each.
@@ -1255,7 +1260,7 @@ void TestStrovelFile::saves_are_deterministic_across_processes()
     }
 }
 
-void TestStrovelFile::save_keeps_mode_and_group()
+void TestStrovelFile::saveKeepsModeAndGroup()
 {
     const gid_t group = strovel_test::Other_Group();
     if (group == static_cast<gid_t>(-1))
@@ -1274,7 +1279,7 @@ void TestStrovelFile::save_keeps_mode_and_group()
     QCOMPARE(static_cast<int>(status.st_mode & 07777), 0660);
 }
 
-void TestStrovelFile::save_refuses_other_kinds()
+void TestStrovelFile::saveRefusesOtherKinds()
 {
     const QString fifo = folder.filePath(QStringLiteral("budget_fifo"));
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
@@ -1294,7 +1299,7 @@ void TestStrovelFile::save_refuses_other_kinds()
     QVERIFY(S_ISCHR(status.st_mode));
 }
 
-void TestStrovelFile::save_in_place_leaves_a_note()
+void TestStrovelFile::saveInPlaceLeavesANote()
 {
     if (strovel_test::Ordinary_User() == static_cast<uid_t>(-1))
         QSKIP("no ordinary user to run as");

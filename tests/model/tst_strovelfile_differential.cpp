@@ -196,18 +196,18 @@ class TestStrovelFileDifferential : public QObject
     Q_OBJECT
 
 private slots:
-    void files_load_alike_data();
-    void files_load_alike();
-    void generated_budgets_load_alike_data();
-    void generated_budgets_load_alike();
-    void damaged_budgets_fail_alike_data();
-    void damaged_budgets_fail_alike();
+    void filesLoadAlike_data();
+    void filesLoadAlike();
+    void generatedBudgetsLoadAlike_data();
+    void generatedBudgetsLoadAlike();
+    void damagedBudgetsFailAlike_data();
+    void damagedBudgetsFailAlike();
 
 private:
     QTemporaryDir folder;
 };
 
-void TestStrovelFileDifferential::files_load_alike_data()
+void TestStrovelFileDifferential::filesLoadAlike_data()
 {
     QTest::addColumn<QString>("path");
     const QDir data(QStringLiteral(STROVEL_TEST_DATA));
@@ -220,13 +220,13 @@ void TestStrovelFileDifferential::files_load_alike_data()
     QTest::newRow("folder") << folder.path();
 }
 
-void TestStrovelFileDifferential::files_load_alike()
+void TestStrovelFileDifferential::filesLoadAlike()
 {
     QFETCH(QString, path);
     QCOMPARE(Difference(path), QString());
 }
 
-void TestStrovelFileDifferential::generated_budgets_load_alike_data()
+void TestStrovelFileDifferential::generatedBudgetsLoadAlike_data()
 {
     QTest::addColumn<int>("components");
     QTest::addColumn<int>("items");
@@ -237,7 +237,7 @@ void TestStrovelFileDifferential::generated_budgets_load_alike_data()
     QTest::newRow("120 x 10, distinct texts") << 120 << 10 << false;
 }
 
-void TestStrovelFileDifferential::generated_budgets_load_alike()
+void TestStrovelFileDifferential::generatedBudgetsLoadAlike()
 {
     QFETCH(int, components);
     QFETCH(int, items);
@@ -258,7 +258,7 @@ void TestStrovelFileDifferential::generated_budgets_load_alike()
     QCOMPARE(loaded.records.count(QStringLiteral("item")), components * items);
 }
 
-void TestStrovelFileDifferential::damaged_budgets_fail_alike_data()
+void TestStrovelFileDifferential::damagedBudgetsFailAlike_data()
 {
     QTest::addColumn<QString>("path");
     QTest::newRow("version 3 with degrees of freedom")
@@ -267,7 +267,7 @@ void TestStrovelFileDifferential::damaged_budgets_fail_alike_data()
     QTest::newRow("version 1") << QStringLiteral(STROVEL_TEST_DATA "/file_version1.strovel");
 }
 
-void TestStrovelFileDifferential::damaged_budgets_fail_alike()
+void TestStrovelFileDifferential::damagedBudgetsFailAlike()
 {
     QFETCH(QString, path);
     const QByteArray original = Read_Bytes(path);
