@@ -4,8 +4,9 @@
 # with that build's compile commands (scripts/run-tidy.sh; skipped where
 # clang-tidy is not installed); the fuzz targets for a short bounded time
 # (scripts/run-fuzz.sh, when present); the same tests built again in build-asan
-# with AddressSanitizer and UndefinedBehaviorSanitizer, where any finding fails
-# the test that made it. Every build treats warnings as errors.
+# with AddressSanitizer and UndefinedBehaviorSanitizer (by clang where it is
+# installed), where any finding fails the test that made it. Every build
+# treats warnings as errors.
 # Every stage runs even when an earlier one failed. The last thing printed is
 # the sanitizer stage's CTest summary; the exit status is non-zero when any
 # stage failed.
@@ -38,8 +39,16 @@ ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1"
 UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 LSAN_OPTIONS="suppressions=$(pwd)/scripts/lsan.supp:print_suppressions=0"
 export ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
+# Built with clang where it is installed, so that the whole program and its
+# tests are held to warnings as errors by both compilers (the normal build
+# is gcc's).
+compilers=""
+if command -v clang++ >/dev/null 2>&1; then
+    compilers="-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++"
+fi
+# shellcheck disable=SC2086
 if ! { cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTROVEL_BUILD_TESTS=ON \
-           -DSTROVEL_SANITIZE=ON -DSTROVEL_WERROR=ON &&
+           -DSTROVEL_SANITIZE=ON -DSTROVEL_WERROR=ON $compilers &&
        cmake --build build-asan -j "$jobs"; }; then
     status=1
 fi
