@@ -85,6 +85,20 @@ double TExpression::Evaluate(const QString& expression, bool* valid) const
     TProgram uncached;
     const TProgram* program = &s.cache.Program(expression, s.slots, &uncached);
 
+    if (program->has_last)
+    {
+        bool same = true;
+        for (size_t i = 0; same && i < program->variables.size(); ++i)
+            same = Same_Bits(d_variables[static_cast<size_t>(program->variables[i])].value,
+                             program->last_values[i]);
+        if (same)
+        {
+            if (valid)
+                *valid = program->last_ok;
+            return program->last_ok ? program->last_result : 0.0;
+        }
+    }
+
     bool substitute = program->substitute;
     for (size_t i = 0; !substitute && i < program->variables.size(); ++i)
     {
@@ -105,6 +119,17 @@ double TExpression::Evaluate(const QString& expression, bool* valid) const
     {
         const TContext context{program->tokens.data(), s.slots.data()};
         result = Calculate(context, 0, static_cast<int>(program->tokens.size()), 0, &ok);
+        // A text substituted for real depends on every variable, not only on
+        // its own: only a calculation over tokens is remembered.
+        if (!program->substitute && program != &uncached)
+        {
+            program->last_values.clear();
+            for (const int variable : program->variables)
+                program->last_values.push_back(d_variables[static_cast<size_t>(variable)].value);
+            program->last_result = result;
+            program->last_ok = ok;
+            program->has_last = true;
+        }
     }
     if (!ok)
         return 0.0;

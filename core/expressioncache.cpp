@@ -39,7 +39,8 @@ std::size_t Program_Bytes(const QString& expression, const TProgram& program)
     constexpr std::size_t hash_node = 64; // with its share of the bucket array
     return hash_node + sizeof(TProgram) + 2 * string_header +
            2 * static_cast<std::size_t>(expression.size() + program.prepared.size()) +
-           program.tokens.capacity() * sizeof(TToken) + program.variables.capacity() * sizeof(int);
+           program.tokens.capacity() * sizeof(TToken) +
+           program.variables.capacity() * (sizeof(int) + sizeof(double));
 }
 
 std::size_t Table_Bytes(const TNameTable& table)
@@ -81,6 +82,8 @@ TProgram Compile(const QString& expression, const TNameTable& table,
     // kept for as long as the program is: no room reserved beyond its own
     program.tokens.shrink_to_fit();
     program.variables.shrink_to_fit();
+    if (!program.substitute)
+        program.last_values.reserve(program.variables.size());
     return program;
 }
 

@@ -34,6 +34,15 @@ struct TProgram
     std::vector<int> variables; // distinct variables referenced by the tokens
     bool substitute = false;    // only a real substitution of the text gives the exact result
     unsigned int last_use = 0;  // the epoch of its last evaluation (see TProgramCache)
+    // The last result of a program calculated over its tokens, and the
+    // values of its variables then (one per entry of `variables`): the
+    // calculation depends on nothing else, so the same values give this
+    // result again without it. An export evaluates most items at every
+    // length with the values of the length before.
+    mutable std::vector<double> last_values;
+    mutable double last_result = 0.0;
+    mutable bool last_ok = false;
+    mutable bool has_last = false;
 };
 
 // The texts are looked up at every evaluation, and Qt's hash of a string goes
