@@ -82,6 +82,9 @@ TStrovelEditor::TStrovelEditor(QWidget* parent, Qt::WindowFlags flags) : QMainWi
     log_page->setReadOnly(true);
     log_page->setLineWrapMode(QPlainTextEdit::NoWrap);
     log_page->setFont(log_font);
+    // Read-only: an undo record of every appended line would only cost the
+    // time and memory of large exports.
+    log_page->document()->setUndoRedoEnabled(false);
     tab_widget->addTab(log_page, QStringLiteral("Log"));
 
     central_grid->addWidget(tab_widget, 0, 0, 1, 2);
