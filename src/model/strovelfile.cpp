@@ -4,6 +4,7 @@
 
 #include "coverage.h"
 #include "precondition.h"
+#include "reservedvariables.h"
 
 #include <QDate>
 #include <QDomElement>
@@ -56,7 +57,7 @@ void TBudgetWriter::Component(const QDomElement& parent, const TComponent& compo
          TBudget::Flag_Name(component.limit_uncertainty_length));
     Number(element, QStringLiteral("Length"), component.length, 6);
     Number(element, QStringLiteral("Expansion_Coefficient"),
-           component.expansion_coefficient * 1000.0, 2);
+           Expansion_Um_From_Mm(component.expansion_coefficient), 2);
 
     const QDomElement identifiers = Element(element, QStringLiteral("Identifiers"));
     for (const TComponentIdentifier& instance : component.instances)
@@ -67,7 +68,7 @@ void TBudgetWriter::Component(const QDomElement& parent, const TComponent& compo
         Text(identifier, QStringLiteral("Calibration_Due_Date"), instance.calibration_due_date);
         Number(identifier, QStringLiteral("Length"), instance.length, 6);
         Number(identifier, QStringLiteral("Expansion_Coefficient"),
-               instance.expansion_coefficient * 1000.0, 2);
+               Expansion_Um_From_Mm(instance.expansion_coefficient), 2);
     }
 
     const QDomElement items = Element(element, QStringLiteral("Component_Items"));
@@ -185,7 +186,7 @@ template <typename TElement> TComponentIdentifier Read_Identifier(const TElement
     identifier.calibration_due_date = Read_Text(element, QStringLiteral("Calibration_Due_Date"));
     identifier.length = Read_Number(element, QStringLiteral("Length"));
     identifier.expansion_coefficient =
-        Read_Number(element, QStringLiteral("Expansion_Coefficient")) / 1000.0;
+        Expansion_Mm_From_Um(Read_Number(element, QStringLiteral("Expansion_Coefficient")));
     return identifier;
 }
 
@@ -256,7 +257,7 @@ template <typename TElement> TComponent Read_Component(const TElement& element)
         TBudget::Flag(Read_Text(element, QStringLiteral("Limit_Uncertainty_Length")));
     component.length = Read_Number(element, QStringLiteral("Length"));
     component.expansion_coefficient =
-        Read_Number(element, QStringLiteral("Expansion_Coefficient")) / 1000.0;
+        Expansion_Mm_From_Um(Read_Number(element, QStringLiteral("Expansion_Coefficient")));
 
     const TElement identifiers =
         TXmlFile::Get_Child_Element(element, QStringLiteral("Identifiers"));
