@@ -649,8 +649,7 @@ void TGroupCalculation::Export_Row(const TComponent& component, const TComponent
                                    const QString& length_text, TExportData& data)
 {
     // After the first length a row's series exists and only its value is
-    // new: the texts of every row at every length were a large share of an
-    // export.
+    // new: its texts are built once, for the series.
     bool valid = false;
     double value = budget.Evaluate_Item(component, item, result.identifier, length, &valid);
     if (!valid)
