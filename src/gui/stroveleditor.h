@@ -185,6 +185,8 @@ private:
     void Show_Component_Records(const QString& component_name, int component_id);
     // the item's fields on the item page, its expression for the current identifier
     void Show_Item(const TComponentItem& item);
+    // the item's fields but its expression
+    void Show_Item_Fields(const TComponentItem& item);
 
     // refresh from the document (stroveleditor_refresh.cpp)
     void Connect_Document();

@@ -102,14 +102,7 @@ void TStrovelEditor::Refresh_Shown_Records()
         current_item.isEmpty() ? -1 : document.Budget().Item_Index(component_id, current_item);
     if (item_index >= 0)
     {
-        const TComponentItem item = document.Budget().Item(component_id, item_index);
-        component_item_page->Set_Expression_Type(item.expression_type);
-        component_item_page->Set_Distribution(TBudget::Distribution_Name(item.distribution));
-        component_item_page->Set_Uncertainty_Type(
-            TBudget::Uncertainty_Type_Name(item.uncertainty_type));
-        component_item_page->Set_Sensitivity(item.sensitivity);
-        component_item_page->Set_Degrees_Of_Freedom(item.degrees_of_freedom);
-        component_item_page->Set_Reliability_Percent(item.reliability_percent);
+        Show_Item_Fields(document.Budget().Item(component_id, item_index));
     }
     // the identifier's (or the component's own) values and the expression that applies
     Component_Identifier_Selected(current_identifier);

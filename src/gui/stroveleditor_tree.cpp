@@ -240,7 +240,7 @@ void TStrovelEditor::Show_Component_Records(const QString& component_name, int c
     Show_Component(document.Budget().Component(component_id));
 }
 
-void TStrovelEditor::Show_Item(const TComponentItem& item)
+void TStrovelEditor::Show_Item_Fields(const TComponentItem& item)
 {
     component_item_page->Set_Expression_Type(item.expression_type);
     component_item_page->Set_Distribution(TBudget::Distribution_Name(item.distribution));
@@ -249,6 +249,11 @@ void TStrovelEditor::Show_Item(const TComponentItem& item)
     component_item_page->Set_Sensitivity(item.sensitivity);
     component_item_page->Set_Degrees_Of_Freedom(item.degrees_of_freedom);
     component_item_page->Set_Reliability_Percent(item.reliability_percent);
+}
+
+void TStrovelEditor::Show_Item(const TComponentItem& item)
+{
+    Show_Item_Fields(item);
     if (current_identifier.isEmpty())
     {
         component_item_page->Set_Expression(item.expression);

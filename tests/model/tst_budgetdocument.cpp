@@ -3,6 +3,7 @@
 
 #include "budgetdocument.h"
 #include "precondition.h"
+#include "testsupport.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -13,17 +14,13 @@
 #include <stdexcept>
 #include <string>
 
+using TestSupport::Read_File;
+
 namespace
 {
 QString Fixture()
 {
     return QStringLiteral(STROVEL_TEST_DATA "/undo_budget.strovel");
-}
-
-QByteArray Read_Bytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 bool Write_Bytes(const QString& path, const QByteArray& bytes)
@@ -167,7 +164,7 @@ void TestBudgetDocument::freshDocument()
 void TestBudgetDocument::loadKeepsTheInputAsTheFieldsShowIt()
 {
     // a hand-edited file with more decimals than the fields keep
-    QByteArray bytes = Read_Bytes(Fixture());
+    QByteArray bytes = Read_File(Fixture());
     QVERIFY(!bytes.isEmpty());
     bytes.replace("<Machine_Scale>0.000100</Machine_Scale>",
                   "<Machine_Scale>0.00012345678</Machine_Scale>");
@@ -234,8 +231,8 @@ void TestBudgetDocument::saveThenLoadGivesTheSameDocument()
     QVERIFY(reread.Save(second));
     // the root's attributes may come in either order; the rest is the same text
     static const QRegularExpression root(QStringLiteral("<Strovel_Data[^>]*>"));
-    QCOMPARE(QString::fromUtf8(Read_Bytes(second)).remove(root),
-             QString::fromUtf8(Read_Bytes(first)).remove(root));
+    QCOMPARE(QString::fromUtf8(Read_File(second)).remove(root),
+             QString::fromUtf8(Read_File(first)).remove(root));
 }
 
 void TestBudgetDocument::failedSaveReportsWhy()

@@ -1,6 +1,7 @@
 #include "../core/unprivileged.h"
 #include "precondition.h"
 #include "strovel.h"
+#include "testsupport.h"
 #include "xmlfile.h"
 
 #include <QDate>
@@ -21,18 +22,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using TestSupport::Read_File;
+
 namespace
 {
 
 QString Data_Path(const QString& name)
 {
     return QStringLiteral(STROVEL_TEST_DATA "/") + name;
-}
-
-QByteArray Read_Bytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 bool Write_Bytes(const QString& path, const QByteArray& bytes)
@@ -340,8 +337,8 @@ void TestStrovelFile::layoutMatchesFixture()
     const QString path = folder.filePath(QStringLiteral("layout.strovel"));
     QVERIFY2(layout.budget.Save_Budget(path, layout.variables, layout.groups, layout.input),
              qPrintable(layout.budget.last_error));
-    QCOMPARE(Without_Revision(Read_Bytes(path)),
-             Without_Revision(Read_Bytes(Data_Path(QStringLiteral("file_layout.strovel")))));
+    QCOMPARE(Without_Revision(Read_File(path)),
+             Without_Revision(Read_File(Data_Path(QStringLiteral("file_layout.strovel")))));
 
     // and it loads back to the same budget
     TBudget loaded;
@@ -366,8 +363,8 @@ void TestStrovelFile::emptyBudgetLayout()
     TBudget budget;
     const QString path = folder.filePath(QStringLiteral("empty.strovel"));
     QVERIFY(budget.Save_Budget(path, {}, {}, TUserInput()));
-    QCOMPARE(Without_Revision(Read_Bytes(path)),
-             Without_Revision(Read_Bytes(Data_Path(QStringLiteral("file_empty_budget.strovel")))));
+    QCOMPARE(Without_Revision(Read_File(path)),
+             Without_Revision(Read_File(Data_Path(QStringLiteral("file_empty_budget.strovel")))));
 }
 
 void TestStrovelFile::revisionIsTodaysDate()
@@ -587,7 +584,7 @@ void TestStrovelFile::degreesOfFreedomLoadAndSaveBack()
     const QString saved = folder.filePath(QStringLiteral("saved_back.strovel"));
     QVERIFY2(budget.Save_Budget(saved, loaded.variables, loaded.groups, loaded.input),
              qPrintable(budget.last_error));
-    QCOMPARE(Without_Revision(Read_Bytes(saved)), Without_Revision(Read_Bytes(path)));
+    QCOMPARE(Without_Revision(Read_File(saved)), Without_Revision(Read_File(path)));
 
     // and loads back to the same budget
     TBudget again;
@@ -640,7 +637,7 @@ void TestStrovelFile::badDegreesOfFreedomRefused()
 
     // the first element of its name in the fixture is Repeat's nu, Scale's reliability
     QString text =
-        QString::fromUtf8(Read_Bytes(Data_Path(QStringLiteral("file_degrees_of_freedom.strovel"))));
+        QString::fromUtf8(Read_File(Data_Path(QStringLiteral("file_degrees_of_freedom.strovel"))));
     const QRegularExpression first(QStringLiteral("<%1>[^<]*</%1>").arg(element));
     const QRegularExpressionMatch match = first.match(text);
     QVERIFY(match.hasMatch());
@@ -944,7 +941,7 @@ void TestStrovelFile::randomBudgetsRoundTrip()
         QVERIFY(result.input == original.input);
 
         QVERIFY(loaded.Save_Budget(second_path, result.variables, result.groups, result.input));
-        QCOMPARE(Read_Bytes(second_path), Read_Bytes(first_path));
+        QCOMPARE(Read_File(second_path), Read_File(first_path));
     }
 }
 
@@ -961,14 +958,14 @@ void TestStrovelFile::unsavableTextIsRefusedBeforeTheFileIsTouched()
     QVERIFY(!budget.Save_Budget(path, {}, {}, TUserInput()));
     QCOMPARE(budget.last_error,
              QStringLiteral("ERR:  Cannot write node 'Name' with data 'bell\x07'"));
-    QCOMPARE(Read_Bytes(path), old_content);
+    QCOMPARE(Read_File(path), old_content);
 
     // a variable description with a lone surrogate, likewise
     TBudget other;
     QVERIFY(!other.Save_Budget(path, {Variable(QStringLiteral("v"), QString(QChar(0xDC00)))}, {},
                                TUserInput()));
     QVERIFY(other.last_error.startsWith(QStringLiteral("ERR:  Cannot write node 'Description'")));
-    QCOMPARE(Read_Bytes(path), old_content);
+    QCOMPARE(Read_File(path), old_content);
 }
 
 void TestStrovelFile::failedSaveKeepsTheOldFile()
@@ -976,7 +973,7 @@ void TestStrovelFile::failedSaveKeepsTheOldFile()
     // A file size limit stops the write part way, as a full disk would; it
     // binds root as well.
     const QString path = folder.filePath(QStringLiteral("limited.strovel"));
-    const QByteArray old_content = Read_Bytes(Data_Path(QStringLiteral("file_version2.strovel")));
+    const QByteArray old_content = Read_File(Data_Path(QStringLiteral("file_version2.strovel")));
     QVERIFY(Write_Bytes(path, old_content));
 
     TBudget budget;
@@ -999,7 +996,7 @@ void TestStrovelFile::failedSaveKeepsTheOldFile()
     QVERIFY(!saved);
     QCOMPARE(budget.last_error, QStringLiteral("ERR:  Cannot write file '%1'.  Reason: %2")
                                     .arg(path, QString::fromLocal8Bit(std::strerror(EFBIG))));
-    QCOMPARE(Read_Bytes(path), old_content);
+    QCOMPARE(Read_File(path), old_content);
     QCOMPARE(QDir(folder.path()).entryList({QStringLiteral("limited.strovel*")}),
              QStringList{QStringLiteral("limited.strovel")});
 }
@@ -1023,7 +1020,7 @@ void TestStrovelFile::saveOverReadOnlyFile()
             return budget.last_error;
         });
     QCOMPARE(result, QStringLiteral("ERR:  Cannot open file '%1' for writing").arg(path));
-    QCOMPARE(Read_Bytes(path), old_content);
+    QCOMPARE(Read_File(path), old_content);
 }
 
 void TestStrovelFile::saveIntoMissingFolder()
@@ -1037,7 +1034,7 @@ void TestStrovelFile::saveIntoMissingFolder()
     QVERIFY2(budget.last_error.startsWith(
                  QStringLiteral("ERR:  Cannot write file '%1'.  Reason: ").arg(path)),
              qPrintable(budget.last_error));
-    QCOMPARE(Read_Bytes(file), QByteArray("x"));
+    QCOMPARE(Read_File(file), QByteArray("x"));
 }
 
 void TestStrovelFile::loadRequiresContainers_data()
@@ -1208,7 +1205,7 @@ void TestStrovelFile::referencesBeyondTheBmpLoadAndSave()
 void TestStrovelFile::manyAttributesLoad()
 {
     // attributes the reader does not look at, as many as an element may have
-    QByteArray content = Read_Bytes(Data_Path(QStringLiteral("file_layout.strovel")));
+    QByteArray content = Read_File(Data_Path(QStringLiteral("file_layout.strovel")));
     QByteArray attributes;
     for (int i = 0; i < Xml_Maximum_Attributes - 2; ++i)
         attributes += " extra" + QByteArray::number(i) + "=\"x\"";
@@ -1241,7 +1238,7 @@ void TestStrovelFile::savesAreDeterministicAcrossProcesses()
     TLayoutBudget layout;
     const QString own = folder.filePath(QStringLiteral("own.strovel"));
     QVERIFY(layout.budget.Save_Budget(own, layout.variables, layout.groups, layout.input));
-    const QByteArray expected = Read_Bytes(own);
+    const QByteArray expected = Read_File(own);
     QVERIFY(expected.contains("<Strovel_Data File_Version=\"3\" File_Revision=\""));
 
     for (const char* seed : {"1", "2", "3", "4", "5", "6", "7", "8", ""})
@@ -1256,7 +1253,7 @@ void TestStrovelFile::savesAreDeterministicAcrossProcesses()
                     {QStringLiteral("--save-layout-budget"), path});
         QVERIFY(child.waitForFinished(60000));
         QCOMPARE(child.exitCode(), 0);
-        QCOMPARE(Read_Bytes(path), expected);
+        QCOMPARE(Read_File(path), expected);
     }
 }
 

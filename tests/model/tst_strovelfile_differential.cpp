@@ -8,6 +8,7 @@
 #include "budgetgenerator.h"
 #include "strovel.h"
 #include "strovelfile.h"
+#include "testsupport.h"
 #include "xmlfile.h"
 
 #include <QDir>
@@ -15,6 +16,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+using TestSupport::Read_File;
 
 namespace
 {
@@ -163,12 +166,6 @@ QString Difference(const QString& path)
     return QString();
 }
 
-QByteArray Read_Bytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 bool Write_Bytes(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
@@ -270,7 +267,7 @@ void TestStrovelFileDifferential::damagedBudgetsFailAlike_data()
 void TestStrovelFileDifferential::damagedBudgetsFailAlike()
 {
     QFETCH(QString, path);
-    const QByteArray original = Read_Bytes(path);
+    const QByteArray original = Read_File(path);
     QDomDocument parsed;
     QVERIFY(parsed.setContent(original, true));
     const int count = static_cast<int>(Elements_Of(parsed).size());
