@@ -757,6 +757,71 @@ TReportSection Unidentified_Section(const TGroupItemResult& result, bool is_vari
 }
 } // namespace
 
+// The walk that a report and an export share over the group at one length:
+// the variable results first (each sets its user variable), then the group
+// results (each sets its local variables); each identified result's items
+// become rows. What each step makes of it is the visitor's. False when the
+// group mixes linear and temperature items.
+template <typename TVisitor>
+bool TGroupCalculation::Walk_Group(const TStoreIndex& index, double length, TVisitor& visitor)
+{
+    for (std::size_t r = 0; r < variable_results.size(); ++r)
+    {
+        const TGroupItemResult& result = variable_results[r];
+        if (!result.identified)
+        {
+            Add_Unidentified(result, true);
+            visitor.Unidentified(result, true);
+            continue;
+        }
+        const TComponent& component = visitor.Component(index, result, true, r);
+        visitor.Begin_Section(component, result, true);
+        double value = 0.0;
+        const bool valid = Set_User_Variable(index, result, length, &value);
+        visitor.User_Variable(result, r, valid, value);
+        for (const TComponentItem& item : component.items)
+        {
+            if (result.component_item_name.isEmpty() || item.name == result.component_item_name)
+                visitor.Row(component, item, result, true);
+        }
+        visitor.End_Section(true);
+    }
+
+    TUnitClass unit_class;
+    for (std::size_t r = 0; r < group_results.size(); ++r)
+    {
+        const TGroupItemResult& result = group_results[r];
+        if (!result.identified)
+        {
+            Add_Unidentified(result, false);
+            visitor.Unidentified(result, false);
+            continue;
+        }
+        const TComponent& component = visitor.Component(index, result, false, r);
+        visitor.Begin_Section(component, result, false);
+        for (std::size_t v = 0; v < result.local_variables.size(); ++v)
+        {
+            const TVariable& variable = result.local_variables[v];
+            const double value = Local_Variable_Value(result, variable, length);
+            visitor.Local_Variable(result, r, v, value);
+            budget.Set_Variable(variable.name, value);
+        }
+        for (const TComponentItem& item : component.items)
+        {
+            if (!result.component_item_name.isEmpty() && item.name != result.component_item_name)
+                continue;
+            if (!unit_class.Accepts(item.expression_type))
+            {
+                Log({Mix_Message()});
+                return false;
+            }
+            visitor.Row(component, item, result, false);
+        }
+        visitor.End_Section(false);
+    }
+    return true;
+}
+
 bool TGroupCalculation::Generate_Report_Data(double length, std::vector<TReportSection>* sections)
 {
     STROVEL_REQUIRE(sections);
@@ -771,72 +836,73 @@ bool TGroupCalculation::Generate_Report_Data(double length, std::vector<TReportS
     Log({QStringLiteral("Reporting length"), Number(length, 3)});
     Log(Report_Header());
 
-    for (const TGroupItemResult& result : variable_results)
+    // Each result a section of rows, every step logged.
+    class TReportVisitor
     {
-        if (!result.identified)
+    public:
+        TReportVisitor(TGroupCalculation& owner, std::vector<TReportSection>& made, double at)
+            : calculation(owner), sections(made), length(at)
         {
-            Add_Unidentified(result, true);
-            sections->push_back(Unidentified_Section(result, true));
-            continue;
         }
-        const TComponent& component = index.Component(result.component_name);
-
-        TReportSection section = Start_Section(component, result, true);
-        Log({result.component_name});
-
-        const TVariable& variable = result.local_variables.front();
-        double value = 0.0;
-        section.variable_valid = Set_User_Variable(index, result, length, &value);
-        if (section.variable_valid)
-            Log({QString(), QStringLiteral("%1 = %2").arg(variable.name, Number(value, 6))});
-        else
-            Log({QStringLiteral("ERR:  Variable"), variable.name});
-
-        for (const TComponentItem& item : component.items)
+        const TComponent& Component(const TStoreIndex& store, const TGroupItemResult& result, bool,
+                                    std::size_t)
         {
-            if (result.component_item_name.isEmpty() || item.name == result.component_item_name)
-                section.rows.push_back(Build_Row(component, item, result.identifier, length));
+            return store.Component(result.component_name);
         }
-        sections->push_back(std::move(section));
-    }
+        void Unidentified(const TGroupItemResult& result, bool is_variable)
+        {
+            sections.push_back(Unidentified_Section(result, is_variable));
+        }
+        void Begin_Section(const TComponent& component, const TGroupItemResult& result,
+                           bool is_variable)
+        {
+            section = calculation.Start_Section(component, result, is_variable);
+            calculation.Log({result.component_name});
+        }
+        void User_Variable(const TGroupItemResult& result, std::size_t, bool valid, double value)
+        {
+            const TVariable& variable = result.local_variables.front();
+            section.variable_valid = valid;
+            if (valid)
+                calculation.Log(
+                    {QString(), QStringLiteral("%1 = %2").arg(variable.name, Number(value, 6))});
+            else
+                calculation.Log({QStringLiteral("ERR:  Variable"), variable.name});
+        }
+        void Local_Variable(const TGroupItemResult& result, std::size_t, std::size_t v,
+                            double value)
+        {
+            calculation.Log({QString(), QStringLiteral("%1 = %2").arg(
+                                            result.local_variables[v].name, Number(value, 6))});
+        }
+        void Row(const TComponent& component, const TComponentItem& item,
+                 const TGroupItemResult& result, bool)
+        {
+            section.rows.push_back(
+                calculation.Build_Row(component, item, result.identifier, length));
+        }
+        void End_Section(bool is_variable)
+        {
+            if (!is_variable)
+                calculation.Add_Invalid_Rows(section, length);
+            sections.push_back(std::move(section));
+            section = TReportSection();
+        }
 
-    TUnitClass unit_class;
-    for (const TGroupItemResult& result : group_results)
+    private:
+        TGroupCalculation& calculation;
+        std::vector<TReportSection>& sections;
+        double length;
+        TReportSection section;
+    };
+
+    TReportVisitor visitor(*this, *sections, length);
+    if (!Walk_Group(index, length, visitor))
     {
-        if (!result.identified)
-        {
-            Add_Unidentified(result, false);
-            sections->push_back(Unidentified_Section(result, false));
-            continue;
-        }
-        const TComponent& component = index.Component(result.component_name);
-
-        TReportSection section = Start_Section(component, result, false);
-        Log({result.component_name});
-
-        for (const TVariable& variable : result.local_variables)
-        {
-            const double value = Local_Variable_Value(result, variable, length);
-            budget.Set_Variable(variable.name, value);
-            Log({QString(), QStringLiteral("%1 = %2").arg(variable.name, Number(value, 6))});
-        }
-
-        for (const TComponentItem& item : component.items)
-        {
-            if (!result.component_item_name.isEmpty() && item.name != result.component_item_name)
-                continue;
-            if (!unit_class.Accepts(item.expression_type))
-            {
-                Log({Mix_Message()});
-                sections->clear();
-                problems.clear();
-                problem_keys.clear();
-                return false;
-            }
-            section.rows.push_back(Build_Row(component, item, result.identifier, length));
-        }
-        Add_Invalid_Rows(section, length);
-        sections->push_back(std::move(section));
+        sections->clear();
+        problems.clear();
+        problem_keys.clear();
+        return false;
     }
     return true;
 }
@@ -911,80 +977,72 @@ bool TGroupCalculation::Export_At(const TStoreIndex& index, const TExportPlan& p
 
     Log({});
     Log(Export_Header());
-    const QString length_text = Number(length, 3) % QLatin1String(" mm");
 
-    // Two items of one Individual component are two group entries with the
-    // same local variables; handing them over twice would give that variable
-    // two values at this length and shift every later column of its line.
-    std::vector<char> exported(static_cast<std::size_t>(plan.key_count), 0);
-    const auto export_once =
-        [&](int key, const QString& component_name, const QString& name, double value)
+    // Each row's value handed to the export data, with the variables the
+    // rows were valued with.
+    class TExportVisitor
     {
-        if (exported[static_cast<std::size_t>(key)])
-            return;
-        exported[static_cast<std::size_t>(key)] = 1;
-        data.Add_Export_Value(component_name, name, value);
+    public:
+        TExportVisitor(TGroupCalculation& owner, const TExportPlan& export_plan,
+                       TExportData& export_data, double at)
+            : calculation(owner), plan(export_plan), data(export_data), length(at),
+              length_text(Number(at, 3) % QLatin1String(" mm")),
+              exported(static_cast<std::size_t>(export_plan.key_count), 0)
+        {
+        }
+        const TComponent& Component(const TStoreIndex&, const TGroupItemResult&, bool is_variable,
+                                    std::size_t r)
+        {
+            return is_variable ? *plan.variable_components[r] : *plan.group_components[r];
+        }
+        void Unidentified(const TGroupItemResult&, bool) {}
+        void Begin_Section(const TComponent&, const TGroupItemResult&, bool) {}
+        void User_Variable(const TGroupItemResult& result, std::size_t r, bool valid, double value)
+        {
+            const TVariable& variable = result.local_variables.front();
+            if (valid)
+            {
+                Export_Once(plan.variable_keys[r], result.component_name, variable.name, value);
+                return;
+            }
+            calculation.Log({QStringLiteral("ERR:  Variable"), variable.name});
+            calculation.budget.Set_Variable(variable.name, 0.0);
+        }
+        void Local_Variable(const TGroupItemResult& result, std::size_t r, std::size_t v,
+                            double value)
+        {
+            Export_Once(plan.group_keys[r][v], result.component_name,
+                        result.local_variables[v].name, value);
+        }
+        void Row(const TComponent& component, const TComponentItem& item,
+                 const TGroupItemResult& result, bool is_variable)
+        {
+            calculation.Export_Row(component, item, result, is_variable, length, length_text, data);
+        }
+        void End_Section(bool) {}
+
+    private:
+        // Two items of one Individual component are two group entries with
+        // the same local variables; handing them over twice would give that
+        // variable two values at this length and shift every later column of
+        // its line.
+        void Export_Once(int key, const QString& component_name, const QString& name, double value)
+        {
+            char& done = exported[static_cast<std::size_t>(key)];
+            if (done)
+                return;
+            done = 1;
+            data.Add_Export_Value(component_name, name, value);
+        }
+
+        TGroupCalculation& calculation;
+        const TExportPlan& plan;
+        TExportData& data;
+        double length;
+        QString length_text;
+        std::vector<char> exported;
     };
 
-    for (std::size_t r = 0; r < variable_results.size(); ++r)
-    {
-        const TGroupItemResult& result = variable_results[r];
-        if (!result.identified)
-        {
-            Add_Unidentified(result, true);
-            continue;
-        }
-        const TComponent& component = *plan.variable_components[r];
-
-        const TVariable& variable = result.local_variables.front();
-        double value = 0.0;
-        if (Set_User_Variable(index, result, length, &value))
-        {
-            export_once(plan.variable_keys[r], result.component_name, variable.name, value);
-        }
-        else
-        {
-            Log({QStringLiteral("ERR:  Variable"), variable.name});
-            budget.Set_Variable(variable.name, 0.0);
-        }
-
-        for (const TComponentItem& item : component.items)
-        {
-            if (result.component_item_name.isEmpty() || item.name == result.component_item_name)
-                Export_Row(component, item, result, true, length, length_text, data);
-        }
-    }
-
-    TUnitClass unit_class;
-    for (std::size_t r = 0; r < group_results.size(); ++r)
-    {
-        const TGroupItemResult& result = group_results[r];
-        if (!result.identified)
-        {
-            Add_Unidentified(result, false);
-            continue;
-        }
-        const TComponent& component = *plan.group_components[r];
-
-        for (std::size_t v = 0; v < result.local_variables.size(); ++v)
-        {
-            const TVariable& variable = result.local_variables[v];
-            const double value = Local_Variable_Value(result, variable, length);
-            export_once(plan.group_keys[r][v], result.component_name, variable.name, value);
-            budget.Set_Variable(variable.name, value);
-        }
-
-        for (const TComponentItem& item : component.items)
-        {
-            if (!result.component_item_name.isEmpty() && item.name != result.component_item_name)
-                continue;
-            if (!unit_class.Accepts(item.expression_type))
-            {
-                Log({Mix_Message()});
-                return false;
-            }
-            Export_Row(component, item, result, false, length, length_text, data);
-        }
-    }
-    return true;
+    TExportVisitor visitor(*this, plan, data, length);
+    return Walk_Group(index, length, visitor);
 }

@@ -212,6 +212,8 @@ private:
                          const QString& identifier, double length) const;
     bool Export_At(const TStoreIndex& index, const TExportPlan& plan, double length,
                    TExportData& data);
+    template <typename TVisitor>
+    bool Walk_Group(const TStoreIndex& index, double length, TVisitor& visitor);
     // The texts of an item's row for the identifier; no value yet.
     static TReportRow Row_Texts(const TComponentItem& item, const QString& identifier);
     // The export form's log line of a row, when the sink shows such lines;
