@@ -27,17 +27,20 @@ bool Only_Number_Chars(const QString& text, int begin, int end)
 void Write_Value(TWrittenValue* written, double value)
 {
     const std::uint64_t bits = Value_Bits(value);
-    for (const TWrittenValue::TRecent& recent : written->recent)
+    if (const TRecentValues::TValues* recent_values = written->recent.Values())
     {
-        if (recent.used && recent.bits == bits)
+        for (const TRecentValue& recent : *recent_values)
         {
-            written->fresh = true;
-            written->kind = recent.kind;
-            written->plain_ok = recent.plain_ok;
-            written->plain = recent.plain;
-            written->text = recent.text;
-            written->signed_fresh = false;
-            return;
+            if (recent.used && recent.bits == bits)
+            {
+                written->fresh = true;
+                written->kind = recent.kind;
+                written->plain_ok = recent.plain_ok;
+                written->plain = recent.plain;
+                written->text = recent.text;
+                written->signed_fresh = false;
+                return;
+            }
         }
     }
 
@@ -67,8 +70,7 @@ void Write_Value(TWrittenValue* written, double value)
     }
     written->signed_fresh = false;
 
-    TWrittenValue::TRecent& recent =
-        written->recent[written->next_recent++ % written->recent.size()];
+    TRecentValue& recent = written->recent.Next();
     recent.bits = bits;
     recent.used = true;
     recent.kind = written->kind;

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 namespace Expression_Internal
 {
@@ -33,6 +34,56 @@ enum class TValueKind : unsigned char
     Other   // nan, inf: only the substituted text tells
 };
 
+// One value written before, with what it gave.
+struct TRecentValue
+{
+    std::uint64_t bits = 0;
+    bool used = false;
+    TValueKind kind = TValueKind::Other;
+    bool plain_ok = false;
+    double plain = 0.0;
+    QString text;
+};
+
+// The last values a variable was written with: the derived variables of a
+// group go back and forth between a handful of values from one item and one
+// length to the next (Lc through a dozen of them). Held apart from the slot,
+// which a new name moves along the list of variables; a copy is a copy.
+class TRecentValues
+{
+public:
+    static constexpr std::size_t Count = 16;
+    using TValues = std::array<TRecentValue, Count>;
+
+    TRecentValues() = default;
+    TRecentValues(const TRecentValues& other)
+        : values(other.values ? std::make_unique<TValues>(*other.values) : nullptr)
+    {
+    }
+    TRecentValues& operator=(const TRecentValues& other)
+    {
+        if (this != &other)
+            values = other.values ? std::make_unique<TValues>(*other.values) : nullptr;
+        return *this;
+    }
+    TRecentValues(TRecentValues&&) noexcept = default;
+    TRecentValues& operator=(TRecentValues&&) noexcept = default;
+
+    // null until a value was written
+    const TValues* Values() const { return values.get(); }
+    // the entry for the next value to be kept
+    TRecentValue& Next()
+    {
+        if (!values)
+            values = std::make_unique<TValues>();
+        return (*values)[next++ % Count];
+    }
+
+private:
+    std::unique_ptr<TValues> values;
+    unsigned int next = 0;
+};
+
 // A variable's value as written into the text, and what scanning it gives.
 struct TWrittenValue
 {
@@ -47,20 +98,7 @@ struct TWrittenValue
     double minus = 0.0; // the text after a leading '-'
     QString text;
 
-    // The last values written, with what they gave: the derived variables
-    // of a group go back and forth between a handful of values from one
-    // item and one length to the next (Lc through a dozen of them).
-    struct TRecent
-    {
-        std::uint64_t bits = 0;
-        bool used = false;
-        TValueKind kind = TValueKind::Other;
-        bool plain_ok = false;
-        double plain = 0.0;
-        QString text;
-    };
-    std::array<TRecent, 16> recent;
-    unsigned int next_recent = 0;
+    TRecentValues recent;
 };
 
 // Writes `value` into `written` (its text, "(text)" when negative, and what
