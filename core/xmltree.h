@@ -79,7 +79,7 @@ public:
     // Reads data as Read_Xml does. On failure returns false with error set
     // and leaves the tree as it was. An allocation failure throws
     // std::bad_alloc.
-    bool Read(const QByteArray& data, bool namespace_processing, TXmlReadError* error);
+    bool Read(const QByteArray& bytes, bool namespace_processing, TXmlReadError* error);
     void Clear();
 
 private:

@@ -55,8 +55,8 @@ bool operator==(const TEditLocation& a, const TEditLocation& b);
 class TBudgetCommand : public QUndoCommand
 {
 public:
-    TBudgetCommand(TBudgetUndoStack* stack, const QString& text, const TEditLocation& before,
-                   const TEditLocation& after);
+    TBudgetCommand(TBudgetUndoStack* owner, const QString& text,
+                   const TEditLocation& location_before, const TEditLocation& location_after);
     ~TBudgetCommand() override;
 
     void Insert_Component(int index, const TComponent& component);

@@ -52,9 +52,9 @@ public:
     // empty "Degrees of freedom" field is infinite, an empty "Reliability
     // (%)" field is 0 (none stated).
     double Degrees_Of_Freedom() const;
-    void Set_Degrees_Of_Freedom(double degrees_of_freedom);
+    void Set_Degrees_Of_Freedom(double value);
     double Reliability_Percent() const;
-    void Set_Reliability_Percent(double reliability_percent);
+    void Set_Reliability_Percent(double value);
     // why the last entry in either field was refused; empty once one is accepted
     QString Degrees_Of_Freedom_Error() const { return degrees_of_freedom_error; }
 

@@ -78,7 +78,7 @@ public:
     class TReport_Update
     {
     public:
-        explicit TReport_Update(TReportWidget* page);
+        explicit TReport_Update(TReportWidget* owner);
         ~TReport_Update();
         TReport_Update(const TReport_Update&) = delete;
         TReport_Update& operator=(const TReport_Update&) = delete;

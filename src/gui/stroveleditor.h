@@ -156,7 +156,7 @@ private:
     class TLog_Batch
     {
     public:
-        explicit TLog_Batch(TStrovelEditor* editor);
+        explicit TLog_Batch(TStrovelEditor* owner);
         ~TLog_Batch();
         TLog_Batch(const TLog_Batch&) = delete;
         TLog_Batch& operator=(const TLog_Batch&) = delete;

@@ -79,7 +79,7 @@ public:
     class TChange_Batch
     {
     public:
-        explicit TChange_Batch(TBudgetDocument* document);
+        explicit TChange_Batch(TBudgetDocument* owner);
         ~TChange_Batch();
         TChange_Batch(const TChange_Batch&) = delete;
         TChange_Batch& operator=(const TChange_Batch&) = delete;

@@ -142,12 +142,12 @@ TMonteCarloInput Report_Monte_Carlo_Input(const std::vector<TReportSection>& sec
                                           double probability, bool temperature);
 
 // Runs the draws on a thread of its own, so that a window stays with its user
-// meanwhile. `progressed` is called on the run's thread when the draws have
+// meanwhile. `callback` is called on the run's thread when the draws have
 // moved on (at most every 50 ms) and once when the run has finished.
 class TMonteCarloRun
 {
 public:
-    TMonteCarloRun(TMonteCarloInput input, std::function<void()> progressed);
+    TMonteCarloRun(TMonteCarloInput run_input, std::function<void()> callback);
     // Cancels the run and waits for its thread (at most one block per thread).
     ~TMonteCarloRun();
     TMonteCarloRun(const TMonteCarloRun&) = delete;

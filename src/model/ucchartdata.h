@@ -211,12 +211,12 @@ void Fit_Uc_Chart(TUcChartData* data);
 // every threads-th length of the range on a snapshot of its own, with the
 // same points, nu_eff, fit and message as the job run alone. The job is the
 // run's alone; what it has computed is read as a copy, the lengths done from
-// the start of the range. `progressed` is called on the run's thread, at most
+// the start of the range. `callback` is called on the run's thread, at most
 // every 100 ms and once at the end.
 class TUcChartRun
 {
 public:
-    TUcChartRun(std::unique_ptr<TUcChartJob> job, std::function<void()> progressed,
+    TUcChartRun(std::unique_ptr<TUcChartJob> chart_job, std::function<void()> callback,
                 int threads = Default_Threads());
     // The threads a chart uses by default: those of the machine, at most 8.
     static int Default_Threads();
