@@ -10,6 +10,28 @@ namespace
 
 using TWide = unsigned __int128;
 
+// 10^0 to 10^19, every power of ten a 64-bit integer holds.
+constexpr std::uint64_t powers_of_ten[20] = {1ull,
+                                             10ull,
+                                             100ull,
+                                             1000ull,
+                                             10000ull,
+                                             100000ull,
+                                             1000000ull,
+                                             10000000ull,
+                                             100000000ull,
+                                             1000000000ull,
+                                             10000000000ull,
+                                             100000000000ull,
+                                             1000000000000ull,
+                                             10000000000000ull,
+                                             100000000000000ull,
+                                             1000000000000000ull,
+                                             10000000000000000ull,
+                                             100000000000000000ull,
+                                             1000000000000000000ull,
+                                             10000000000000000000ull};
+
 // Qt writes the exact binary value rounded to the decimals, a value exactly
 // half-way rounded up. For value = m * 2^e (m an integer of 53 bits) that is
 // m * 10^decimals * 2^e rounded half up, which 128-bit integers hold exactly
@@ -20,24 +42,6 @@ bool Scaled_Digits(double value, int decimals, std::uint64_t* scaled)
     const auto mantissa = static_cast<std::uint64_t>(std::ldexp(std::frexp(value, &exponent), 53));
     exponent -= 53;
 
-    static const std::uint64_t powers_of_ten[18] = {1ull,
-                                                    10ull,
-                                                    100ull,
-                                                    1000ull,
-                                                    10000ull,
-                                                    100000ull,
-                                                    1000000ull,
-                                                    10000000ull,
-                                                    100000000ull,
-                                                    1000000000ull,
-                                                    10000000000ull,
-                                                    100000000000ull,
-                                                    1000000000000ull,
-                                                    10000000000000ull,
-                                                    100000000000000ull,
-                                                    1000000000000000ull,
-                                                    10000000000000000ull,
-                                                    100000000000000000ull};
     TWide wide = static_cast<TWide>(mantissa) * powers_of_ten[decimals];
     if (exponent >= 0)
     {
@@ -66,10 +70,6 @@ bool Scaled_Digits(double value, int decimals, std::uint64_t* scaled)
     return true;
 }
 
-const std::uint64_t small_powers_of_ten[10] = {1ull,         10ull,        100ull,     1000ull,
-                                               10000ull,     100000ull,    1000000ull, 10000000ull,
-                                               100000000ull, 1000000000ull};
-
 // For up to 9 decimals the product with the power of ten in doubles is
 // within half a unit in its last place of the exact one, so unless it falls
 // that close to a half its rounding is the exact one; the exact arithmetic
@@ -79,7 +79,7 @@ bool Quick_Scaled_Digits(double value, int decimals, std::uint64_t* scaled)
 {
     if (decimals > 9)
         return false;
-    const double product = value * static_cast<double>(small_powers_of_ten[decimals]);
+    const double product = value * static_cast<double>(powers_of_ten[decimals]);
     if (!(product < 4503599627370496.0)) // 2^52
         return false;
     // truncation is the floor here, and exact, as is the fraction below 2^52
@@ -99,31 +99,11 @@ bool Quick_Scaled_Digits(double value, int decimals, std::uint64_t* scaled)
 // The number of decimal digits of `value`, at least one.
 int Digit_Count(std::uint64_t value)
 {
-    static const std::uint64_t powers[20] = {1ull,
-                                             10ull,
-                                             100ull,
-                                             1000ull,
-                                             10000ull,
-                                             100000ull,
-                                             1000000ull,
-                                             10000000ull,
-                                             100000000ull,
-                                             1000000000ull,
-                                             10000000000ull,
-                                             100000000000ull,
-                                             1000000000000ull,
-                                             10000000000000ull,
-                                             100000000000000ull,
-                                             1000000000000000ull,
-                                             10000000000000000ull,
-                                             100000000000000000ull,
-                                             1000000000000000000ull,
-                                             10000000000000000000ull};
     // from the bit length (1233/4096 is just above log10(2)): the estimate is
     // the count less one, or one more less one when below that power of ten
     const int bits = 64 - __builtin_clzll(value | 1);
     const int estimate = (bits * 1233) >> 12;
-    return std::max(1, estimate + 1 - (value < powers[estimate] ? 1 : 0));
+    return std::max(1, estimate + 1 - (value < powers_of_ten[estimate] ? 1 : 0));
 }
 
 const char two_digits[] = "00010203040506070809"

@@ -79,64 +79,53 @@ void TBudgetCommand::Remove_Component(int index, const TComponent& component)
     steps.push_back(step);
 }
 
+template <typename TValue>
+void TBudgetCommand::Add_Replacement(TStep_Kind kind, int index, TValue TStep::*before_member,
+                                     TValue TStep::*after_member, const TValue& value_before,
+                                     const TValue& value_after)
+{
+    if (value_before == value_after)
+        return;
+    TStep step;
+    step.kind = kind;
+    step.index = index;
+    step.*before_member = value_before;
+    step.*after_member = value_after;
+    steps.push_back(step);
+}
+
 void TBudgetCommand::Replace_Component(int index, const TComponent& component_before,
                                        const TComponent& component_after)
 {
-    if (component_before == component_after)
-        return;
-    TStep step;
-    step.kind = STEP_REPLACE_COMPONENT;
-    step.index = index;
-    step.component_before = component_before;
-    step.component_after = component_after;
-    steps.push_back(step);
+    Add_Replacement(STEP_REPLACE_COMPONENT, index, &TStep::component_before,
+                    &TStep::component_after, component_before, component_after);
 }
 
 void TBudgetCommand::Replace_Variables(const std::vector<TVariable>& variables_before,
                                        const std::vector<TVariable>& variables_after)
 {
-    if (variables_before == variables_after)
-        return;
-    TStep step;
-    step.kind = STEP_VARIABLES;
-    step.variables_before = variables_before;
-    step.variables_after = variables_after;
-    steps.push_back(step);
+    Add_Replacement(STEP_VARIABLES, -1, &TStep::variables_before, &TStep::variables_after,
+                    variables_before, variables_after);
 }
 
 void TBudgetCommand::Replace_Groups(const std::vector<TReportGroup>& groups_before,
                                     const std::vector<TReportGroup>& groups_after)
 {
-    if (groups_before == groups_after)
-        return;
-    TStep step;
-    step.kind = STEP_GROUPS;
-    step.groups_before = groups_before;
-    step.groups_after = groups_after;
-    steps.push_back(step);
+    Add_Replacement(STEP_GROUPS, -1, &TStep::groups_before, &TStep::groups_after, groups_before,
+                    groups_after);
 }
 
 void TBudgetCommand::Replace_User_Input(const TUserInput& input_before,
                                         const TUserInput& input_after)
 {
-    if (input_before == input_after)
-        return;
-    TStep step;
-    step.kind = STEP_USER_INPUT;
-    step.input_before = input_before;
-    step.input_after = input_after;
-    steps.push_back(step);
+    Add_Replacement(STEP_USER_INPUT, -1, &TStep::input_before, &TStep::input_after, input_before,
+                    input_after);
 }
 
 void TBudgetCommand::Replace_Standard_Deviation(double deviation_before, double deviation_after)
 {
-    if (deviation_before == deviation_after)
-        return;
-    TStep step;
-    step.kind = STEP_STANDARD_DEVIATION;
-    step.deviation_before = deviation_before;
-    step.deviation_after = deviation_after;
-    steps.push_back(step);
+    Add_Replacement(STEP_STANDARD_DEVIATION, -1, &TStep::deviation_before, &TStep::deviation_after,
+                    deviation_before, deviation_after);
 }
 
 bool TBudgetCommand::Changes_Nothing() const

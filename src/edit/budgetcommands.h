@@ -110,6 +110,11 @@ private:
     };
 
     void Apply(const TStep& step, bool forward) const;
+    // A step that replaces one value by another, none when they are equal.
+    template <typename TValue>
+    void Add_Replacement(TStep_Kind kind, int index, TValue TStep::*before_member,
+                         TValue TStep::*after_member, const TValue& value_before,
+                         const TValue& value_after);
 
     TBudgetUndoStack* stack;
     TBudgetDocument* document;

@@ -24,13 +24,31 @@ QString Plural(int count, const QString& one, const QString& several)
     return count == 1 ? one : several;
 }
 
-// The component store's own rules (defaults, replacement lists) worked on a
-// copy of one component.
-TBudgetData Scratch_Store(const TComponent& component)
+// One component as stored, and as an edit by the store's own rules
+// (defaults, replacement lists) leaves it, worked on a copy.
+struct TComponentEdit
 {
+    int index = -1;
+    TComponent stored;
+    TComponent changed;
+};
+
+// False when the budget has no component of that name, or when `edit`
+// refuses; `edit` works on a store that holds only a copy of it.
+template <typename TEdit>
+bool Edit_Copy(const TBudget& budget, const QString& component_name, TEdit edit,
+               TComponentEdit* result)
+{
+    result->index = budget.Component_Index(component_name);
+    if (result->index < 0)
+        return false;
+    result->stored = budget.Component(result->index);
     TBudgetData scratch;
-    scratch.Append_Component(component);
-    return scratch;
+    scratch.Append_Component(result->stored);
+    if (!edit(scratch))
+        return false;
+    result->changed = scratch.Component(0);
+    return true;
 }
 } // namespace
 
@@ -86,18 +104,16 @@ bool TBudgetUndoStack::Add_Component(const QString& name, const TEditLocation& w
 bool TBudgetUndoStack::Add_Item(const QString& component_name, const QString& item_name,
                                 const TEditLocation& where)
 {
-    const TBudget& budget = document->Budget();
-    const int index = budget.Component_Index(component_name);
-    if (index < 0 || !Usable_Name(item_name))
-        return false;
-    const TComponent stored = budget.Component(index);
-    TBudgetData scratch = Scratch_Store(stored);
-    if (!scratch.Add_Item(component_name, item_name))
+    TComponentEdit edit;
+    if (!Usable_Name(item_name) ||
+        !Edit_Copy(
+            document->Budget(), component_name,
+            [&](TBudgetData& store) { return store.Add_Item(component_name, item_name); }, &edit))
         return false;
     TBudgetCommand* command =
         new TBudgetCommand(this, QStringLiteral("Add Item"), where,
                            TEditLocation::Components(component_name, item_name));
-    command->Replace_Component(index, stored, scratch.Component(0));
+    command->Replace_Component(edit.index, edit.stored, edit.changed);
     return Push(command);
 }
 
@@ -129,19 +145,21 @@ bool TBudgetUndoStack::Remove_Components(const QStringList& names, const TEditLo
 bool TBudgetUndoStack::Remove_Items(const QString& component_name, const QStringList& item_names,
                                     const TEditLocation& where)
 {
-    const TBudget& budget = document->Budget();
-    const int index = budget.Component_Index(component_name);
-    if (index < 0)
+    TComponentEdit edit;
+    if (!Edit_Copy(
+            document->Budget(), component_name,
+            [&](TBudgetData& store)
+            {
+                store.Remove_Items(component_name, item_names);
+                return true;
+            },
+            &edit))
         return false;
-    const TComponent stored = budget.Component(index);
-    TBudgetData scratch = Scratch_Store(stored);
-    scratch.Remove_Items(component_name, item_names);
-    const TComponent changed = scratch.Component(0);
-    const int removed = static_cast<int>(stored.items.size() - changed.items.size());
+    const int removed = static_cast<int>(edit.stored.items.size() - edit.changed.items.size());
     TBudgetCommand* command = new TBudgetCommand(
         this, Plural(removed, QStringLiteral("Remove Item"), QStringLiteral("Remove Items")), where,
         TEditLocation::No_Tree_Selection());
-    command->Replace_Component(index, stored, changed);
+    command->Replace_Component(edit.index, edit.stored, edit.changed);
     return Push(command);
 }
 
@@ -169,22 +187,21 @@ bool TBudgetUndoStack::Rename_Component(const QString& old_name, const QString& 
 bool TBudgetUndoStack::Rename_Item(const QString& component_name, const QString& old_name,
                                    const QString& new_name, const TEditLocation& where)
 {
-    const TBudget& budget = document->Budget();
-    const int index = budget.Component_Index(component_name);
-    if (index < 0 || !Usable_Name(new_name))
+    TComponentEdit edit;
+    if (!Usable_Name(new_name) ||
+        !Edit_Copy(
+            document->Budget(), component_name,
+            [&](TBudgetData& store)
+            { return store.Rename_Item(component_name, old_name, new_name); },
+            &edit))
         return false;
-    const TComponent stored = budget.Component(index);
-    TBudgetData scratch = Scratch_Store(stored);
-    if (!scratch.Rename_Item(component_name, old_name, new_name))
-        return false;
-    const TComponent renamed = scratch.Component(0);
 
     TEditLocation after = where;
     if (after.component == component_name && after.item == old_name)
         after.item = new_name;
     TBudgetCommand* command = new TBudgetCommand(this, QStringLiteral("Rename Item"), where, after);
-    Rename_References(command, index, renamed);
-    command->Replace_Component(index, stored, renamed);
+    Rename_References(command, edit.index, edit.changed);
+    command->Replace_Component(edit.index, edit.stored, edit.changed);
     return Push(command);
 }
 
@@ -234,54 +251,60 @@ void TBudgetUndoStack::Rename_References(TBudgetCommand* command, int index,
 bool TBudgetUndoStack::Add_Identifier(const QString& component_name, const QString& identifier_name,
                                       const TEditLocation& where)
 {
-    const TBudget& budget = document->Budget();
-    const int index = budget.Component_Index(component_name);
-    if (index < 0 || !Usable_Name(identifier_name))
-        return false;
-    const TComponent stored = budget.Component(index);
-    TBudgetData scratch = Scratch_Store(stored);
-    if (!scratch.Add_Instance(component_name, identifier_name))
+    TComponentEdit edit;
+    if (!Usable_Name(identifier_name) ||
+        !Edit_Copy(
+            document->Budget(), component_name,
+            [&](TBudgetData& store) { return store.Add_Instance(component_name, identifier_name); },
+            &edit))
         return false;
     TBudgetCommand* command =
         new TBudgetCommand(this, QStringLiteral("Add Identifier"), where, where);
-    command->Replace_Component(index, stored, scratch.Component(0));
+    command->Replace_Component(edit.index, edit.stored, edit.changed);
     return Push(command);
 }
 
 bool TBudgetUndoStack::Rename_Identifier(const QString& component_name, const QString& old_name,
                                          const QString& new_name, const TEditLocation& where)
 {
-    const TBudget& budget = document->Budget();
-    const int index = budget.Component_Index(component_name);
-    if (index < 0 || !Usable_Name(new_name) || new_name == old_name)
+    TComponentEdit edit;
+    if (!Usable_Name(new_name) || new_name == old_name ||
+        !Edit_Copy(
+            document->Budget(), component_name,
+            [&](TBudgetData& store)
+            {
+                if (store.Instance_Index(0, old_name) < 0 || store.Instance_Index(0, new_name) >= 0)
+                    return false;
+                store.Rename_Instance(component_name, old_name, new_name);
+                return true;
+            },
+            &edit))
         return false;
-    if (budget.Instance_Index(index, old_name) < 0 || budget.Instance_Index(index, new_name) >= 0)
-        return false;
-    const TComponent stored = budget.Component(index);
-    TBudgetData scratch = Scratch_Store(stored);
-    scratch.Rename_Instance(component_name, old_name, new_name);
 
     TEditLocation after = where;
     if (after.component == component_name && after.identifier == old_name)
         after.identifier = new_name;
     TBudgetCommand* command =
         new TBudgetCommand(this, QStringLiteral("Rename Identifier"), where, after);
-    command->Replace_Component(index, stored, scratch.Component(0));
+    command->Replace_Component(edit.index, edit.stored, edit.changed);
     return Push(command);
 }
 
 bool TBudgetUndoStack::Remove_Identifiers(const QString& component_name, const QStringList& names,
                                           const TEditLocation& where)
 {
-    const TBudget& budget = document->Budget();
-    const int index = budget.Component_Index(component_name);
-    if (index < 0)
+    TComponentEdit edit;
+    if (!Edit_Copy(
+            document->Budget(), component_name,
+            [&](TBudgetData& store)
+            {
+                store.Remove_Instances(component_name, names);
+                return true;
+            },
+            &edit))
         return false;
-    const TComponent stored = budget.Component(index);
-    TBudgetData scratch = Scratch_Store(stored);
-    scratch.Remove_Instances(component_name, names);
-    const TComponent changed = scratch.Component(0);
-    const int removed = static_cast<int>(stored.instances.size() - changed.instances.size());
+    const int removed =
+        static_cast<int>(edit.stored.instances.size() - edit.changed.instances.size());
 
     TEditLocation after = where;
     if (after.component == component_name && names.contains(after.identifier))
@@ -290,7 +313,7 @@ bool TBudgetUndoStack::Remove_Identifiers(const QString& component_name, const Q
         this,
         Plural(removed, QStringLiteral("Remove Identifier"), QStringLiteral("Remove Identifiers")),
         where, after);
-    command->Replace_Component(index, stored, changed);
+    command->Replace_Component(edit.index, edit.stored, edit.changed);
     return Push(command);
 }
 

@@ -810,29 +810,13 @@ void TMonteCarloRun::Run()
     {
         const std::lock_guard<std::mutex> lock(mutex);
         result = std::move(run_result);
-        finished = true;
     }
-    // The note of the end goes out before Wait returns, so that a caller
-    // that waits and then drops the run still hears of the end.
-    if (!cancelled && progressed)
-        progressed();
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        ended = true;
-    }
-    done.notify_all();
-}
-
-bool TMonteCarloRun::Finished() const
-{
-    const std::lock_guard<std::mutex> lock(mutex);
-    return finished;
-}
-
-void TMonteCarloRun::Wait()
-{
-    std::unique_lock<std::mutex> lock(mutex);
-    done.wait(lock, [this]() { return ended; });
+    completion.End(
+        [this]()
+        {
+            if (!cancelled && progressed)
+                progressed();
+        });
 }
 
 TMonteCarloResult TMonteCarloRun::Result() const

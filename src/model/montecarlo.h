@@ -2,12 +2,12 @@
 #define STROVEL_MONTECARLO_H
 
 #include "coverage.h"
+#include "runcompletion.h"
 #include "vector2.h"
 
 #include <QString>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -154,9 +154,9 @@ public:
     TMonteCarloRun& operator=(const TMonteCarloRun&) = delete;
 
     void Cancel() { cancelled = true; }
-    bool Finished() const;
+    bool Finished() const { return completion.Finished(); }
     // Returns when the run has finished and has given its last note.
-    void Wait();
+    void Wait() { completion.Wait(); }
     std::uint64_t Draws_Done() const { return draws_done.load(); }
     std::uint64_t Draws_Planned() const { return draws_planned.load(); }
     // The result once finished; MONTE_CARLO_CANCELLED after Cancel.
@@ -170,11 +170,9 @@ private:
     std::atomic<bool> cancelled{false};
     std::atomic<std::uint64_t> draws_done{0};
     std::atomic<std::uint64_t> draws_planned{0};
-    mutable std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false; // the result is there
-    bool ended = false;    // and the note of the end has been given
+    mutable std::mutex mutex; // over the result
     TMonteCarloResult result;
+    TRunCompletion completion;
     std::thread thread;
 };
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
 
 namespace
@@ -512,10 +513,19 @@ TUcChartRun::~TUcChartRun()
 void TUcChartRun::Run()
 {
     if (thread_count > 1)
-    {
         Run_Lanes();
-        return;
-    }
+    else
+        Run_Alone();
+    completion.End(
+        [this]()
+        {
+            if (!cancelled && progressed)
+                progressed();
+        });
+}
+
+void TUcChartRun::Run_Alone()
+{
     using clock = std::chrono::steady_clock;
     auto last_shown = clock::now();
     while (!cancelled && !job->Finished())
@@ -532,19 +542,6 @@ void TUcChartRun::Run()
                 progressed();
         }
     }
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        finished = true;
-    }
-    // The note of the end goes out before Wait returns, so that a caller
-    // that waits and then drops the run still hears of the end.
-    if (!cancelled && progressed)
-        progressed();
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        ended = true;
-    }
-    done.notify_all();
 }
 
 void TUcChartRun::Run_Lanes()
@@ -629,17 +626,6 @@ void TUcChartRun::Run_Lanes()
         const std::lock_guard<std::mutex> data_lock(mutex);
         latest = std::move(merged);
     }
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        finished = true;
-    }
-    if (!cancelled && progressed)
-        progressed();
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        ended = true;
-    }
-    done.notify_all();
 }
 
 TUcChartData TUcChartRun::Merged_Lanes(const TUcChartData& base)
@@ -705,18 +691,6 @@ TUcChartData TUcChartRun::Merged_Lanes(const TUcChartData& base)
         Fit_Uc_Chart(&merged);
     }
     return merged;
-}
-
-bool TUcChartRun::Finished() const
-{
-    const std::lock_guard<std::mutex> lock(mutex);
-    return finished;
-}
-
-void TUcChartRun::Wait()
-{
-    std::unique_lock<std::mutex> lock(mutex);
-    done.wait(lock, [this]() { return ended; });
 }
 
 TUcChartData TUcChartRun::Latest() const

@@ -5,6 +5,7 @@
 #include "exportdata.h"
 #include "groupcalculation.h"
 #include "reportrecords.h"
+#include "runcompletion.h"
 #include "strovel.h"
 #include "vector2.h"
 
@@ -12,7 +13,6 @@
 #include <QString>
 
 #include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -225,14 +225,15 @@ public:
     TUcChartRun(const TUcChartRun&) = delete;
     TUcChartRun& operator=(const TUcChartRun&) = delete;
 
-    bool Finished() const;
+    bool Finished() const { return completion.Finished(); }
     // Waits until the job is done and its last note has been given.
-    void Wait();
+    void Wait() { completion.Wait(); }
     // The chart as far as it is computed.
     TUcChartData Latest() const;
 
 private:
     void Run();
+    void Run_Alone();
     void Run_Lanes();
     // The lanes' points put together in the order of the range, up to the
     // first length that is not done or that failed; `base` is the job's data
@@ -246,11 +247,9 @@ private:
     std::unique_ptr<std::mutex[]> lane_mutexes;
     std::function<void()> progressed;
     std::atomic<bool> cancelled{false};
-    mutable std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false; // the job is done
-    bool ended = false;    // and the note of the end has been given
+    mutable std::mutex mutex; // over latest
     TUcChartData latest;
+    TRunCompletion completion;
     std::thread thread;
 };
 

@@ -3,6 +3,7 @@
 
 #include "componentitemwidget.h"
 #include "componentwidget.h"
+#include "guitestsupport.h"
 #include "precondition.h"
 #include "reportgroupwidget.h"
 #include "reportwidget.h"
@@ -139,26 +140,7 @@ void TestWindowTree::cleanup()
 
 QTreeWidgetItem* TestWindowTree::Node(const QString& component, const QString& item) const
 {
-    QTreeWidget* tree = Tree();
-    if (!tree || tree->topLevelItemCount() != 1)
-        return nullptr;
-    QTreeWidgetItem* root = tree->topLevelItem(0);
-    if (component.isEmpty())
-        return root;
-    for (int c = 0; c < root->childCount(); ++c)
-    {
-        QTreeWidgetItem* component_node = root->child(c);
-        if (component_node->text(0) != component)
-            continue;
-        if (item.isEmpty())
-            return component_node;
-        for (int i = 0; i < component_node->childCount(); ++i)
-        {
-            if (component_node->child(i)->text(0) == item)
-                return component_node->child(i);
-        }
-    }
-    return nullptr;
+    return TestSupport::Budget_Tree_Node(Tree(), component, item);
 }
 
 void TestWindowTree::Select(const QString& component, const QString& item)

@@ -7,6 +7,7 @@
 #include "budgetundostack.h"
 #include "componentwidget.h"
 #include "coverage.h"
+#include "guitestsupport.h"
 #include "optioneditor.h"
 #include "precondition.h"
 #include "reportgroupwidget.h"
@@ -190,26 +191,7 @@ void TestWindowUndo::Open_Fixture()
 
 QTreeWidgetItem* TestWindowUndo::Node(const QString& component, const QString& item) const
 {
-    QTreeWidget* tree = Tree();
-    if (tree->topLevelItemCount() != 1)
-        return nullptr;
-    QTreeWidgetItem* root = tree->topLevelItem(0);
-    if (component.isEmpty())
-        return root;
-    for (int c = 0; c < root->childCount(); ++c)
-    {
-        QTreeWidgetItem* component_node = root->child(c);
-        if (component_node->text(0) != component)
-            continue;
-        if (item.isEmpty())
-            return component_node;
-        for (int i = 0; i < component_node->childCount(); ++i)
-        {
-            if (component_node->child(i)->text(0) == item)
-                return component_node->child(i);
-        }
-    }
-    return nullptr;
+    return TestSupport::Budget_Tree_Node(Tree(), component, item);
 }
 
 void TestWindowUndo::Select(const QString& component, const QString& item)

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
+#include <QTreeWidget>
 
 namespace TestSupport
 {
@@ -53,6 +54,30 @@ QComboBox* Open_Identifier_Editor(TOptionEditorWidget* tree, int row)
     {
         if (combo->isVisible())
             return combo;
+    }
+    return nullptr;
+}
+
+QTreeWidgetItem* Budget_Tree_Node(const QTreeWidget* tree, const QString& component,
+                                  const QString& item)
+{
+    if (!tree || tree->topLevelItemCount() != 1)
+        return nullptr;
+    QTreeWidgetItem* root = tree->topLevelItem(0);
+    if (component.isEmpty())
+        return root;
+    for (int c = 0; c < root->childCount(); ++c)
+    {
+        QTreeWidgetItem* component_node = root->child(c);
+        if (component_node->text(0) != component)
+            continue;
+        if (item.isEmpty())
+            return component_node;
+        for (int i = 0; i < component_node->childCount(); ++i)
+        {
+            if (component_node->child(i)->text(0) == item)
+                return component_node->child(i);
+        }
     }
     return nullptr;
 }

@@ -8,6 +8,8 @@
 
 class QComboBox;
 class QLineEdit;
+class QTreeWidget;
+class QTreeWidgetItem;
 class QWidget;
 class TOptionEditorWidget;
 
@@ -27,6 +29,11 @@ bool Pick_Entry(QComboBox* chooser, int index);
 // Opens the identifier chooser (column 1) of the report tree's row; null when
 // no editor opened.
 QComboBox* Open_Identifier_Editor(TOptionEditorWidget* tree, int row);
+
+// The budget tree's node of the component (and of its item when `item` is
+// not empty), the root for no component; null when there is none.
+QTreeWidgetItem* Budget_Tree_Node(const QTreeWidget* tree, const QString& component,
+                                  const QString& item);
 
 } // namespace TestSupport
 
