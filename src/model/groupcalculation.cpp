@@ -952,17 +952,28 @@ bool TGroupCalculation::Generate_Export_Data(double length, TExportData& data)
 bool TGroupCalculation::Generate_Export(const std::vector<double>& lengths, TExportData& data)
 {
     data.Clear_Export();
-    problems.clear();
-    problem_keys.clear();
-    TStoreIndex index;
-    Build_Index(&index);
-    const TExportPlan plan = Plan_Export(index);
+    Begin_Export();
     for (const double length : lengths)
     {
-        if (!Export_At(index, plan, length, data))
+        if (!Export_Length(length, data))
             return false;
     }
     return true;
+}
+
+void TGroupCalculation::Begin_Export()
+{
+    problems.clear();
+    problem_keys.clear();
+    Build_Index(&export_index);
+    export_plan = Plan_Export(export_index);
+    export_begun = true;
+}
+
+bool TGroupCalculation::Export_Length(double length, TExportData& data)
+{
+    STROVEL_REQUIRE(export_begun);
+    return Export_At(export_index, export_plan, length, data);
 }
 
 bool TGroupCalculation::Export_At(const TStoreIndex& index, const TExportPlan& plan, double length,

@@ -142,6 +142,13 @@ public:
     // not stop it: each is named with the first length where it was found.
     bool Generate_Export(const std::vector<double>& lengths, TExportData& data);
 
+    // An export whose lengths come one at a time (the chart's): Begin_Export
+    // clears `problems` and works out once what every length looks up the
+    // same way; Export_Length then does what Generate_Export_Data does, for
+    // as long as the budget and the results stay as they are.
+    void Begin_Export();
+    bool Export_Length(double length, TExportData& data);
+
     // Words that begin with a letter in an expression, in order, without
     // duplicates; the function words SQRT and SUMSQ are not names.
     static QStringList Names_In_Expression(const QString& expression);
@@ -236,6 +243,10 @@ private:
     QSet<QString> user_variable_names;
     // the problems already named, by kind and names
     QSet<QString> problem_keys;
+    // what Begin_Export worked out
+    TStoreIndex export_index;
+    TExportPlan export_plan;
+    bool export_begun = false;
 };
 
 #endif

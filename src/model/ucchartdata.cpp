@@ -412,7 +412,9 @@ void TUcChartJob::Step()
 {
     if (Finished())
         return;
-    if (!calculation.Generate_Export_Data(data.lengths[Next_Length_Index()], export_data))
+    if (next_length == 0)
+        calculation.Begin_Export();
+    if (!calculation.Export_Length(data.lengths[Next_Length_Index()], export_data))
     {
         data.points.clear();
         data.message =
