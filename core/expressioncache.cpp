@@ -122,6 +122,11 @@ TProgramCache& TProgramCache::operator=(const TProgramCache& other)
     lookup = other.lookup;
     lookup_id = other.lookup_id;
     upper_names = other.upper_names;
+    // they point into the other's tables
+    recent.clear();
+    recent_shift = 64;
+    recent_generation = 1;
+    Size_Recent();
 
     // the iterators and the current table point into this copy's own lists
     tables_by_size.clear();
@@ -160,6 +165,22 @@ void TProgramCache::Drop_Table(TTableIterator table)
     cached_bytes -= table->bytes;
     cached_programs -= static_cast<std::size_t>(table->programs.size());
     tables.erase(table);
+    Forget_Recent();
+}
+
+void TProgramCache::Size_Recent()
+{
+    // twice the programs kept, within 1024 and 65536 entries
+    std::size_t size = 1024;
+    while (size < 2 * cached_programs && size < (std::size_t{1} << 16))
+        size *= 2;
+    if (size <= recent.size())
+        return;
+    recent.assign(size, TRecent());
+    unsigned int bits = 0;
+    while ((std::size_t{1} << bits) < size)
+        ++bits;
+    recent_shift = 64 - bits;
 }
 
 void TProgramCache::Name_Added(const QString& upper, int place)
@@ -301,7 +322,11 @@ const TProgram& TProgramCache::Compile_Program(const QString& expression, TNameT
         cached_bytes += bytes;
         ++cached_programs;
         uncached->last_use = epoch;
-        return table->programs.emplace(expression, std::move(*uncached)).first->second;
+        TProgram& kept = table->programs.emplace(expression, std::move(*uncached)).first->second;
+        Size_Recent();
+        if (TRecent* entry = Recent_Entry(expression))
+            *entry = TRecent{expression, &kept, table->id, recent_generation};
+        return kept;
     }
     return *uncached;
 }
@@ -348,6 +373,7 @@ void TProgramCache::Trim(std::size_t bound)
         cached_bytes -= program_bytes;
         --cached_programs;
         program = current->programs.erase(program);
+        Forget_Recent();
     }
 }
 
@@ -374,6 +400,7 @@ void TProgramCache::Sweep()
             cached_bytes -= program_bytes;
             --cached_programs;
             program = table->programs.erase(program);
+            Forget_Recent();
         }
         table = next;
     }

@@ -115,10 +115,21 @@ public:
     {
         TNameTable& table = Names(slots);
         Count_Evaluation();
+        TRecent* recent_entry = Recent_Entry(expression);
+        if (recent_entry && recent_entry->generation == recent_generation &&
+            recent_entry->table_id == table.id &&
+            recent_entry->text.constData() == expression.constData() &&
+            recent_entry->text.size() == expression.size())
+        {
+            recent_entry->program->last_use = epoch;
+            return *recent_entry->program;
+        }
         const auto found = table.programs.find(expression);
         if (found == table.programs.end())
             return Compile_Program(expression, &table, uncached);
         found->second.last_use = epoch;
+        if (recent_entry && &table != &transient)
+            *recent_entry = TRecent{expression, &found->second, table.id, recent_generation};
         return found->second;
     }
 
@@ -127,6 +138,31 @@ public:
 
 private:
     using TTableIterator = std::list<TNameTable>::iterator;
+
+    // The programs found last, by the address of their text's characters.
+    // The items of a budget hand over the very strings they keep, so most
+    // look-ups end here, without hashing or comparing a text. An entry holds
+    // its text, so no other text can come to those characters while it is
+    // there (shared characters are never written in place).
+    struct TRecent
+    {
+        QString text;
+        TProgram* program = nullptr;
+        quint64 table_id = 0;
+        unsigned int generation = 0; // current while it is recent_generation
+    };
+    TRecent* Recent_Entry(const QString& expression)
+    {
+        if (recent.empty())
+            return nullptr;
+        const auto address = reinterpret_cast<std::uintptr_t>(expression.constData());
+        const std::size_t slot =
+            static_cast<std::size_t>((address >> 3) * 0x9E3779B97F4A7C15ull >> recent_shift);
+        return &recent[slot];
+    }
+    // Sized to the programs kept; forgotten whenever a program is dropped.
+    void Size_Recent();
+    void Forget_Recent() { ++recent_generation; }
     using TStep = QPair<QString, int>; // upper-cased name, its place in the list
 
     TNameTable& Names(const std::vector<TSlot>& slots)
@@ -203,6 +239,10 @@ private:
     // the lists quadratic in memory.
     QHash<QString, int> lookup;
     quint64 lookup_id = 0;
+
+    std::vector<TRecent> recent;
+    unsigned int recent_shift = 64;
+    unsigned int recent_generation = 1;
 
     // The upper-case names handed out before, so that the names of a list
     // set again after Clear_Variables share their text with the tables made
