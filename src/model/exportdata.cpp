@@ -318,6 +318,9 @@ void TExportData::Clear_Export()
     variable_index.clear();
     next_series = 0;
     next_variable = 0;
+    journal = TExportJournal();
+    journal_series = 0;
+    journal_variables = 0;
     // A cleared export must not be written with the text of the previous one.
     d_points.clear();
     definition_lines.clear();
@@ -375,13 +378,23 @@ void TExportData::Add_Export_Section(const TReportSection& section, double lengt
         series.degrees_of_freedom = row.degrees_of_freedom;
         series.identifier = section.identifier;
         series.is_variable = section.is_variable;
-        series.values.push_back(row.value);
-        series.lengths.push_back(length);
-        series_index[section.is_variable ? 1 : 0].insert(
-            TExportKey(section.component_name, row.name), d_series.size());
-        d_series.push_back(std::move(series));
-        next_series = d_series.size();
+        const std::size_t position = Add_Series(std::move(series));
+        d_series[position].values.push_back(row.value);
+        d_series[position].lengths.push_back(length);
+        Note(position, false, row.value, length);
     }
+}
+
+std::size_t TExportData::Add_Series(TExportSeries texts)
+{
+    const std::size_t position = d_series.size();
+    series_index[texts.is_variable ? 1 : 0].insert(TExportKey(texts.component_name, texts.name),
+                                                   position);
+    texts.values.clear();
+    texts.lengths.clear();
+    d_series.push_back(std::move(texts));
+    next_series = d_series.size();
+    return position;
 }
 
 bool TExportData::Add_Export_Row_Value(bool is_variable, const QString& component_name,
@@ -394,22 +407,28 @@ bool TExportData::Add_Export_Row_Value(bool is_variable, const QString& componen
     series.values.push_back(value);
     series.lengths.push_back(length);
     next_series = position + 1;
+    Note(position, false, value, length);
     return true;
 }
 
 void TExportData::Add_Export_Variable(const TExportVariable& variable)
 {
-    const std::size_t position = Find_Variable(variable.component_name, variable.name);
+    std::size_t position = Find_Variable(variable.component_name, variable.name);
     if (position < d_variables.size())
     {
         std::vector<double>& values = d_variables[position].values;
         values.insert(values.end(), variable.values.begin(), variable.values.end());
         next_variable = position + 1;
-        return;
     }
-    variable_index.insert(TExportKey(variable.component_name, variable.name), d_variables.size());
-    d_variables.push_back(variable);
-    next_variable = d_variables.size();
+    else
+    {
+        variable_index.insert(TExportKey(variable.component_name, variable.name),
+                              d_variables.size());
+        d_variables.push_back(variable);
+        next_variable = d_variables.size();
+    }
+    for (const double value : variable.values)
+        Note(position, true, value, 0.0);
 }
 
 void TExportData::Add_Export_Value(const QString& component_name, const QString& name, double value)
@@ -419,11 +438,93 @@ void TExportData::Add_Export_Value(const QString& component_name, const QString&
     {
         d_variables[position].values.push_back(value);
         next_variable = position + 1;
-        return;
     }
-    variable_index.insert(TExportKey(component_name, name), d_variables.size());
-    d_variables.push_back(TExportVariable{component_name, name, {value}});
-    next_variable = d_variables.size();
+    else
+    {
+        variable_index.insert(TExportKey(component_name, name), d_variables.size());
+        d_variables.push_back(TExportVariable{component_name, name, {value}});
+        next_variable = d_variables.size();
+    }
+    Note(position, true, value, 0.0);
+}
+
+void TExportData::Keep_Journal(bool on)
+{
+    journal_kept = on;
+    journal = TExportJournal();
+    journal_series = d_series.size();
+    journal_variables = d_variables.size();
+}
+
+TExportData::TExportJournal TExportData::Take_Journal()
+{
+    TExportJournal taken = std::move(journal);
+    journal = TExportJournal();
+    for (std::size_t i = journal_series; i < d_series.size(); ++i)
+        taken.new_series.push_back(d_series[i]);
+    for (std::size_t i = journal_variables; i < d_variables.size(); ++i)
+        taken.new_variables.push_back(d_variables[i]);
+    for (TExportSeries& series : taken.new_series)
+    {
+        series.values.clear();
+        series.lengths.clear();
+    }
+    for (TExportVariable& variable : taken.new_variables)
+        variable.values.clear();
+    // the values are the journals' now
+    for (TExportSeries& series : d_series)
+    {
+        series.values.clear();
+        series.lengths.clear();
+    }
+    for (TExportVariable& variable : d_variables)
+        variable.values.clear();
+    journal_series = d_series.size();
+    journal_variables = d_variables.size();
+    return taken;
+}
+
+void TExportData::Append_Journal(const TExportJournal& taken, TJournalCursor* cursor)
+{
+    STROVEL_REQUIRE(cursor);
+    STROVEL_REQUIRE(taken.values.size() == taken.entries.size() &&
+                    taken.lengths.size() == taken.entries.size());
+    // A series new to the data that noted it may be known here from another
+    // one; the rest are new here too, and are added in the order they came,
+    // which is the order their first values came in.
+    for (const TExportSeries& series : taken.new_series)
+    {
+        std::size_t here = Find_Series(series.is_variable, series.component_name, series.name);
+        if (here == d_series.size())
+            here = Add_Series(series);
+        cursor->series_here.push_back(here);
+    }
+    for (const TExportVariable& variable : taken.new_variables)
+    {
+        std::size_t here = Find_Variable(variable.component_name, variable.name);
+        if (here == d_variables.size())
+        {
+            variable_index.insert(TExportKey(variable.component_name, variable.name), here);
+            d_variables.push_back(variable);
+        }
+        cursor->variables_here.push_back(here);
+    }
+    for (std::size_t e = 0; e < taken.entries.size(); ++e)
+    {
+        const quint32 entry = taken.entries[e];
+        const std::size_t position = entry >> 1;
+        if (entry & 1u)
+        {
+            const std::size_t here = cursor->variables_here[position];
+            d_variables[here].values.push_back(taken.values[e]);
+            Note(here, true, taken.values[e], 0.0);
+            continue;
+        }
+        const std::size_t here = cursor->series_here[position];
+        d_series[here].values.push_back(taken.values[e]);
+        d_series[here].lengths.push_back(taken.lengths[e]);
+        Note(here, false, taken.values[e], taken.lengths[e]);
+    }
 }
 
 void TExportData::Calculate_Export_Uc()

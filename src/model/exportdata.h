@@ -84,6 +84,36 @@ public:
     // the device does not take all of them.
     bool Write_CSV(QIODevice* device, const QString& group_name);
 
+    // An export on several threads: each thread's calculation hands its
+    // lengths to export data of its own, which with a journal kept notes every
+    // value handed over, in order. Take_Journal gives what was handed over
+    // since the last take; Append_Journal hands that to this data as if it had
+    // been handed here. The data that keeps a journal keeps its series and
+    // variables for their names only: their values are in the journals.
+    struct TExportJournal
+    {
+        // the series and variables that first came with this journal, in
+        // their order, without values
+        std::vector<TExportSeries> new_series;
+        std::vector<TExportVariable> new_variables;
+        // per value: the position of its series (low bit 0) or variable (low
+        // bit 1) in the data that noted it, shifted left by one
+        std::vector<quint32> entries;
+        std::vector<double> values;
+        std::vector<double> lengths; // 0.0 for a variable's value
+    };
+    // The positions here of the series and variables of another data, as
+    // found by earlier journals of it; one per other data, starting empty.
+    struct TJournalCursor
+    {
+        std::vector<std::size_t> series_here;
+        std::vector<std::size_t> variables_here;
+    };
+    // Off by default; Clear_Export clears the journal and keeps the setting.
+    void Keep_Journal(bool on);
+    TExportJournal Take_Journal();
+    void Append_Journal(const TExportJournal& journal, TJournalCursor* cursor);
+
     const std::vector<TExportSeries>& Series() const { return d_series; }
     const std::vector<TExportVariable>& Variables() const { return d_variables; }
     const std::vector<TVector2>& Points() const { return d_points; }
@@ -106,6 +136,17 @@ private:
                             const QString& name) const;
     std::size_t Find_Variable(const QString& component_name, const QString& name) const;
 
+    // A new series with the texts of `texts` and no values; its position.
+    std::size_t Add_Series(TExportSeries texts);
+    void Note(std::size_t position, bool is_variable, double value, double length)
+    {
+        if (!journal_kept)
+            return;
+        journal.entries.push_back(static_cast<quint32>(position << 1) | (is_variable ? 1u : 0u));
+        journal.values.push_back(value);
+        journal.lengths.push_back(length);
+    }
+
     void Build_Definition_Lines();
     void Build_Variable_Lines();
     void Build_Data_Lines();
@@ -127,6 +168,11 @@ private:
     std::size_t next_series = 0;
     std::size_t next_variable = 0;
     std::vector<TVector2> d_points;
+    bool journal_kept = false;
+    TExportJournal journal;
+    // the series and variables there were at the last Take_Journal
+    std::size_t journal_series = 0;
+    std::size_t journal_variables = 0;
     QStringList definition_lines;
     QStringList variable_lines;
     QStringList data_lines;

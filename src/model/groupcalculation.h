@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class TExportData;
@@ -142,6 +143,19 @@ public:
     // not stop it: each is named with the first length where it was found.
     bool Generate_Export(const std::vector<double>& lengths, TExportData& data);
 
+    // Generate_Export on up to `threads` threads, each calculating every
+    // threads-th length on a copy of the budget, with the same data,
+    // problems, log lines (through this calculation's sink, in the same
+    // order) and result. The budget's own evaluator is left as it was.
+    bool Generate_Export(const std::vector<double>& lengths, TExportData& data, int threads);
+    // The threads a calculation spreads over by default: those of the
+    // machine, at most 8.
+    static int Default_Threads();
+    // The threads an export spreads over: at most 4. Each lane holds a copy
+    // of the budget with its compiled expressions; more lanes gain little on
+    // a large budget (its calculation waits on memory) and cost that copy.
+    static int Export_Threads();
+
     // An export whose lengths come one at a time (the chart's): Begin_Export
     // clears `problems` and works out once what every length looks up the
     // same way; Export_Length then does what Generate_Export_Data does, for
@@ -233,6 +247,8 @@ private:
                     const TGroupItemResult& result, bool is_variable, double length,
                     const QString& length_text, TExportData& data);
     void Log(const QStringList& columns) const;
+    // A calculation of this one's group on `copy`, a copy of its budget.
+    std::unique_ptr<TGroupCalculation> Lane(TBudget& copy, TLogSink log) const;
 
     TBudget& budget;
     TLogSink log_sink;

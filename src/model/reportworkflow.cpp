@@ -94,7 +94,8 @@ TExportResult TReportWorkflow::Export(const TReportRequest& request, TExportData
     result.length_count = static_cast<int>(lengths.size());
 
     calculation.Calculate_Group(Calculation_Input(request));
-    const bool complete = calculation.Generate_Export(lengths, *data);
+    const bool complete =
+        calculation.Generate_Export(lengths, *data, TGroupCalculation::Export_Threads());
     if (!complete)
     {
         // the calculation has logged the mix

@@ -503,7 +503,7 @@ TUcChartRun::TUcChartRun(std::unique_ptr<TUcChartJob> chart_job, std::function<v
 
 int TUcChartRun::Default_Threads()
 {
-    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    return TGroupCalculation::Default_Threads();
 }
 
 TUcChartRun::~TUcChartRun()
