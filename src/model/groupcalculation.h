@@ -143,8 +143,8 @@ public:
     // not stop it: each is named with the first length where it was found.
     bool Generate_Export(const std::vector<double>& lengths, TExportData& data);
 
-    // Generate_Export on up to `threads` threads, each calculating every
-    // threads-th length on a copy of the budget, with the same data,
+    // Generate_Export on up to `threads` threads, each calculating the next
+    // length not taken yet on a copy of the budget, with the same data,
     // problems, log lines (through this calculation's sink, in the same
     // order) and result. The budget's own evaluator is left as it was.
     bool Generate_Export(const std::vector<double>& lengths, TExportData& data, int threads);
@@ -152,8 +152,9 @@ public:
     // machine, at most 8.
     static int Default_Threads();
     // The threads an export spreads over: at most 4. Each lane holds a copy
-    // of the budget with its compiled expressions; more lanes gain little on
-    // a large budget (its calculation waits on memory) and cost that copy.
+    // of the budget and compiles the group's expressions for itself; more
+    // lanes gain less and less on a large budget (its calculation waits on
+    // memory) and each costs that copy.
     static int Export_Threads();
 
     // An export whose lengths come one at a time (the chart's): Begin_Export

@@ -1,10 +1,12 @@
-// The export of a group on several threads. Every lane calculates every n-th
-// length of the range with a calculation of its own on a copy of the budget,
-// into export data of its own that keeps a journal; this thread takes the
-// lengths in their order as they are done and replays each: its log lines
-// into the sink, its problems, its journal into the export data. What comes
-// out is what one calculation going through the lengths in order gives: a
-// length's rows, values and lines depend on nothing calculated at another.
+// The export of a group on several threads. Each lane takes the next length
+// not taken yet and calculates it with a calculation of its own on a copy of
+// the budget, into export data of its own that keeps a journal; this thread
+// takes the lengths in their order as they are done and replays each: its log
+// lines into the sink, its problems, its journal into the export data. What
+// comes out is what one calculation going through the lengths in order gives:
+// a length's rows, values and lines depend on nothing calculated at another,
+// and a lane meets its lengths in their order, so its journals name the
+// series and variables new to it in the order the export first meets them.
 
 #include "exportdata.h"
 #include "groupcalculation.h"
@@ -27,17 +29,11 @@ namespace
 // One length as a lane hands it over.
 struct TLaneLength
 {
+    std::size_t lane = 0;
     std::vector<QStringList> lines;
     std::vector<TCalculationProblem> problems; // new in the lane at this length
     TExportData::TExportJournal journal;
     bool complete = true; // false: the group mixes units
-};
-
-struct TLane
-{
-    std::mutex mutex;
-    std::vector<TLaneLength> done; // taken ones are left empty
-    bool stopped = false;          // hands over nothing more
 };
 
 } // namespace
@@ -65,33 +61,28 @@ std::unique_ptr<TGroupCalculation> TGroupCalculation::Lane(TBudget& copy, TLogSi
 bool TGroupCalculation::Generate_Export(const std::vector<double>& lengths, TExportData& data,
                                         int threads)
 {
-    // the first length is calculated here, the rest in the lanes
     const std::size_t lane_count =
-        lengths.empty()
-            ? 0
-            : std::min(static_cast<std::size_t>(std::max(threads, 1)), lengths.size() - 1);
+        std::min(static_cast<std::size_t>(std::max(threads, 1)), lengths.size());
     if (lane_count <= 1)
         return Generate_Export(lengths, data);
 
-    // The first length here: it compiles every expression of the group, and
-    // the lanes' copies of the budget then start with the programs made.
     data.Clear_Export();
-    Begin_Export();
-    if (!Export_Length(lengths.front(), data))
-        return false;
+    problems.clear();
+    problem_keys.clear();
 
-    std::vector<TLane> lanes(lane_count);
+    std::mutex mutex; // over done, ready and lanes_running
     std::condition_variable progressed;
-    // No lane goes past the first length that failed, nor past a length this
-    // thread no longer takes.
+    std::vector<TLaneLength> done(lengths.size());
+    std::vector<char> ready(lengths.size(), 0);
+    std::size_t lanes_running = lane_count;
+    std::atomic<std::size_t> next_length{0};
+    // No lane goes past the first length that failed.
     std::atomic<std::size_t> last_wanted{lengths.size() - 1};
-    const std::size_t first = 1; // the lanes' first length
     const TLogDetail detail = log_sink.Detail();
     const bool logged = static_cast<bool>(log_sink);
 
     const auto run_lane = [&](std::size_t k)
     {
-        TLane& lane = lanes[k];
         // the copies are made here, on the lane's own thread
         TBudget budget_copy(budget);
         std::vector<QStringList> lines;
@@ -103,10 +94,14 @@ bool TGroupCalculation::Generate_Export(const std::vector<double>& lengths, TExp
         TExportData lane_data;
         lane_data.Keep_Journal(true);
         calculation->Begin_Export();
-        for (std::size_t j = first + k; j < lengths.size() && j <= last_wanted; j += lane_count)
+        for (;;)
         {
+            const std::size_t j = next_length++;
+            if (j >= lengths.size() || j > last_wanted)
+                break;
             const std::size_t known = calculation->problems.size();
             TLaneLength length;
+            length.lane = k;
             length.complete = calculation->Export_Length(lengths[j], lane_data);
             length.lines = std::move(lines);
             lines.clear();
@@ -116,8 +111,9 @@ bool TGroupCalculation::Generate_Export(const std::vector<double>& lengths, TExp
             length.journal = lane_data.Take_Journal();
             const bool complete = length.complete;
             {
-                const std::lock_guard<std::mutex> lock(lane.mutex);
-                lane.done.push_back(std::move(length));
+                const std::lock_guard<std::mutex> lock(mutex);
+                done[j] = std::move(length);
+                ready[j] = 1;
             }
             progressed.notify_all();
             if (!complete)
@@ -130,8 +126,8 @@ bool TGroupCalculation::Generate_Export(const std::vector<double>& lengths, TExp
             }
         }
         {
-            const std::lock_guard<std::mutex> lock(lane.mutex);
-            lane.stopped = true;
+            const std::lock_guard<std::mutex> lock(mutex);
+            --lanes_running;
         }
         progressed.notify_all();
     };
@@ -143,35 +139,33 @@ bool TGroupCalculation::Generate_Export(const std::vector<double>& lengths, TExp
 
     std::vector<TExportData::TJournalCursor> cursors(lane_count);
     bool complete = true;
-    for (std::size_t j = first; j < lengths.size(); ++j)
+    for (std::size_t j = 0; j < lengths.size(); ++j)
     {
-        const std::size_t k = (j - first) % lane_count;
-        TLane& lane = lanes[k];
-        const std::size_t step = (j - first) / lane_count;
         TLaneLength length;
         {
-            std::unique_lock<std::mutex> lock(lane.mutex);
-            progressed.wait(lock, [&] { return lane.done.size() > step || lane.stopped; });
-            // a lane stops early only after a failure at a smaller length,
-            // where this loop has stopped already
-            STROVEL_REQUIRE(lane.done.size() > step);
-            length = std::move(lane.done[step]);
+            std::unique_lock<std::mutex> lock(mutex);
+            progressed.wait(lock, [&] { return ready[j] || lanes_running == 0; });
+            // Every length below the first failure is taken before it and
+            // done; this loop stops at the failure.
+            STROVEL_REQUIRE(ready[j]);
+            length = std::move(done[j]);
         }
         for (const QStringList& columns : length.lines)
             log_sink(columns);
         for (const TCalculationProblem& problem : length.problems)
             Add_Problem(problem);
-        data.Append_Journal(length.journal, &cursors[k]);
+        data.Append_Journal(length.journal, &cursors[length.lane]);
         if (!length.complete)
         {
             complete = false;
-            last_wanted = j;
             break;
         }
     }
     for (std::thread& worker : workers)
         worker.join();
 #if defined(__GLIBC__)
+    // The lanes' copies were freed on their threads; what their heaps hold
+    // free goes back to the system before the export text is built.
     malloc_trim(0);
 #endif
     return complete;
