@@ -4,6 +4,7 @@
 #include "interpolation.h"
 #include "precondition.h"
 #include "safefile.h"
+#include "threadcount.h"
 
 #include <QIODevice>
 
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace
@@ -601,40 +603,86 @@ void TExportData::Build_Variable_Lines()
     }
 }
 
-void TExportData::Build_Data_Lines()
+namespace
+{
+
+// One line of the data part: a text as it stands (an empty line, a section
+// title), or a head and the cells of a list of values.
+struct TDataLine
+{
+    enum TCells
+    {
+        CELLS_NONE,
+        CELLS_POSITION,
+        CELLS_VALUE,
+        CELLS_VARIABLE
+    };
+    QString head;
+    TCells cells = CELLS_NONE;
+    const std::vector<double>* values = nullptr;
+};
+
+// Writes the lines [begin, end) of `lines` into `full` and `display`.
+void Write_Data_Lines(const std::vector<TDataLine>& lines, std::size_t begin, std::size_t end,
+                      std::vector<QString>* full, std::vector<QString>* display)
 {
     TValueCells position_cells(3, [](double) { return 1; });
     TValueCells value_cells(9, Value_Display_Decimals);
     TValueCells variable_cells(9, Variable_Display_Decimals);
-    const auto append_line =
-        [this](const QString& head, TValueCells* cells, const std::vector<double>& values)
+    for (std::size_t i = begin; i < end; ++i)
     {
-        cells->Clear(values.size());
-        for (const double value : values)
+        const TDataLine& line = lines[i];
+        TValueCells* cells = nullptr;
+        switch (line.cells)
+        {
+        case TDataLine::CELLS_NONE:
+            (*full)[i] = line.head;
+            (*display)[i] = line.head;
+            continue;
+        case TDataLine::CELLS_POSITION:
+            cells = &position_cells;
+            break;
+        case TDataLine::CELLS_VALUE:
+            cells = &value_cells;
+            break;
+        case TDataLine::CELLS_VARIABLE:
+            cells = &variable_cells;
+            break;
+        }
+        cells->Clear(line.values->size());
+        for (const double value : *line.values)
             cells->Append(value);
-        data_lines.append(cells->Full_Line(head));
-        data_display_lines.append(cells->Display_Line(head));
-    };
+        (*full)[i] = cells->Full_Line(line.head);
+        (*display)[i] = cells->Display_Line(line.head);
+    }
+}
 
+// Below this many cells for each, more threads would cost more than they save.
+constexpr std::size_t cells_per_thread = 16384;
+
+} // namespace
+
+void TExportData::Build_Data_Lines()
+{
     // The variables of each component in their order, found once: a scan of
     // all of them for every component made large exports quadratic.
     QHash<QString, std::vector<std::size_t>> component_variables;
     for (std::size_t v = 0; v < d_variables.size(); ++v)
         component_variables[d_variables[v].component_name].push_back(v);
 
-    // the number of lines is known: room for all of them at once
-    int line_count = 4 + static_cast<int>(d_series.size());
-    for (std::size_t i = 0; i < d_series.size(); ++i)
+    std::vector<TDataLine> lines;
+    lines.reserve(4 + 3 * d_series.size() + d_variables.size());
+    std::size_t cell_count = 0;
+    const auto add = [&lines, &cell_count](QString head, TDataLine::TCells cells,
+                                           const std::vector<double>* values)
     {
-        if (i == 0 || d_series[i].component_name != d_series[i - 1].component_name)
-            line_count +=
-                2 + static_cast<int>(component_variables.value(d_series[i].component_name).size());
-    }
-    data_lines.reserve(data_lines.size() + line_count);
-    data_display_lines.reserve(data_display_lines.size() + line_count);
+        cell_count += values ? values->size() : 0;
+        lines.push_back(TDataLine{std::move(head), cells, values});
+    };
 
     if (!d_series.empty())
-        append_line(QStringLiteral(",,Position (mm)"), &position_cells, d_series.front().lengths);
+        add(QStringLiteral(",,Position (mm)"), TDataLine::CELLS_POSITION,
+            &d_series.front().lengths);
 
     const QString source_label = QStringLiteral(",Source");
     const QString next_label = QStringLiteral(",");
@@ -644,11 +692,8 @@ void TExportData::Build_Data_Lines()
         const TExportSeries& series = d_series[i];
         if (i == 0 || series.component_name != d_series[i - 1].component_name)
         {
-            const QString title = Section_Title(series);
-            data_lines.append(QString());
-            data_display_lines.append(QString());
-            data_lines.append(title);
-            data_display_lines.append(title);
+            add(QString(), TDataLine::CELLS_NONE, nullptr);
+            add(Section_Title(series), TDataLine::CELLS_NONE, nullptr);
 
             label = series.is_variable ? QStringLiteral(",Export Variables")
                                        : QStringLiteral(",Local Variables");
@@ -658,27 +703,65 @@ void TExportData::Build_Data_Lines()
                 for (const std::size_t v : *variables)
                 {
                     const TExportVariable& variable = d_variables[v];
-                    append_line(label % QLatin1Char(',') % Csv_Cell(variable.name), &variable_cells,
-                                variable.values);
+                    add(label % QLatin1Char(',') % Csv_Cell(variable.name),
+                        TDataLine::CELLS_VARIABLE, &variable.values);
                     label = next_label;
                 }
             }
             label = source_label;
         }
-
-        append_line(label % QLatin1Char(',') % Csv_Cell(series.name), &value_cells, series.values);
+        add(label % QLatin1Char(',') % Csv_Cell(series.name), TDataLine::CELLS_VALUE,
+            &series.values);
         label = next_label;
     }
 
-    data_lines.append(QString());
-    data_display_lines.append(QString());
-    data_lines.append(QStringLiteral("Uncertainty"));
-    data_display_lines.append(QStringLiteral("Uncertainty"));
     std::vector<double> combined;
     combined.reserve(d_points.size());
     for (const TVector2& point : d_points)
         combined.push_back(point.y);
-    append_line(QStringLiteral(",,Combined"), &value_cells, combined);
+    add(QString(), TDataLine::CELLS_NONE, nullptr);
+    add(QStringLiteral("Uncertainty"), TDataLine::CELLS_NONE, nullptr);
+    add(QStringLiteral(",,Combined"), TDataLine::CELLS_VALUE, &combined);
+
+    // Each line's text depends on its own values only: a large export writes
+    // its lines on several threads, each a stretch of them.
+    std::vector<QString> full(lines.size());
+    std::vector<QString> display(lines.size());
+    const std::size_t thread_count =
+        std::min<std::size_t>({static_cast<std::size_t>(Machine_Threads(4)),
+                               std::max<std::size_t>(cell_count / cells_per_thread, 1),
+                               std::max<std::size_t>(lines.size(), 1)});
+    if (thread_count <= 1)
+    {
+        Write_Data_Lines(lines, 0, lines.size(), &full, &display);
+    }
+    else
+    {
+        // stretches of about the same number of cells
+        std::vector<std::size_t> starts{0};
+        std::size_t cells_so_far = 0;
+        for (std::size_t i = 0; i < lines.size() && starts.size() < thread_count; ++i)
+        {
+            cells_so_far += lines[i].values ? lines[i].values->size() : 0;
+            if (cells_so_far * thread_count >= cell_count * starts.size())
+                starts.push_back(i + 1);
+        }
+        starts.push_back(lines.size());
+        std::vector<std::thread> writers;
+        for (std::size_t t = 0; t + 1 < starts.size(); ++t)
+            writers.emplace_back(Write_Data_Lines, std::cref(lines), starts[t], starts[t + 1],
+                                 &full, &display);
+        for (std::thread& writer : writers)
+            writer.join();
+    }
+
+    data_lines.reserve(data_lines.size() + static_cast<int>(lines.size()));
+    data_display_lines.reserve(data_display_lines.size() + static_cast<int>(lines.size()));
+    for (std::size_t i = 0; i < lines.size(); ++i)
+    {
+        data_lines.append(std::move(full[i]));
+        data_display_lines.append(std::move(display[i]));
+    }
 }
 
 void TExportData::Build_Fit_Lines()

@@ -11,6 +11,7 @@
 #include "exportdata.h"
 #include "groupcalculation.h"
 #include "precondition.h"
+#include "threadcount.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -40,12 +41,12 @@ struct TLaneLength
 
 int TGroupCalculation::Default_Threads()
 {
-    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    return Machine_Threads(8);
 }
 
 int TGroupCalculation::Export_Threads()
 {
-    return std::min(Default_Threads(), 4);
+    return Machine_Threads(4);
 }
 
 std::unique_ptr<TGroupCalculation> TGroupCalculation::Lane(TBudget& copy, TLogSink log) const

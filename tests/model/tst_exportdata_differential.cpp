@@ -298,6 +298,8 @@ void TestExportDataDifferential::generatedBudgets_data()
     QTest::newRow("40 x 5, distinct texts") << 40 << 5 << 2 << false << 0;
     QTest::newRow("25 x 8, 3 identifiers") << 25 << 8 << 3 << false << 0;
     QTest::newRow("40 x 5, thermometers") << 40 << 5 << 2 << false << 1;
+    // enough cells for the data lines to be written on several threads
+    QTest::newRow("200 x 5, distinct texts") << 200 << 5 << 2 << false << 0;
 }
 
 void TestExportDataDifferential::generatedBudgets()
