@@ -46,7 +46,7 @@ int TGroupCalculation::Default_Threads()
 
 int TGroupCalculation::Export_Threads()
 {
-    return Machine_Threads(4);
+    return Machine_Threads(6);
 }
 
 std::unique_ptr<TGroupCalculation> TGroupCalculation::Lane(TBudget& copy, TLogSink log) const
