@@ -1,11 +1,13 @@
 #include "xmltree.h"
 
 #include "precondition.h"
+#include "xmlsimple.h"
 
 #include <QHash>
 #include <QStringView>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -100,7 +102,9 @@ struct TXmlTreeData
 namespace
 {
 
-class TTreeBuilder : public TXmlBuilder
+// Builds the tree from either reader: the general one as a TXmlBuilder, the
+// one for simple documents as a TSimpleXmlSink.
+class TTreeBuilder : public TXmlBuilder, public TSimpleXmlSink
 {
 public:
     TTreeBuilder(TXmlTreeData& target, bool namespaces)
@@ -113,15 +117,17 @@ public:
         tree.document_type = reader.dtdName().toString();
     }
     void Start_Element(const QXmlStreamReader& reader) override;
+    void Start_Element(QStringView name, const TAttributes& attributes) override;
     void End_Element() override
     {
         if (!open.empty())
             open.pop_back();
     }
-    void Text(const QString& text) override
+    void Text(const QString& text) override { Text(QStringView(text)); }
+    void Text(QStringView text) override
     {
         if (TNode* node = Take_First(TFirst::Character_Data))
-            node->text = Append(QStringView(text));
+            node->text = Append(text);
     }
     void Cdata(const QStringRef& text) override
     {
@@ -150,7 +156,7 @@ private:
         tree.characters.append(text.data(), span.size);
         return span;
     }
-    int Name(const QStringRef& name);
+    int Name(QStringView name);
 
     struct TOpen
     {
@@ -162,6 +168,7 @@ private:
     TXmlTreeData& tree;
     const bool namespace_processing;
     std::vector<TOpen> open;
+    TAttributes attribute_views; // room kept from one element to the next
 };
 
 // The name the DOM gives a node: with namespace processing, one in a
@@ -172,10 +179,9 @@ template <typename TNode> QStringRef Dom_Name(const TNode& node, bool namespace_
                                                                   : node.qualifiedName();
 }
 
-int TTreeBuilder::Name(const QStringRef& name)
+int TTreeBuilder::Name(QStringView name)
 {
-    const QStringView view(name.constData(), name.size());
-    const auto found = tree.name_index.constFind(view);
+    const auto found = tree.name_index.constFind(name);
     if (found != tree.name_index.constEnd())
         return found.value();
     const int index = static_cast<int>(tree.names.size());
@@ -187,19 +193,31 @@ int TTreeBuilder::Name(const QStringRef& name)
 
 void TTreeBuilder::Start_Element(const QXmlStreamReader& reader)
 {
-    const int index = static_cast<int>(tree.elements.size());
-    TNode node;
-    node.name = Name(Dom_Name(reader, namespace_processing));
+    const QStringRef name = Dom_Name(reader, namespace_processing);
     const QXmlStreamAttributes attributes = reader.attributes();
-    node.first_attribute = static_cast<int>(tree.attributes.size());
-    node.attribute_count = attributes.size();
+    attribute_views.clear();
     for (const QXmlStreamAttribute& attribute : attributes)
     {
-        const QStringRef name = Dom_Name(attribute, namespace_processing);
+        const QStringRef attribute_name = Dom_Name(attribute, namespace_processing);
         const QStringRef value = attribute.value();
+        attribute_views.emplace_back(QStringView(attribute_name.constData(), attribute_name.size()),
+                                     QStringView(value.constData(), value.size()));
+    }
+    Start_Element(QStringView(name.constData(), name.size()), attribute_views);
+}
+
+void TTreeBuilder::Start_Element(QStringView name, const TAttributes& attributes)
+{
+    const int index = static_cast<int>(tree.elements.size());
+    TNode node;
+    node.name = Name(name);
+    node.first_attribute = static_cast<int>(tree.attributes.size());
+    node.attribute_count = static_cast<int>(attributes.size());
+    for (const auto& attribute : attributes)
+    {
         TAttribute stored;
-        stored.name = Append(QStringView(name.constData(), name.size()));
-        stored.value = Append(QStringView(value.constData(), value.size()));
+        stored.name = Append(attribute.first);
+        stored.value = Append(attribute.second);
         tree.attributes.push_back(stored);
     }
     if (!open.empty())
@@ -296,6 +314,23 @@ int TXmlTree::Element_Count() const
 
 bool TXmlTree::Read(const QByteArray& bytes, bool namespace_processing, TXmlReadError* error)
 {
+    return Read_Simple(bytes, namespace_processing) ||
+           Read_General(bytes, namespace_processing, error);
+}
+
+bool TXmlTree::Read_Simple(const QByteArray& bytes, bool namespace_processing)
+{
+    std::unique_ptr<TXmlTreeData> read(new TXmlTreeData);
+    TTreeBuilder builder(*read, namespace_processing);
+    if (!Read_Simple_Xml(bytes, &builder))
+        return false;
+    data = std::move(read);
+    return true;
+}
+
+bool TXmlTree::Read_General(const QByteArray& bytes, bool namespace_processing,
+                            TXmlReadError* error)
+{
     STROVEL_REQUIRE(error != nullptr);
     std::unique_ptr<TXmlTreeData> read(new TXmlTreeData);
     TTreeBuilder builder(*read, namespace_processing);
@@ -308,4 +343,29 @@ bool TXmlTree::Read(const QByteArray& bytes, bool namespace_processing, TXmlRead
 void TXmlTree::Clear()
 {
     data.reset();
+}
+
+bool TXmlTree::operator==(const TXmlTree& other) const
+{
+    if (!data || !other.data)
+        return !data == !other.data;
+    const TXmlTreeData& a = *data;
+    const TXmlTreeData& b = *other.data;
+    const auto same_span = [](const TSpan& x, const TSpan& y)
+    { return x.start == y.start && x.size == y.size; };
+    const auto same_node = [&](const TNode& x, const TNode& y)
+    {
+        return x.name == y.name && x.first_child == y.first_child &&
+               x.next_sibling == y.next_sibling && x.first_attribute == y.first_attribute &&
+               x.attribute_count == y.attribute_count && same_span(x.text, y.text) &&
+               x.first == y.first;
+    };
+    const auto same_attribute = [&](const TAttribute& x, const TAttribute& y)
+    { return same_span(x.name, y.name) && same_span(x.value, y.value); };
+    return a.names == b.names && a.characters == b.characters &&
+           a.document_type == b.document_type &&
+           std::equal(a.elements.begin(), a.elements.end(), b.elements.begin(), b.elements.end(),
+                      same_node) &&
+           std::equal(a.attributes.begin(), a.attributes.end(), b.attributes.begin(),
+                      b.attributes.end(), same_attribute);
 }

@@ -80,7 +80,17 @@ public:
     // and leaves the tree as it was. An allocation failure throws
     // std::bad_alloc.
     bool Read(const QByteArray& bytes, bool namespace_processing, TXmlReadError* error);
+    // The two ways Read takes: a simple document (as the program writes it,
+    // see xmlsimple.h) is read by a reader of its own, several times faster;
+    // false, with the tree as it was, for any other, which the general
+    // reader takes. Both give the same tree of a simple document.
+    bool Read_Simple(const QByteArray& bytes, bool namespace_processing);
+    bool Read_General(const QByteArray& bytes, bool namespace_processing, TXmlReadError* error);
     void Clear();
+
+    // The same elements, names, attributes and texts, stored alike.
+    bool operator==(const TXmlTree& other) const;
+    bool operator!=(const TXmlTree& other) const { return !(*this == other); }
 
 private:
     std::unique_ptr<TXmlTreeData> data;

@@ -2,11 +2,13 @@
 // loading a file uses. Any crash, sanitizer report, hang or unbounded memory
 // use is a fault; so is a failure that is not reported as a TXmlFileException
 // with an "ERR:  " message, a document that reads but does not read the same
-// way a second time, and one that the DOM reads otherwise than the tree that
-// loading uses (another message, other records).
+// way a second time, one that the DOM reads otherwise than the tree that
+// loading uses (another message, other records), and one that the reader of
+// simple documents takes into another tree than the general reader builds.
 
 #include "strovelfile.h"
 #include "xmlfile.h"
+#include "xmltree.h"
 
 #include <QByteArray>
 
@@ -77,6 +79,18 @@ bool Same_Texts(const TBudgetFileContent& a, const TBudgetFileContent& b)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 {
     const QByteArray data(reinterpret_cast<const char*>(bytes), static_cast<int>(size));
+
+    // The reader of simple documents takes only what the general one reads,
+    // into the same tree.
+    TXmlTree simple;
+    if (simple.Read_Simple(data, true))
+    {
+        TXmlTree general;
+        TXmlReadError error;
+        if (!general.Read_General(data, true, &error) || !(simple == general))
+            std::abort();
+    }
+
     TBudgetFileContent dom;
     int dom_version = 0;
     const QString dom_outcome = Read_Through_Dom(data, &dom, &dom_version);
