@@ -1,6 +1,7 @@
 #include "pdfwriter.h"
 
 #include "exportdata.h"
+#include "pdfcelltext.h"
 #include "precondition.h"
 #include "safefile.h"
 
@@ -53,9 +54,10 @@ bool Is_Title(const QStringList& cells)
 class TPdfReport
 {
 public:
-    TPdfReport(QPdfWriter& pdf, QPainter& pdf_painter, const QString& name)
-        : printer(pdf), painter(pdf_painter), group_name(name)
+    TPdfReport(QPdfWriter& pdf, QPainter& pdf_painter, const QString& name, TPdfText text_kind)
+        : printer(pdf), painter(pdf_painter), cell_text(pdf_painter), group_name(name)
     {
+        cell_text.Set_Prepared(text_kind == TPdfText::PREPARED);
         black_pen = QPen(QColor(0, 0, 0));
         grey_pen = QPen(QColor(164, 164, 164));
         normal_font = Make_Font(8, QFont::Normal);
@@ -78,7 +80,7 @@ public:
         top = y1 + 2 * margin;
         bottom = y2 - margin;
 
-        painter.setFont(normal_font);
+        cell_text.Use_Font(normal_font);
         painter.setPen(black_pen);
         line_height =
             painter.boundingRect(QRect(), Qt::AlignLeft, QStringLiteral("10000.0000j")).height();
@@ -100,7 +102,7 @@ public:
             const QStringList cells = Cells(line, 8);
             const bool title = Is_Title(cells);
             Begin_Table_Line();
-            painter.setFont(title || after_title ? bold_font : normal_font);
+            cell_text.Use_Font(title || after_title ? bold_font : normal_font);
             Draw_Cell(cells[0], 0, 3);
             Draw_Cell(cells[1], 1, 3);
             Draw_Cell(cells[2], 5, 3);
@@ -111,7 +113,7 @@ public:
             Draw_Cell(cells[7], 16, 3);
             if (title)
                 Draw_Title_Rule();
-            painter.setFont(normal_font);
+            cell_text.Use_Font(normal_font);
             after_title = title;
             Next_Row();
         }
@@ -159,7 +161,7 @@ public:
                 const bool title = Is_Title(cells);
                 Begin_Table_Line();
                 if (title)
-                    painter.setFont(bold_font);
+                    cell_text.Use_Font(bold_font);
                 Draw_Cell(cells[0], 0, 3);
                 Draw_Cell(cells[1], 1, 2);
                 Draw_Cell(cells[2], 3, 3);
@@ -167,7 +169,7 @@ public:
                     Draw_Cell(cells[first + k], 7 + k, 1, Qt::AlignCenter);
                 if (title)
                     Draw_Title_Rule();
-                painter.setFont(normal_font);
+                cell_text.Use_Font(normal_font);
                 Next_Row();
             }
             if (!more)
@@ -205,7 +207,7 @@ private:
             return;
         const QRect band(Column(column), top + 3 * line_height + row * line_height,
                          width_units * column_unit, line_height);
-        painter.drawText(band, static_cast<int>(alignment) | Qt::TextDontClip, text);
+        cell_text.Draw(band, alignment, text);
     }
 
     void Draw_Title_Rule()
@@ -220,10 +222,10 @@ private:
     void Draw_Part_Title(const QString& title)
     {
         Begin_Page_If_Asked();
-        painter.setFont(bold_font);
+        cell_text.Use_Font(bold_font);
         Draw_Cell(title, 0, 3);
         Draw_Title_Rule();
-        painter.setFont(normal_font);
+        cell_text.Use_Font(normal_font);
     }
 
     void Begin_Table_Line()
@@ -236,18 +238,17 @@ private:
     void Draw_Header()
     {
         header_pending = false;
-        painter.setFont(header_font);
-        painter.drawText(QRect(Column(0), top, 18 * column_unit, 2 * line_height),
-                         Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, header_title);
-        painter.setFont(footer_font);
+        cell_text.Use_Font(header_font);
+        cell_text.Draw(QRect(Column(0), top, 18 * column_unit, 2 * line_height),
+                       Qt::AlignLeft | Qt::AlignTop, header_title);
+        cell_text.Use_Font(footer_font);
         const int footer_top = bottom - line_height;
-        painter.drawText(QRect(Column(0), footer_top, 10 * column_unit, line_height),
-                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
-                         QString::fromLatin1(footer_text));
-        painter.drawText(QRect(Column(16), footer_top, 2 * column_unit, line_height),
-                         Qt::AlignRight | Qt::AlignVCenter | Qt::TextDontClip,
-                         QStringLiteral("Page %1").arg(page_number));
-        painter.setFont(normal_font);
+        cell_text.Draw(QRect(Column(0), footer_top, 10 * column_unit, line_height),
+                       Qt::AlignLeft | Qt::AlignVCenter, QString::fromLatin1(footer_text));
+        cell_text.Draw(QRect(Column(16), footer_top, 2 * column_unit, line_height),
+                       Qt::AlignRight | Qt::AlignVCenter,
+                       QStringLiteral("Page %1").arg(page_number));
+        cell_text.Use_Font(normal_font);
     }
 
     void Next_Row()
@@ -272,11 +273,12 @@ private:
             failed = true;
         ++page_number;
         header_pending = true;
-        painter.setFont(normal_font);
+        cell_text.Use_Font(normal_font);
     }
 
     QPdfWriter& printer;
     QPainter& painter;
+    TPdfCellText cell_text;
     QString group_name;
     QString header_title;
 
@@ -340,7 +342,7 @@ QStringList Split_Export_Line(const QString& line)
 }
 
 bool Render_PDF(const TExportData& data, const QString& group_name, QByteArray* pdf,
-                QString* reason)
+                QString* reason, TPdfText text_kind)
 {
     STROVEL_REQUIRE(pdf != nullptr);
     pdf->clear();
@@ -369,7 +371,7 @@ bool Render_PDF(const TExportData& data, const QString& group_name, QByteArray* 
     if (!painter.begin(&printer))
         return Fail(reason, QStringLiteral("the PDF document cannot be started"));
 
-    TPdfReport report(printer, painter, group_name);
+    TPdfReport report(printer, painter, group_name, text_kind);
     if (!report.Compute_Geometry())
     {
         painter.end();
