@@ -101,10 +101,11 @@ void TPdfCellText::Draw(const QRect& rect, Qt::Alignment alignment, const QStrin
         painter.drawText(rect, static_cast<int>(alignment) | Qt::TextDontClip, text);
         return;
     }
-    if (Assemble_Number(text))
+    int advance = 0;
+    if (Assemble_Number(text, &advance))
     {
         Draw_Run(rect, alignment, current->number_font, glyph_buffer.data(), x_buffer.data(),
-                 text.size(), x_buffer.back(), current->number_ascent, current->number_height);
+                 text.size(), advance, current->number_ascent, current->number_height);
         return;
     }
 
@@ -197,7 +198,7 @@ std::shared_ptr<const TPdfCellText::TRun> TPdfCellText::Lay_Out(const QString& t
     return run;
 }
 
-bool TPdfCellText::Assemble_Number(const QString& text)
+bool TPdfCellText::Assemble_Number(const QString& text, int* advance)
 {
     for (const QChar character : text)
         if (!Is_Number_Character(character.unicode()))
@@ -209,7 +210,7 @@ bool TPdfCellText::Assemble_Number(const QString& text)
 
     const std::size_t count = static_cast<std::size_t>(text.size());
     glyph_buffer.resize(count);
-    x_buffer.resize(count + 1);
+    x_buffer.resize(count);
     int x = 0;
     for (std::size_t i = 0; i < count; ++i)
     {
@@ -218,8 +219,7 @@ bool TPdfCellText::Assemble_Number(const QString& text)
         x_buffer[i] = x;
         x += current->number_advance[code];
     }
-    // the advance of the whole text, after the glyphs' positions
-    x_buffer[count] = x;
+    *advance = x;
     return true;
 }
 
@@ -267,13 +267,16 @@ void TPdfCellText::Check_Numbers(TFontTexts& texts)
     texts.numbers_usable = run->advance == x;
 }
 
-// Where drawText puts a line: its height and advance give the offsets in the
-// rectangle, in floating point as Qt computes them; the pen positions of the
-// glyphs are added to that point on Qt's grid.
+// Where drawText puts a line: its height and advance (without the ink that
+// reaches past it) give the offsets in the
+// rectangle, in floating point as Qt computes them; that point goes onto Qt's
+// grid as Qt puts it there (cut towards zero, which differs from rounding
+// down left of the origin) before the glyphs' pen positions are added.
 void TPdfCellText::Draw_Run(const QRect& rect, Qt::Alignment alignment, const QRawFont& font,
                             const quint32* glyphs, const int* x, int count, int advance, int ascent,
                             int height)
 {
+    ++prepared_count;
     const QRectF area(rect);
     qreal x_offset = 0.0;
     qreal y_offset = 0.0;
@@ -282,12 +285,13 @@ void TPdfCellText::Draw_Run(const QRect& rect, Qt::Alignment alignment, const QR
     if (alignment & Qt::AlignVCenter)
         y_offset = (area.height() - height / 64.0) / 2;
 
+    const int start = static_cast<int>((area.x() + x_offset) * 64.0);
+    const qreal baseline = (static_cast<int>((area.y() + y_offset) * 64.0) + ascent) / 64.0;
     position_buffer.resize(static_cast<std::size_t>(count));
-    const qreal baseline = ascent / 64.0;
     for (int i = 0; i < count; ++i)
-        position_buffer[static_cast<std::size_t>(i)] = QPointF(x[i] / 64.0, baseline);
+        position_buffer[static_cast<std::size_t>(i)] = QPointF((start + x[i]) / 64.0, baseline);
     if (glyph_run.rawFont() != font)
         glyph_run.setRawFont(font);
     glyph_run.setRawData(glyphs, position_buffer.data(), count);
-    painter.drawGlyphRun(QPointF(area.x() + x_offset, area.y() + y_offset), glyph_run);
+    painter.drawGlyphRun(QPointF(0.0, 0.0), glyph_run);
 }

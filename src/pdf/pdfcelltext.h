@@ -42,6 +42,9 @@ public:
     // As painter.drawText(rect, alignment | Qt::TextDontClip, text).
     void Draw(const QRect& rect, Qt::Alignment alignment, const QString& text);
 
+    // How many texts were drawn from prepared glyph runs.
+    int Prepared_Count() const { return prepared_count; }
+
 private:
     // A laid-out text: glyphs with their pen positions from the start of the
     // baseline, in 1/64 pixel as Qt keeps them.
@@ -70,7 +73,7 @@ private:
 
     bool Can_Prepare(Qt::Alignment alignment, const QString& text) const;
     std::shared_ptr<const TRun> Lay_Out(const QString& text) const;
-    bool Assemble_Number(const QString& text);
+    bool Assemble_Number(const QString& text, int* advance);
     void Check_Numbers(TFontTexts& texts);
     void Draw_Run(const QRect& rect, Qt::Alignment alignment, const QRawFont& font,
                   const quint32* glyphs, const int* x, int count, int advance, int ascent,
@@ -78,6 +81,7 @@ private:
 
     QPainter& painter;
     bool use_prepared = true;
+    int prepared_count = 0;
     std::vector<std::unique_ptr<TFontTexts>> fonts;
     TFontTexts* current = nullptr;
 

@@ -33,7 +33,8 @@ QStringList Cells(const QString& line, int minimum_count)
 {
     QStringList cells = Split_Export_Line(line);
     for (QString& cell : cells)
-        cell.remove(QLatin1Char('"'));
+        if (cell.contains(QLatin1Char('"')))
+            cell.remove(QLatin1Char('"'));
     while (cells.size() < minimum_count)
         cells.append(QString());
     return cells;
@@ -152,21 +153,20 @@ public:
             Break_Page();
             const int first = 11 * block + 3;
             bool more = false;
-            for (QStringList cells : split_lines)
+            for (const QStringList& cells : split_lines)
             {
                 if (cells.size() >= first + 12)
                     more = true;
-                while (cells.size() < first + 11)
-                    cells.append(QString());
                 const bool title = Is_Title(cells);
                 Begin_Table_Line();
                 if (title)
                     cell_text.Use_Font(bold_font);
-                Draw_Cell(cells[0], 0, 3);
-                Draw_Cell(cells[1], 1, 2);
-                Draw_Cell(cells[2], 3, 3);
+                // a line shorter than the block leaves its cells empty
+                Draw_Cell(cells.value(0), 0, 3);
+                Draw_Cell(cells.value(1), 1, 2);
+                Draw_Cell(cells.value(2), 3, 3);
                 for (int k = 0; k < 11; ++k)
-                    Draw_Cell(cells[first + k], 7 + k, 1, Qt::AlignCenter);
+                    Draw_Cell(cells.value(first + k), 7 + k, 1, Qt::AlignCenter);
                 if (title)
                     Draw_Title_Rule();
                 cell_text.Use_Font(normal_font);
@@ -319,25 +319,23 @@ QStringList Split_Export_Line(const QString& line)
     if (line.isEmpty())
         return cells;
 
-    QString cell;
     bool inside_quotes = false;
-    bool ended_on_separator = false;
-    for (const QChar character : line)
+    int start = 0;
+    const int length = line.size();
+    for (int i = 0; i < length; ++i)
     {
-        ended_on_separator = false;
+        const QChar character = line[i];
         if (character == QLatin1Char('"'))
             inside_quotes = !inside_quotes;
-        if (character == QLatin1Char(',') && !inside_quotes)
+        else if (character == QLatin1Char(',') && !inside_quotes)
         {
-            cells.append(cell);
-            cell.clear();
-            ended_on_separator = true;
-            continue;
+            cells.append(line.mid(start, i - start));
+            start = i + 1;
         }
-        cell.append(character);
     }
-    if (!ended_on_separator)
-        cells.append(cell);
+    // A separator at the very end opens no cell.
+    if (start < length)
+        cells.append(line.mid(start));
     return cells;
 }
 
