@@ -1,6 +1,7 @@
 #include "pdfwriter.h"
 
 #include "exportdata.h"
+#include "pdfcelltext.h"
 #include "precondition.h"
 #include "safefile.h"
 
@@ -32,7 +33,8 @@ QStringList Cells(const QString& line, int minimum_count)
 {
     QStringList cells = Split_Export_Line(line);
     for (QString& cell : cells)
-        cell.remove(QLatin1Char('"'));
+        if (cell.contains(QLatin1Char('"')))
+            cell.remove(QLatin1Char('"'));
     while (cells.size() < minimum_count)
         cells.append(QString());
     return cells;
@@ -53,9 +55,10 @@ bool Is_Title(const QStringList& cells)
 class TPdfReport
 {
 public:
-    TPdfReport(QPdfWriter& pdf, QPainter& pdf_painter, const QString& name)
-        : printer(pdf), painter(pdf_painter), group_name(name)
+    TPdfReport(QPdfWriter& pdf, QPainter& pdf_painter, const QString& name, TPdfText text_kind)
+        : printer(pdf), painter(pdf_painter), cell_text(pdf_painter), group_name(name)
     {
+        cell_text.Set_Prepared(text_kind == TPdfText::PREPARED);
         black_pen = QPen(QColor(0, 0, 0));
         grey_pen = QPen(QColor(164, 164, 164));
         normal_font = Make_Font(8, QFont::Normal);
@@ -78,7 +81,7 @@ public:
         top = y1 + 2 * margin;
         bottom = y2 - margin;
 
-        painter.setFont(normal_font);
+        cell_text.Use_Font(normal_font);
         painter.setPen(black_pen);
         line_height =
             painter.boundingRect(QRect(), Qt::AlignLeft, QStringLiteral("10000.0000j")).height();
@@ -100,7 +103,7 @@ public:
             const QStringList cells = Cells(line, 8);
             const bool title = Is_Title(cells);
             Begin_Table_Line();
-            painter.setFont(title || after_title ? bold_font : normal_font);
+            cell_text.Use_Font(title || after_title ? bold_font : normal_font);
             Draw_Cell(cells[0], 0, 3);
             Draw_Cell(cells[1], 1, 3);
             Draw_Cell(cells[2], 5, 3);
@@ -111,7 +114,7 @@ public:
             Draw_Cell(cells[7], 16, 3);
             if (title)
                 Draw_Title_Rule();
-            painter.setFont(normal_font);
+            cell_text.Use_Font(normal_font);
             after_title = title;
             Next_Row();
         }
@@ -150,24 +153,23 @@ public:
             Break_Page();
             const int first = 11 * block + 3;
             bool more = false;
-            for (QStringList cells : split_lines)
+            for (const QStringList& cells : split_lines)
             {
                 if (cells.size() >= first + 12)
                     more = true;
-                while (cells.size() < first + 11)
-                    cells.append(QString());
                 const bool title = Is_Title(cells);
                 Begin_Table_Line();
                 if (title)
-                    painter.setFont(bold_font);
-                Draw_Cell(cells[0], 0, 3);
-                Draw_Cell(cells[1], 1, 2);
-                Draw_Cell(cells[2], 3, 3);
+                    cell_text.Use_Font(bold_font);
+                // a line shorter than the block leaves its cells empty
+                Draw_Cell(cells.value(0), 0, 3);
+                Draw_Cell(cells.value(1), 1, 2);
+                Draw_Cell(cells.value(2), 3, 3);
                 for (int k = 0; k < 11; ++k)
-                    Draw_Cell(cells[first + k], 7 + k, 1, Qt::AlignCenter);
+                    Draw_Cell(cells.value(first + k), 7 + k, 1, Qt::AlignCenter);
                 if (title)
                     Draw_Title_Rule();
-                painter.setFont(normal_font);
+                cell_text.Use_Font(normal_font);
                 Next_Row();
             }
             if (!more)
@@ -205,7 +207,7 @@ private:
             return;
         const QRect band(Column(column), top + 3 * line_height + row * line_height,
                          width_units * column_unit, line_height);
-        painter.drawText(band, static_cast<int>(alignment) | Qt::TextDontClip, text);
+        cell_text.Draw(band, alignment, text);
     }
 
     void Draw_Title_Rule()
@@ -220,10 +222,10 @@ private:
     void Draw_Part_Title(const QString& title)
     {
         Begin_Page_If_Asked();
-        painter.setFont(bold_font);
+        cell_text.Use_Font(bold_font);
         Draw_Cell(title, 0, 3);
         Draw_Title_Rule();
-        painter.setFont(normal_font);
+        cell_text.Use_Font(normal_font);
     }
 
     void Begin_Table_Line()
@@ -236,18 +238,17 @@ private:
     void Draw_Header()
     {
         header_pending = false;
-        painter.setFont(header_font);
-        painter.drawText(QRect(Column(0), top, 18 * column_unit, 2 * line_height),
-                         Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, header_title);
-        painter.setFont(footer_font);
+        cell_text.Use_Font(header_font);
+        cell_text.Draw(QRect(Column(0), top, 18 * column_unit, 2 * line_height),
+                       Qt::AlignLeft | Qt::AlignTop, header_title);
+        cell_text.Use_Font(footer_font);
         const int footer_top = bottom - line_height;
-        painter.drawText(QRect(Column(0), footer_top, 10 * column_unit, line_height),
-                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
-                         QString::fromLatin1(footer_text));
-        painter.drawText(QRect(Column(16), footer_top, 2 * column_unit, line_height),
-                         Qt::AlignRight | Qt::AlignVCenter | Qt::TextDontClip,
-                         QStringLiteral("Page %1").arg(page_number));
-        painter.setFont(normal_font);
+        cell_text.Draw(QRect(Column(0), footer_top, 10 * column_unit, line_height),
+                       Qt::AlignLeft | Qt::AlignVCenter, QString::fromLatin1(footer_text));
+        cell_text.Draw(QRect(Column(16), footer_top, 2 * column_unit, line_height),
+                       Qt::AlignRight | Qt::AlignVCenter,
+                       QStringLiteral("Page %1").arg(page_number));
+        cell_text.Use_Font(normal_font);
     }
 
     void Next_Row()
@@ -272,11 +273,12 @@ private:
             failed = true;
         ++page_number;
         header_pending = true;
-        painter.setFont(normal_font);
+        cell_text.Use_Font(normal_font);
     }
 
     QPdfWriter& printer;
     QPainter& painter;
+    TPdfCellText cell_text;
     QString group_name;
     QString header_title;
 
@@ -317,30 +319,28 @@ QStringList Split_Export_Line(const QString& line)
     if (line.isEmpty())
         return cells;
 
-    QString cell;
     bool inside_quotes = false;
-    bool ended_on_separator = false;
-    for (const QChar character : line)
+    int start = 0;
+    const int length = line.size();
+    for (int i = 0; i < length; ++i)
     {
-        ended_on_separator = false;
+        const QChar character = line[i];
         if (character == QLatin1Char('"'))
             inside_quotes = !inside_quotes;
-        if (character == QLatin1Char(',') && !inside_quotes)
+        else if (character == QLatin1Char(',') && !inside_quotes)
         {
-            cells.append(cell);
-            cell.clear();
-            ended_on_separator = true;
-            continue;
+            cells.append(line.mid(start, i - start));
+            start = i + 1;
         }
-        cell.append(character);
     }
-    if (!ended_on_separator)
-        cells.append(cell);
+    // A separator at the very end opens no cell.
+    if (start < length)
+        cells.append(line.mid(start));
     return cells;
 }
 
 bool Render_PDF(const TExportData& data, const QString& group_name, QByteArray* pdf,
-                QString* reason)
+                QString* reason, TPdfText text_kind)
 {
     STROVEL_REQUIRE(pdf != nullptr);
     pdf->clear();
@@ -369,7 +369,7 @@ bool Render_PDF(const TExportData& data, const QString& group_name, QByteArray* 
     if (!painter.begin(&printer))
         return Fail(reason, QStringLiteral("the PDF document cannot be started"));
 
-    TPdfReport report(printer, painter, group_name);
+    TPdfReport report(printer, painter, group_name, text_kind);
     if (!report.Compute_Geometry())
     {
         painter.end();

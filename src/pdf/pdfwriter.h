@@ -13,12 +13,22 @@ class TExportData;
 // cells.
 QStringList Split_Export_Line(const QString& line);
 
+// How the texts of the report reach the page. PREPARED reuses the glyph runs
+// of texts met before and assembles numbers from their characters' glyphs;
+// LAID_OUT lays out every text through QPainter::drawText. Both put the same
+// glyphs at the same positions: the documents differ only in their dates.
+enum class TPdfText
+{
+    PREPARED,
+    LAID_OUT
+};
+
 // Draws the export text of the data (after Build_Export_Text) as a landscape
 // PDF report of the group, in memory, on the page the printer chooses by
 // default. False with the reason (without "ERR:  ") when no document can be
 // drawn; pdf is then empty.
 bool Render_PDF(const TExportData& data, const QString& group_name, QByteArray* pdf,
-                QString* reason);
+                QString* reason, TPdfText text_kind = TPdfText::PREPARED);
 
 // Renders the report and writes it through TSafeFile: the document replaces
 // file_name only when complete, keeping its mode and group; a symbolic link

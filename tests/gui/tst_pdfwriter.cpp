@@ -1,8 +1,12 @@
 #include "exportdata.h"
+#include "pdfcelltext.h"
 #include "pdfwriter.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -31,9 +35,10 @@ TReportRow Row(const QString& name, const QString& expression, double value)
 }
 
 // A group of one component Block with the given number of items over the
-// lengths 0, 10, 20, ... mm, with two global variables and a local one.
+// lengths 0, 10, 20, ... mm, with two global variables and a local one. The
+// first item grows by `growth` per mm.
 TExportData Make_Data(int items, int lengths, const QString& component = QStringLiteral("Block"),
-                      const QString& first_item = QStringLiteral("Flatness"))
+                      const QString& first_item = QStringLiteral("Flatness"), double growth = 1e-6)
 {
     TExportData data;
     for (int i = 0; i < lengths; ++i)
@@ -47,7 +52,7 @@ TExportData Make_Data(int items, int lengths, const QString& component = QString
         section.component_name = component;
         section.identifier = QStringLiteral("SN1");
         section.rows.push_back(
-            Row(first_item, QStringLiteral("Max(a, \"b\")"), 0.001 + 1e-6 * length));
+            Row(first_item, QStringLiteral("Max(a, \"b\")"), 0.001 + growth * length));
         for (int item = 1; item < items; ++item)
             section.rows.push_back(Row(QStringLiteral("Item %1").arg(item, 2, 10, QLatin1Char('0')),
                                        QStringLiteral("0.0001"), 0.0001));
@@ -124,6 +129,110 @@ QString Line_With(const QString& page, const QString& text)
     return QString();
 }
 
+// The document with its creation date blanked: two renderings of the same
+// report differ in nothing else.
+QByteArray Without_Date(QByteArray pdf)
+{
+    const QByteArray key("/CreationDate (");
+    const int start = pdf.indexOf(key);
+    const int end = start < 0 ? -1 : pdf.indexOf(')', start);
+    if (end > start)
+        for (int i = start + key.size(); i < end; ++i)
+            pdf[i] = 'X';
+    return pdf;
+}
+
+// Where two documents first differ, named by their streams (inflated) and
+// lines, so that a failure shows the glyph or position that moved.
+QString First_Difference(const QByteArray& a, const QByteArray& b)
+{
+    const auto streams = [](const QByteArray& pdf)
+    {
+        QList<QByteArray> found;
+        for (int at = pdf.indexOf("stream\n"); at >= 0; at = pdf.indexOf("stream\n", at))
+        {
+            at += 7;
+            const int end = pdf.indexOf("endstream", at);
+            if (end < 0)
+                break;
+            const QByteArray raw = pdf.mid(at, end - at);
+            if (!raw.startsWith('\x78'))
+            {
+                found.append(raw);
+                at = end;
+                continue;
+            }
+            // qUncompress wants the expected size in front; it grows beyond it
+            QByteArray sized(4, '\0');
+            sized[0] = 0x01;
+            const QByteArray inflated = qUncompress(sized + raw);
+            found.append(inflated);
+            at = end;
+        }
+        return found;
+    };
+    const QList<QByteArray> first = streams(a);
+    const QList<QByteArray> second = streams(b);
+    for (int i = 0; i < qMin(first.size(), second.size()); ++i)
+    {
+        if (first[i] == second[i])
+            continue;
+        const QList<QByteArray> lines_a = first[i].split('\n');
+        const QList<QByteArray> lines_b = second[i].split('\n');
+        for (int j = 0; j < qMin(lines_a.size(), lines_b.size()); ++j)
+            if (lines_a[j] != lines_b[j])
+                return QStringLiteral("stream %1, line %2: %3 | %4")
+                    .arg(i)
+                    .arg(j)
+                    .arg(QString::fromLatin1(lines_a[j].left(80)),
+                         QString::fromLatin1(lines_b[j].left(80)));
+        return QStringLiteral("stream %1: %2 lines | %3 lines")
+            .arg(i)
+            .arg(lines_a.size())
+            .arg(lines_b.size());
+    }
+    return QStringLiteral("%1 streams | %2 streams, %3 bytes | %4 bytes")
+        .arg(first.size())
+        .arg(second.size())
+        .arg(a.size())
+        .arg(b.size());
+}
+
+// One page with the text in rectangles of even and odd sizes (one narrower
+// than the text), at even and odd places, in the report's fonts; each text
+// is drawn twice, so that the second comes from what the first prepared.
+QByteArray Cell_Page(const QString& text, Qt::Alignment alignment, bool prepared,
+                     int* prepared_count)
+{
+    QByteArray pdf;
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter printer(&buffer);
+    printer.setResolution(1200);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    QPainter painter(&printer);
+    TPdfCellText cells(painter);
+    cells.Set_Prepared(prepared);
+    int y = 100;
+    for (const QFont& font : {QFont(QStringLiteral("verdana"), 8, QFont::Normal),
+                              QFont(QStringLiteral("verdana"), 8, QFont::Bold),
+                              QFont(QStringLiteral("verdana"), 10, QFont::Bold),
+                              QFont(QStringLiteral("verdana"), 6, QFont::Normal)})
+    {
+        cells.Use_Font(font);
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            for (const QRect& rect : {QRect(137, y, 701, 133), QRect(450, y + 160, 700, 134),
+                                      QRect(1300, y + 320, 81, 31)})
+                cells.Draw(rect, alignment, text);
+            y += 500;
+        }
+    }
+    painter.end();
+    *prepared_count = cells.Prepared_Count();
+    return Without_Date(pdf);
+}
+
 struct stat Status(const QString& path)
 {
     struct stat status;
@@ -153,6 +262,10 @@ private slots:
     void writeRefusesOtherKinds();
     void writeKeepsModeAndFollowsLinks();
     void renderNeedsNoFile();
+    void cellTextsMatchDrawText_data();
+    void cellTextsMatchDrawText();
+    void preparedReportMatchesDrawText_data();
+    void preparedReportMatchesDrawText();
 
 private:
     QTemporaryDir folder;
@@ -161,8 +274,9 @@ private:
 void TestPdfWriter::init()
 {
     const QByteArray test = QTest::currentTestFunction();
-    if (!Have_Poppler() && test != "split_export_line" && test != "write_refuses_other_kinds" &&
-        test != "render_needs_no_file")
+    if (!Have_Poppler() && test != "splitExportLine" && test != "writeRefusesOtherKinds" &&
+        test != "renderNeedsNoFile" && test != "cellTextsMatchDrawText" &&
+        test != "preparedReportMatchesDrawText")
         QSKIP("poppler-utils (pdfinfo, pdftotext) are not installed");
     QVERIFY(folder.isValid());
 }
@@ -440,6 +554,109 @@ void TestPdfWriter::renderNeedsNoFile()
     QFile written(path);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.size(), qint64(pdf.size()));
+}
+
+void TestPdfWriter::cellTextsMatchDrawText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("alignment");
+    // whether the text is drawn from a prepared glyph run
+    QTest::addColumn<bool>("prepared");
+
+    const int left = Qt::AlignLeft | Qt::AlignVCenter;
+    const int centre = Qt::AlignCenter;
+    QTest::newRow("number") << QStringLiteral("0.000447919") << centre << true;
+    QTest::newRow("negative number") << QStringLiteral("-12.500") << centre << true;
+    QTest::newRow("signed number on the left") << QStringLiteral("+3.25") << left << true;
+    QTest::newRow("long number") << QStringLiteral("1234567890.0123456789") << centre << true;
+    QTest::newRow("digits alone") << QStringLiteral("7") << centre << true;
+    QTest::newRow("label") << QStringLiteral("Artefact 0006") << left << true;
+    QTest::newRow("centred label") << QStringLiteral("Position (mm)") << centre << true;
+    // the ink of a last f or K reaches past its advance
+    QTest::newRow("centred overhang") << QStringLiteral("Half of K") << centre << true;
+    QTest::newRow("kerning pairs") << QStringLiteral("AVATAR Type WAVE To Yo") << left << true;
+    QTest::newRow("ligatures") << QStringLiteral("fine flow office") << left << true;
+    QTest::newRow("expression") << QStringLiteral("SUMSQ(Tr * CTEd, Td * CTEc) * 1.000084") << left
+                                << true;
+    QTest::newRow("leading blanks") << QStringLiteral("  Flat") << left << true;
+    QTest::newRow("trailing blank") << QStringLiteral("Flat ") << left << true;
+    QTest::newRow("only blanks") << QStringLiteral("   ") << left << true;
+    QTest::newRow("ampersand") << QStringLiteral("R&D") << left << true;
+    QTest::newRow("Latin-1") << QStringLiteral("Ebenheit \u00fc\u00df \u00e9\u00c5") << left
+                             << true;
+    QTest::newRow("Latin Extended") << QStringLiteral("\u0141\u00f3d\u017a \u0159") << left << true;
+    QTest::newRow("header at the top") << QStringLiteral("Budget Definition - CMM Length")
+                                       << int(Qt::AlignLeft | Qt::AlignTop) << true;
+    QTest::newRow("trailing blank centred") << QStringLiteral("Flat ") << centre << false;
+    QTest::newRow("page number on the right")
+        << QStringLiteral("Page 12") << int(Qt::AlignRight | Qt::AlignVCenter) << false;
+    QTest::newRow("bottom") << QStringLiteral("0.5") << int(Qt::AlignHCenter | Qt::AlignBottom)
+                            << false;
+    QTest::newRow("Greek") << QStringLiteral("\u03A9 = 5") << left << false;
+    QTest::newRow("beyond the BMP") << QStringLiteral("x \U0001D4AE") << left << false;
+    QTest::newRow("tab") << QStringLiteral("a\tb") << left << false;
+    QTest::newRow("line break") << QStringLiteral("two\nlines") << centre << false;
+    QTest::newRow("soft hyphen") << QStringLiteral("Ther\u00admometer") << left << false;
+}
+
+void TestPdfWriter::cellTextsMatchDrawText()
+{
+    QFETCH(QString, text);
+    QFETCH(int, alignment);
+    QFETCH(bool, prepared);
+
+    int prepared_count = 0;
+    int laid_out_count = 0;
+    const QByteArray fast = Cell_Page(text, Qt::Alignment(alignment), true, &prepared_count);
+    const QByteArray reference = Cell_Page(text, Qt::Alignment(alignment), false, &laid_out_count);
+    if (fast != reference)
+        QFAIL(qPrintable(First_Difference(fast, reference)));
+    QCOMPARE(laid_out_count, 0);
+    QCOMPARE(prepared_count, prepared ? 24 : 0);
+}
+
+void TestPdfWriter::preparedReportMatchesDrawText_data()
+{
+    QTest::addColumn<int>("items");
+    QTest::addColumn<int>("lengths");
+    QTest::addColumn<QString>("component");
+    QTest::addColumn<QString>("first_item");
+    QTest::addColumn<double>("growth");
+
+    const QString block = QStringLiteral("Block");
+    const QString flatness = QStringLiteral("Flatness");
+    QTest::newRow("small report") << 3 << 4 << block << flatness << 1e-6;
+    QTest::newRow("three data blocks") << 3 << 30 << block << flatness << 1e-6;
+    QTest::newRow("two definition pages") << 70 << 3 << block << flatness << 1e-6;
+    QTest::newRow("falling uncertainty") << 2 << 30 << block << flatness << -2e-5;
+    QTest::newRow("commas and quotes")
+        << 2 << 4 << QStringLiteral("Block, big") << QStringLiteral("Flat, \"ness\"") << 1e-6;
+    QTest::newRow("names like numbers")
+        << 2 << 12 << QStringLiteral("0.5") << QStringLiteral("-12.5") << 1e-6;
+    QTest::newRow("names beyond Latin") << 2 << 12 << QStringLiteral("\u00c9talon \u03A9")
+                                        << QStringLiteral("\u0141 \U0001D4AE") << 1e-6;
+}
+
+void TestPdfWriter::preparedReportMatchesDrawText()
+{
+    QFETCH(int, items);
+    QFETCH(int, lengths);
+    QFETCH(QString, component);
+    QFETCH(QString, first_item);
+    QFETCH(double, growth);
+
+    const TExportData data = Make_Data(items, lengths, component, first_item, growth);
+    QByteArray fast;
+    QByteArray reference;
+    QString reason;
+    QVERIFY2(Render_PDF(data, QStringLiteral("Gauges"), &fast, &reason, TPdfText::PREPARED),
+             qPrintable(reason));
+    QVERIFY2(Render_PDF(data, QStringLiteral("Gauges"), &reference, &reason, TPdfText::LAID_OUT),
+             qPrintable(reason));
+    fast = Without_Date(fast);
+    reference = Without_Date(reference);
+    if (fast != reference)
+        QFAIL(qPrintable(First_Difference(fast, reference)));
 }
 
 QTEST_MAIN(TestPdfWriter)
