@@ -26,8 +26,8 @@ bool Is_Name_Char(uchar c)
 
 // Every byte is a character the general reader takes without remark: no
 // control character but tab and line feed (a carriage return would have to be
-// folded with the line feed after it), and well-formed UTF-8 without
-// surrogates, values beyond U+10FFFF, and the non-characters U+FFFE and U+FFFF.
+// folded with the line feed after it), and well-formed UTF-8 without the
+// non-characters U+FFFE and U+FFFF.
 bool Plain_Characters(const uchar* bytes, qint64 size)
 {
     for (qint64 i = 0; i < size;)
@@ -40,40 +40,10 @@ bool Plain_Characters(const uchar* bytes, qint64 size)
             ++i;
             continue;
         }
-        int count = 0;
-        uchar low = 0x80;
-        uchar high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF)
-            count = 1;
-        else if (lead >= 0xE0 && lead <= 0xEF)
-        {
-            count = 2;
-            if (lead == 0xE0)
-                low = 0xA0;
-            else if (lead == 0xED)
-                high = 0x9F;
-        }
-        else if (lead >= 0xF0 && lead <= 0xF4)
-        {
-            count = 3;
-            if (lead == 0xF0)
-                low = 0x90;
-            else if (lead == 0xF4)
-                high = 0x8F;
-        }
-        else
+        const int length = Utf8_Sequence_Length(bytes, i, size);
+        if (length == 0 || (lead == 0xEF && bytes[i + 1] == 0xBF && bytes[i + 2] >= 0xBE))
             return false;
-        if (i + count >= size)
-            return false;
-        for (int k = 1; k <= count; ++k)
-        {
-            const uchar next = bytes[i + k];
-            if (k == 1 ? (next < low || next > high) : (next < 0x80 || next > 0xBF))
-                return false;
-        }
-        if (lead == 0xEF && bytes[i + 1] == 0xBF && bytes[i + 2] >= 0xBE)
-            return false;
-        i += count + 1;
+        i += length;
     }
     return true;
 }
@@ -368,6 +338,45 @@ bool TSimpleParser::Decode(qint64 begin, qint64 end, QString* out) const
 }
 
 } // namespace
+
+int Utf8_Sequence_Length(const uchar* bytes, qint64 i, qint64 size)
+{
+    const uchar lead = bytes[i];
+    if (lead < 0x80)
+        return 1;
+    int count = 0;
+    uchar low = 0x80;
+    uchar high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        count = 1;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+    {
+        count = 2;
+        if (lead == 0xE0)
+            low = 0xA0;
+        else if (lead == 0xED)
+            high = 0x9F;
+    }
+    else if (lead >= 0xF0 && lead <= 0xF4)
+    {
+        count = 3;
+        if (lead == 0xF0)
+            low = 0x90;
+        else if (lead == 0xF4)
+            high = 0x8F;
+    }
+    else
+        return 0;
+    if (i + count >= size)
+        return 0;
+    for (int k = 1; k <= count; ++k)
+    {
+        const uchar next = bytes[i + k];
+        if (k == 1 ? (next < low || next > high) : (next < 0x80 || next > 0xBF))
+            return 0;
+    }
+    return count + 1;
+}
 
 bool Read_Simple_Xml(const QByteArray& data, TSimpleXmlSink* sink)
 {

@@ -33,6 +33,11 @@ public:
     virtual void Text(QStringView text) = 0;
 };
 
+// The length of the well-formed UTF-8 sequence that starts at bytes[i], of
+// the size bytes; 0 for an overlong form, a surrogate, a value beyond
+// U+10FFFF or a sequence cut short.
+int Utf8_Sequence_Length(const uchar* bytes, qint64 i, qint64 size);
+
 // Reads data into sink when it is a simple document (see above) and well
 // formed within the bounds of Read_Xml; false as soon as it meets anything
 // else, with what the sink got until then to be thrown away.

@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QtTest>
 
-#include <cstdint>
+#include <random>
 
 namespace
 {
@@ -18,23 +18,6 @@ QByteArray Fixture(const char* name)
     QFile file(QStringLiteral(STROVEL_TEST_DATA "/") + QString::fromLatin1(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
-
-class TRandom
-{
-public:
-    explicit TRandom(std::uint64_t seed) : state(seed) {}
-    std::uint64_t Next()
-    {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    }
-    int Below(int count) { return static_cast<int>(Next() % static_cast<std::uint64_t>(count)); }
-
-private:
-    std::uint64_t state;
-};
 
 // Empty when the simple reader declines or reads what the general one reads.
 QString Disagreement(const QByteArray& document, bool namespaces, bool* taken = nullptr)
@@ -179,24 +162,26 @@ void TestXmlSimple::changedAtRandom()
                                  "'",        "=",   " ",    "\n",   "\r",    "\t",   "a",
                                  "-",        ":",   "!",    "?",    "]]>",   "\x01", "\xc3",
                                  "\xc3\xa9", "<A>", "</A>", "<A/>", "xmlns"};
-    TRandom random(0x5EED0F51ULL);
+    std::mt19937_64 random(0x5EED0F51ULL);
+    const auto below = [&random](int count)
+    { return static_cast<int>(random() % static_cast<std::uint64_t>(count)); };
     int taken_count = 0;
     for (int round = 0; round < 3000; ++round)
     {
         QByteArray document = base;
-        const int changes = 1 + random.Below(3);
+        const int changes = 1 + below(3);
         for (int c = 0; c < changes; ++c)
         {
-            const int at = random.Below(document.size() + 1);
+            const int at = below(document.size() + 1);
             const QByteArray& piece =
-                pieces[random.Below(static_cast<int>(sizeof pieces / sizeof pieces[0]))];
-            switch (random.Below(3))
+                pieces[below(static_cast<int>(sizeof pieces / sizeof pieces[0]))];
+            switch (below(3))
             {
             case 0:
                 document.insert(at, piece);
                 break;
             case 1:
-                document.remove(at, 1 + random.Below(4));
+                document.remove(at, 1 + below(4));
                 break;
             default:
                 document.replace(at, piece.size(), piece);
