@@ -486,22 +486,22 @@ TExportData::TExportJournal TExportData::Take_Journal()
     return taken;
 }
 
-void TExportData::Append_Journal(const TExportJournal& taken, TJournalCursor* cursor)
+void TExportData::Append_Journal(const TExportJournal& other_journal, TJournalCursor* cursor)
 {
     STROVEL_REQUIRE(cursor);
-    STROVEL_REQUIRE(taken.values.size() == taken.entries.size() &&
-                    taken.lengths.size() == taken.entries.size());
+    STROVEL_REQUIRE(other_journal.values.size() == other_journal.entries.size() &&
+                    other_journal.lengths.size() == other_journal.entries.size());
     // A series new to the data that noted it may be known here from another
     // one; the rest are new here too, and are added in the order they came,
     // which is the order their first values came in.
-    for (const TExportSeries& series : taken.new_series)
+    for (const TExportSeries& series : other_journal.new_series)
     {
         std::size_t here = Find_Series(series.is_variable, series.component_name, series.name);
         if (here == d_series.size())
             here = Add_Series(series);
         cursor->series_here.push_back(here);
     }
-    for (const TExportVariable& variable : taken.new_variables)
+    for (const TExportVariable& variable : other_journal.new_variables)
     {
         std::size_t here = Find_Variable(variable.component_name, variable.name);
         if (here == d_variables.size())
@@ -511,21 +511,21 @@ void TExportData::Append_Journal(const TExportJournal& taken, TJournalCursor* cu
         }
         cursor->variables_here.push_back(here);
     }
-    for (std::size_t e = 0; e < taken.entries.size(); ++e)
+    for (std::size_t e = 0; e < other_journal.entries.size(); ++e)
     {
-        const quint32 entry = taken.entries[e];
+        const quint32 entry = other_journal.entries[e];
         const std::size_t position = entry >> 1;
         if (entry & 1u)
         {
             const std::size_t here = cursor->variables_here[position];
-            d_variables[here].values.push_back(taken.values[e]);
-            Note(here, true, taken.values[e], 0.0);
+            d_variables[here].values.push_back(other_journal.values[e]);
+            Note(here, true, other_journal.values[e], 0.0);
             continue;
         }
         const std::size_t here = cursor->series_here[position];
-        d_series[here].values.push_back(taken.values[e]);
-        d_series[here].lengths.push_back(taken.lengths[e]);
-        Note(here, false, taken.values[e], taken.lengths[e]);
+        d_series[here].values.push_back(other_journal.values[e]);
+        d_series[here].lengths.push_back(other_journal.lengths[e]);
+        Note(here, false, other_journal.values[e], other_journal.lengths[e]);
     }
 }
 
@@ -759,8 +759,8 @@ void TExportData::Build_Data_Lines()
     data_display_lines.reserve(data_display_lines.size() + static_cast<int>(lines.size()));
     for (std::size_t i = 0; i < lines.size(); ++i)
     {
-        data_lines.append(std::move(full[i]));
-        data_display_lines.append(std::move(display[i]));
+        data_lines.append(full[i]);
+        data_display_lines.append(display[i]);
     }
 }
 

@@ -112,7 +112,7 @@ public:
     // Off by default; Clear_Export clears the journal and keeps the setting.
     void Keep_Journal(bool on);
     TExportJournal Take_Journal();
-    void Append_Journal(const TExportJournal& journal, TJournalCursor* cursor);
+    void Append_Journal(const TExportJournal& other_journal, TJournalCursor* cursor);
 
     const std::vector<TExportSeries>& Series() const { return d_series; }
     const std::vector<TExportVariable>& Variables() const { return d_variables; }
