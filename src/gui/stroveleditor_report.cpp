@@ -11,6 +11,7 @@
 #include "ucchartdata.h"
 #include "variablewidget.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -21,6 +22,17 @@
 
 namespace
 {
+// The window takes no input while an export of a large budget runs, for a
+// few seconds; the cursor says so.
+class TWait_Cursor
+{
+public:
+    TWait_Cursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TWait_Cursor() { QApplication::restoreOverrideCursor(); }
+    TWait_Cursor(const TWait_Cursor&) = delete;
+    TWait_Cursor& operator=(const TWait_Cursor&) = delete;
+};
+
 // The chart of the report just shown, over the reporting range, from a
 // snapshot of the budget and of the report's calculation: it logs nothing and
 // leaves the evaluator as the report left it.
@@ -128,6 +140,7 @@ void TStrovelEditor::Generate_Export_Report(QString group_name)
     if (export_file.isEmpty())
         return;
 
+    const TWait_Cursor wait;
     const TLog_Batch batch(this);
     const TExportResult result = workflow.Export(request, &report_page->Export_Data());
     if (!result.generated)

@@ -14,9 +14,11 @@
 #include "testsupport.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -112,6 +114,8 @@ private slots:
     void csvExportMatchesModel();
     void pdfExportWritesDocument();
     void exportOfMixedUnitsWritesNothing();
+    void exportShowsAWaitCursor_data();
+    void exportShowsAWaitCursor();
     void writeFailureIsLogged_data();
     void writeFailureIsLogged();
 
@@ -544,6 +548,49 @@ void TestWindowReport::exportOfMixedUnitsWritesNothing()
     QCOMPARE(lines.last(), QStringLiteral("ERR:  Cannot generate export data."));
     QCOMPARE(Tabs()->currentIndex(), log_tab);
     QCOMPARE(QDir(folder->path()).entryList(QDir::Files), QStringList());
+}
+
+void TestWindowReport::exportShowsAWaitCursor_data()
+{
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("written") << QStringLiteral("Main") << true;
+    QTest::newRow("refused") << QStringLiteral("Mixed") << false;
+}
+
+void TestWindowReport::exportShowsAWaitCursor()
+{
+    QFETCH(QString, group);
+    QFETCH(bool, written);
+
+    // the cursor when the export's lines reach the Log page, at its end
+    int shape_at_lines = -1;
+    auto* log = editor->findChild<QPlainTextEdit*>(QStringLiteral("log_page"));
+    QVERIFY(log);
+    const QMetaObject::Connection watch =
+        connect(log, &QPlainTextEdit::textChanged, this,
+                [&shape_at_lines]()
+                {
+                    const QCursor* cursor = QApplication::overrideCursor();
+                    shape_at_lines = cursor ? static_cast<int>(cursor->shape()) : -1;
+                });
+    const QString target = folder->filePath(QStringLiteral("export.csv"));
+    TDialogSeam::Queue_File_Name(target);
+    if (written)
+    {
+        Choose_Group(group);
+        QTest::mouseClick(Button("csv_button"), Qt::LeftButton);
+    }
+    else
+    {
+        // a group that cannot be reported has no export button to click
+        editor->Generate_Export_Report(group);
+    }
+    disconnect(watch);
+
+    QCOMPARE(QFileInfo::exists(target), written);
+    QCOMPARE(shape_at_lines, static_cast<int>(Qt::WaitCursor));
+    QVERIFY(!QApplication::overrideCursor());
 }
 
 void TestWindowReport::writeFailureIsLogged_data()
