@@ -218,13 +218,14 @@ bool TSimpleParser::Start_Tag()
     at += empty ? 2 : 1;
 
     // Names are ASCII: one character per byte.
-    for (qint64 i = name_start; i < name_end; ++i)
-        names_text.append(QLatin1Char(static_cast<char>(bytes[i])));
-    for (const auto& name : attribute_names)
+    const auto append_name = [this](qint64 start, qint64 end)
     {
-        for (qint64 i = name.first; i < name.second; ++i)
-            names_text.append(QLatin1Char(static_cast<char>(bytes[i])));
-    }
+        names_text.append(QLatin1String(reinterpret_cast<const char*>(bytes + start),
+                                        static_cast<int>(end - start)));
+    };
+    append_name(name_start, name_end);
+    for (const auto& name : attribute_names)
+        append_name(name.first, name.second);
     attributes.clear();
     int offset = static_cast<int>(name_end - name_start);
     for (std::size_t a = 0; a < attribute_names.size(); ++a)

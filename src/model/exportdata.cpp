@@ -413,40 +413,34 @@ bool TExportData::Add_Export_Row_Value(bool is_variable, const QString& componen
     return true;
 }
 
+std::size_t TExportData::Add_Variable(const QString& component_name, const QString& name)
+{
+    const std::size_t position = d_variables.size();
+    variable_index.insert(TExportKey(component_name, name), position);
+    d_variables.push_back(TExportVariable{component_name, name, {}});
+    next_variable = d_variables.size();
+    return position;
+}
+
 void TExportData::Add_Export_Variable(const TExportVariable& variable)
 {
     std::size_t position = Find_Variable(variable.component_name, variable.name);
-    if (position < d_variables.size())
-    {
-        std::vector<double>& values = d_variables[position].values;
-        values.insert(values.end(), variable.values.begin(), variable.values.end());
-        next_variable = position + 1;
-    }
-    else
-    {
-        variable_index.insert(TExportKey(variable.component_name, variable.name),
-                              d_variables.size());
-        d_variables.push_back(variable);
-        next_variable = d_variables.size();
-    }
+    if (position == d_variables.size())
+        position = Add_Variable(variable.component_name, variable.name);
+    std::vector<double>& values = d_variables[position].values;
+    values.insert(values.end(), variable.values.begin(), variable.values.end());
+    next_variable = position + 1;
     for (const double value : variable.values)
         Note(position, true, value, 0.0);
 }
 
 void TExportData::Add_Export_Value(const QString& component_name, const QString& name, double value)
 {
-    const std::size_t position = Find_Variable(component_name, name);
-    if (position < d_variables.size())
-    {
-        d_variables[position].values.push_back(value);
-        next_variable = position + 1;
-    }
-    else
-    {
-        variable_index.insert(TExportKey(component_name, name), d_variables.size());
-        d_variables.push_back(TExportVariable{component_name, name, {value}});
-        next_variable = d_variables.size();
-    }
+    std::size_t position = Find_Variable(component_name, name);
+    if (position == d_variables.size())
+        position = Add_Variable(component_name, name);
+    d_variables[position].values.push_back(value);
+    next_variable = position + 1;
     Note(position, true, value, 0.0);
 }
 
@@ -462,18 +456,7 @@ TExportData::TExportJournal TExportData::Take_Journal()
 {
     TExportJournal taken = std::move(journal);
     journal = TExportJournal();
-    for (std::size_t i = journal_series; i < d_series.size(); ++i)
-        taken.new_series.push_back(d_series[i]);
-    for (std::size_t i = journal_variables; i < d_variables.size(); ++i)
-        taken.new_variables.push_back(d_variables[i]);
-    for (TExportSeries& series : taken.new_series)
-    {
-        series.values.clear();
-        series.lengths.clear();
-    }
-    for (TExportVariable& variable : taken.new_variables)
-        variable.values.clear();
-    // the values are the journals' now
+    // the values are the journal's now; the series and variables stay for their names
     for (TExportSeries& series : d_series)
     {
         series.values.clear();
@@ -481,6 +464,10 @@ TExportData::TExportJournal TExportData::Take_Journal()
     }
     for (TExportVariable& variable : d_variables)
         variable.values.clear();
+    taken.new_series.assign(d_series.begin() + static_cast<std::ptrdiff_t>(journal_series),
+                            d_series.end());
+    taken.new_variables.assign(d_variables.begin() + static_cast<std::ptrdiff_t>(journal_variables),
+                               d_variables.end());
     journal_series = d_series.size();
     journal_variables = d_variables.size();
     return taken;
@@ -505,10 +492,7 @@ void TExportData::Append_Journal(const TExportJournal& other_journal, TJournalCu
     {
         std::size_t here = Find_Variable(variable.component_name, variable.name);
         if (here == d_variables.size())
-        {
-            variable_index.insert(TExportKey(variable.component_name, variable.name), here);
-            d_variables.push_back(variable);
-        }
+            here = Add_Variable(variable.component_name, variable.name);
         cursor->variables_here.push_back(here);
     }
     for (std::size_t e = 0; e < other_journal.entries.size(); ++e)

@@ -138,6 +138,8 @@ private:
 
     // A new series with the texts of `texts` and no values; its position.
     std::size_t Add_Series(TExportSeries texts);
+    // A new variable without values; its position.
+    std::size_t Add_Variable(const QString& component_name, const QString& name);
     void Note(std::size_t position, bool is_variable, double value, double length)
     {
         if (!journal_kept)

@@ -33,8 +33,7 @@ QStringList Cells(const QString& line, int minimum_count)
 {
     QStringList cells = Split_Export_Line(line);
     for (QString& cell : cells)
-        if (cell.contains(QLatin1Char('"')))
-            cell.remove(QLatin1Char('"'));
+        cell.remove(QLatin1Char('"'));
     while (cells.size() < minimum_count)
         cells.append(QString());
     return cells;
