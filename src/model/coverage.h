@@ -101,9 +101,8 @@ struct TCoverageRow
     // Uc adds the constant and the length-dependent rows separately, as the
     // report's Uc line does, so that U is exactly k times the Uc shown.
     bool length_dependent = false;
-    // A Type B contributor: its nu (from a reliability, say) tells how well
-    // its u is known, not the shape of its distribution; a row of
-    // observations (Type A) with finite nu is drawn from Student's t.
+    // A Type B contributor. The Monte Carlo draws go by the distribution and
+    // nu alone (montecarlo.h), for Type A and Type B alike.
     bool type_b = false;
 };
 

@@ -3,6 +3,8 @@
 #include "precondition.h"
 #include "strovel.h"
 
+#include <QStringList>
+
 #include <boost/math/distributions/normal.hpp>
 #include <boost/math/distributions/students_t.hpp>
 
@@ -11,11 +13,13 @@
 #include <cmath>
 #include <condition_variable>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <random>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -34,7 +38,8 @@ enum TDrawLaw
     LAW_RECTANGULAR,
     LAW_TRIANGULAR,
     LAW_ARCSINE,
-    LAW_T
+    LAW_T,
+    LAW_TRAPEZOID
 };
 
 // One row as it is drawn: the law and its scale (the standard deviation of
@@ -44,9 +49,11 @@ struct TDrawRow
     TDrawLaw law = LAW_NORMAL;
     double scale = 0.0;
     double degrees_of_freedom = 0.0;
+    double inexactness = 0.0; // the trapezoid's d
 };
 
-std::vector<TDrawRow> Draw_Rows(const std::vector<TCoverageRow>& rows)
+// The rows as they are drawn, and how many of each law (see the header).
+std::vector<TDrawRow> Draw_Rows(const std::vector<TCoverageRow>& rows, TMonteCarloLaws* laws)
 {
     std::vector<TDrawRow> draw_rows;
     for (const TCoverageRow& row : rows)
@@ -54,35 +61,55 @@ std::vector<TDrawRow> Draw_Rows(const std::vector<TCoverageRow>& rows)
         const double u = std::fabs(row.value);
         if (u == 0.0)
             continue; // adds nothing to any draw
+        const double nu = row.degrees_of_freedom;
+        const bool finite_nu = std::isfinite(nu);
         TDrawRow draw;
-        draw.degrees_of_freedom = row.degrees_of_freedom;
-        if (std::isfinite(row.degrees_of_freedom) && !row.type_b)
+        draw.degrees_of_freedom = nu;
+        switch (row.distribution)
         {
-            draw.law = LAW_T;
-            draw.scale = u;
-        }
-        else
-        {
-            switch (row.distribution)
+        case DISTRIBUTION_RECTANGULAR:
+        case DISTRIBUTION_STEP: // full width sqrt(12) u: half-width sqrt(3) u
+            draw.scale = std::sqrt(3.0) * u;
+            if (finite_nu)
             {
-            case DISTRIBUTION_RECTANGULAR:
-            case DISTRIBUTION_STEP: // full width sqrt(12) u: half-width sqrt(3) u
-                draw.law = LAW_RECTANGULAR;
-                draw.scale = std::sqrt(3.0) * u;
-                break;
-            case DISTRIBUTION_TRIANGULAR:
-                draw.law = LAW_TRIANGULAR;
-                draw.scale = std::sqrt(6.0) * u;
-                break;
-            case DISTRIBUTION_U:
-                draw.law = LAW_ARCSINE;
-                draw.scale = std::sqrt(2.0) * u;
-                break;
-            default: // Normal, and any other value, whose divisor is 1 too
-                draw.law = LAW_NORMAL;
-                draw.scale = u;
-                break;
+                draw.law = LAW_TRAPEZOID;
+                draw.inexactness = std::min(1.0, 1.0 / std::sqrt(2.0 * nu)) * draw.scale;
+                ++laws->trapezoid;
             }
+            else
+            {
+                draw.law = LAW_RECTANGULAR;
+                ++laws->rectangular;
+            }
+            break;
+        case DISTRIBUTION_TRIANGULAR:
+            draw.law = LAW_TRIANGULAR;
+            draw.scale = std::sqrt(6.0) * u;
+            ++laws->triangular;
+            if (finite_nu)
+                ++laws->triangular_unused_nu;
+            break;
+        case DISTRIBUTION_U:
+            draw.law = LAW_ARCSINE;
+            draw.scale = std::sqrt(2.0) * u;
+            ++laws->arcsine;
+            if (finite_nu)
+                ++laws->arcsine_unused_nu;
+            break;
+        default: // Normal, and any other value, whose divisor is 1 too
+            draw.scale = u;
+            if (finite_nu)
+            {
+                draw.law = LAW_T;
+                ++laws->t;
+                laws->smallest_t_nu = std::min(laws->smallest_t_nu, nu);
+            }
+            else
+            {
+                draw.law = LAW_NORMAL;
+                ++laws->normal;
+            }
+            break;
         }
         draw_rows.push_back(draw);
     }
@@ -170,14 +197,29 @@ inline void Add_Row(const TDrawRow& row, std::mt19937_64& engine, double* sums, 
         break;
     case LAW_T:
     {
-        // Bailey's polar method: exact for any nu > 0
+        // Bailey's polar method: exact for any nu > 0. For a nu far below 1
+        // a draw can exceed the range of a double; it is kept at the largest
+        // finite value, so that two rows never add +inf and -inf to NaN.
         const double nu = row.degrees_of_freedom;
+        const double largest = std::numeric_limits<double>::max();
         for (std::size_t i = 0; i < count; ++i)
         {
             double w = 0.0;
             const TUniformPair point = Disc_Point(engine, &w);
             const double t = point.first * std::sqrt(nu * std::expm1(-2.0 / nu * std::log(w)) / w);
-            sums[i] += scale * t;
+            sums[i] += std::clamp(scale * t, -largest, largest);
+        }
+        break;
+    }
+    case LAW_TRAPEZOID:
+    {
+        // JCGM 101 6.4.3.4: a half-width uniform on [a - d, a + d], then a
+        // point uniform within it
+        const double d = row.inexactness;
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            const TUniformPair pair = Symmetric_Pair(engine);
+            sums[i] += (scale + d * pair.first) * pair.second;
         }
         break;
     }
@@ -381,15 +423,24 @@ double Batch_Spread(const std::vector<TBatch>& batches, std::size_t h,
     return std::sqrt(squares / (static_cast<double>(h) * static_cast<double>(h - 1)));
 }
 
-// The largest of twice the four spreads (mean, u, both endpoints).
-double Largest_Spread(const std::vector<TBatch>& batches, std::size_t h)
+// The largest of twice the spreads of both endpoints and, where the sum has
+// a finite variance, of the mean and of u. With a t row of nu <= 2 it has
+// none: the batches' u never settle, nor does the spread of their means
+// (itself a standard deviation), while the endpoints do.
+double Largest_Spread(const std::vector<TBatch>& batches, std::size_t h,
+                      const TMonteCarloLaws& laws)
 {
-    const double spreads[] = {
-        Batch_Spread(batches, h, [](const TBatch& b) { return b.moments.mean; }),
-        Batch_Spread(batches, h, [](const TBatch& b) { return Standard_Deviation(b.moments); }),
-        Batch_Spread(batches, h, [](const TBatch& b) { return b.low; }),
-        Batch_Spread(batches, h, [](const TBatch& b) { return b.high; })};
-    return 2.0 * *std::max_element(std::begin(spreads), std::end(spreads));
+    double spread = std::max(Batch_Spread(batches, h, [](const TBatch& b) { return b.low; }),
+                             Batch_Spread(batches, h, [](const TBatch& b) { return b.high; }));
+    if (laws.smallest_t_nu > 2.0)
+    {
+        spread = std::max(spread,
+                          Batch_Spread(batches, h, [](const TBatch& b) { return b.moments.mean; }));
+        spread = std::max(spread, Batch_Spread(batches, h,
+                                               [](const TBatch& b)
+                                               { return Standard_Deviation(b.moments); }));
+    }
+    return 2.0 * spread;
 }
 
 double Display_Scale(bool temperature)
@@ -495,6 +546,32 @@ void Analyse(std::vector<double>& values, const TMonteCarloInput& input, TMonteC
 
 } // namespace
 
+double Numerical_Tolerance_Of(double value, int digits)
+{
+    STROVEL_REQUIRE(digits >= 1);
+    if (!std::isfinite(value))
+        return std::numeric_limits<double>::quiet_NaN();
+    value = std::fabs(value);
+    if (value == 0.0)
+        return 0.0;
+    const double smallest = std::pow(10.0, digits - 1);
+    const double beyond = std::pow(10.0, digits);
+    // l from the decimal exponent, then mended where log10 lands just beside
+    // a power of ten or c rounds up to 10^digits
+    int l = static_cast<int>(std::floor(std::log10(value))) - (digits - 1);
+    for (int attempt = 0; attempt < 4; ++attempt)
+    {
+        const double c = std::round(value / std::pow(10.0, l));
+        if (c >= beyond)
+            ++l;
+        else if (c < smallest)
+            --l;
+        else
+            break;
+    }
+    return 0.5 * std::pow(10.0, l);
+}
+
 std::uint64_t Monte_Carlo_Block_Size(double probability)
 {
     STROVEL_REQUIRE(probability > 0.0 && probability < 1.0);
@@ -529,6 +606,9 @@ TMonteCarloResult Run_Monte_Carlo(const TMonteCarloInput& input,
                                               "evaluated"));
     if (input.rows.empty())
         return Refused(result, QStringLiteral("no contributor enters Uc"));
+    // contributions so large that Uc overflows would overflow the draws too
+    if (!std::isfinite(input.law.uc) || !std::isfinite(input.law.expanded))
+        return Refused(result, QStringLiteral("Uc is not a finite number"));
     if (!(probability > 0.0 && probability < 1.0))
         return Refused(result, QStringLiteral("the coverage probability must lie between 0 and 1"));
 
@@ -555,12 +635,14 @@ TMonteCarloResult Run_Monte_Carlo(const TMonteCarloInput& input,
         return Refused(result,
                        QStringLiteral("M must be at most %1").arg(Maximum_Monte_Carlo_Draws));
 
+    // delta in the unit Uc is read in (µm or degrees C), so that its digits
+    // are those of the line that states it
     const double scale = Display_Scale(input.temperature);
     result.expanded = input.law.expanded;
     result.tolerance =
-        Numerical_Tolerance(Expanded_Uncertainty_Value_Text(input.law, input.temperature)) / scale;
+        Numerical_Tolerance_Of(input.law.uc * scale, Monte_Carlo_Tolerance_Digits) / scale;
 
-    const std::vector<TDrawRow> rows = Draw_Rows(input.rows);
+    const std::vector<TDrawRow> rows = Draw_Rows(input.rows, &result.laws);
     const int threads = input.threads > 0
                             ? input.threads
                             : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
@@ -576,6 +658,9 @@ TMonteCarloResult Run_Monte_Carlo(const TMonteCarloInput& input,
         return Refused(result, QStringLiteral("not enough memory for %1 draws").arg(limit));
     }
 
+    std::atomic<bool> not_a_number{false};
+    const QString overflow = QStringLiteral("the contributions are too large for the draws: a sum "
+                                            "is not a number");
     // Draws block `index` (of the whole run) into its place; the values and
     // batches are sized before the blocks run.
     const auto draw = [&](std::uint64_t index, bool with_interval, std::vector<double>& scratch)
@@ -585,6 +670,13 @@ TMonteCarloResult Run_Monte_Carlo(const TMonteCarloInput& input,
             static_cast<std::size_t>(std::min<std::uint64_t>(block_size, values.size() - first));
         double* target = values.data() + first;
         Draw_Block(rows, input.seed, index, target, count);
+        // Sorting needs an order: contributions near the largest double can
+        // overflow to +inf and -inf in the same draw, whose sum is NaN.
+        if (std::any_of(target, target + count, [](double value) { return std::isnan(value); }))
+        {
+            not_a_number = true;
+            return;
+        }
         TBatch& batch = batches[static_cast<std::size_t>(index)];
         batch.moments = Block_Moments(target, count);
         if (with_interval)
@@ -622,6 +714,8 @@ TMonteCarloResult Run_Monte_Carlo(const TMonteCarloInput& input,
             }
             return Refused(result, QStringLiteral("not enough memory for %1 draws").arg(limit));
         }
+        if (not_a_number)
+            return Refused(result, overflow);
     }
     else
     {
@@ -660,6 +754,8 @@ TMonteCarloResult Run_Monte_Carlo(const TMonteCarloInput& input,
                 }
                 return Refused(result, QStringLiteral("not enough memory for the batches"));
             }
+            if (not_a_number)
+                return Refused(result, overflow);
             generated += round;
 
             // Checked batch by batch in order: where it stops does not depend
@@ -667,7 +763,7 @@ TMonteCarloResult Run_Monte_Carlo(const TMonteCarloInput& input,
             double spread = 0.0;
             for (std::uint64_t h = std::max<std::uint64_t>(2, first + 1); h <= generated; ++h)
             {
-                spread = Largest_Spread(batches, static_cast<std::size_t>(h));
+                spread = Largest_Spread(batches, static_cast<std::size_t>(h), result.laws);
                 if (spread <= result.tolerance / 5.0)
                 {
                     stable_at = h;
@@ -737,7 +833,7 @@ QString Monte_Carlo_Text(const TMonteCarloResult& result)
 
     const double scale = Display_Scale(result.temperature);
     const QString unit = result.temperature ? QStringLiteral("°C") : QStringLiteral("µm");
-    // one decimal more than U is stated with: delta = 0.5 * 10^-decimals(U)
+    // one decimal more than delta's digit: delta = 0.5 * 10^-decimals(u)
     const double tolerance = result.tolerance * scale;
     const int u_decimals =
         tolerance > 0.0 && std::isfinite(tolerance)
@@ -753,16 +849,53 @@ QString Monte_Carlo_Text(const TMonteCarloResult& result)
         head += QStringLiteral(", the limit: not stable to δ/5");
     head += QLatin1Char(')');
 
+    const TMonteCarloLaws& laws = result.laws;
+    QString u_text =
+        std::isfinite(result.standard_uncertainty)
+            ? QStringLiteral("u = %1 %2").arg(number(result.standard_uncertainty), unit)
+            : QStringLiteral("u not finite");
+    if (laws.smallest_t_nu <= 2.0)
+        u_text += QStringLiteral(" (no finite variance: a t row has ν ≤ 2)");
+
     const QString interval = QStringLiteral("%1 interval [%2, %3] %4 (shortest [%5, %6] %4)")
                                  .arg(Coverage_Probability_Text(result.probability),
                                       number(result.low), number(result.high), unit,
                                       number(result.shortest_low), number(result.shortest_high));
     const QString validation =
-        QStringLiteral("±U %1 (d_low = %2 %5, d_high = %3 %5, δ = %4 %5)")
+        QStringLiteral("±U %1 (d_low = %2 %5, d_high = %3 %5, δ = %4 %5, from Uc to %6 digits)")
             .arg(result.validated ? QStringLiteral("validated") : QStringLiteral("not validated"),
-                 number(result.d_low), number(result.d_high), number(result.tolerance), unit);
-    return QStringLiteral("%1: u = %2 %3, %4; %5")
-        .arg(head, number(result.standard_uncertainty), unit, interval, validation);
+                 number(result.d_low), number(result.d_high), number(result.tolerance), unit)
+            .arg(Monte_Carlo_Tolerance_Digits);
+
+    const auto rows = [](int count)
+    { return count == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(count); };
+    QStringList used;
+    const std::pair<int, QString> law_names[] = {
+        {laws.t, QStringLiteral("t")},
+        {laws.trapezoid, QStringLiteral("curvilinear trapezoid")},
+        {laws.normal, QStringLiteral("normal")},
+        {laws.rectangular, QStringLiteral("rectangular")},
+        {laws.triangular, QStringLiteral("triangular")},
+        {laws.arcsine, QStringLiteral("arcsine")}};
+    for (const auto& [count, name] : law_names)
+        if (count > 0)
+            used << QStringLiteral("%1 (%2)").arg(name, rows(count));
+    QString text = QStringLiteral("%1: %2, %3; %4").arg(head, u_text, interval, validation);
+    if (!used.isEmpty())
+        text += QStringLiteral("; laws: ") + used.join(QStringLiteral(", "));
+
+    QStringList unused;
+    const std::pair<int, QString> unused_names[] = {
+        {laws.triangular_unused_nu, QStringLiteral("Triangular")},
+        {laws.arcsine_unused_nu, QStringLiteral("U")}};
+    for (const auto& [count, name] : unused_names)
+        if (count > 0)
+            unused << QStringLiteral("%1 %2 %3")
+                          .arg(QString::number(count), name,
+                               count == 1 ? QStringLiteral("row") : QStringLiteral("rows"));
+    if (!unused.isEmpty())
+        text += QStringLiteral("; ν not used in the draws: ") + unused.join(QStringLiteral(", "));
+    return text;
 }
 
 TMonteCarloInput Report_Monte_Carlo_Input(const std::vector<TReportSection>& sections,

@@ -16,23 +16,29 @@
 
 // The propagation of distributions (the Monte Carlo method of JCGM 101) for
 // the budget at one length: M draws of the sum of the contributions, each
-// drawn from its row's distribution with the row's value as its standard
-// uncertainty, and the check of the law of propagation's +-U against the
-// coverage interval found.
+// drawn from the law JCGM 101 assigns to its row, and the check of the law of
+// propagation's +-U against the coverage interval found.
 //
-// Draws, per row of standard uncertainty u:
-//   Normal                      Gaussian of standard deviation u
-//   Rectangular and Step        rectangular of half-width sqrt(3) u (for Step
-//                               the full width sqrt(12) u: the same law)
+// Draws, per row of standard uncertainty u (the row's value) and degrees of
+// freedom nu:
+//   Normal, nu infinite         Gaussian of standard deviation u
+//   Normal, nu finite           u t_nu, the t law scaled by u, Type A or Type B
+//                               (JCGM 101 6.4.9, 6.4.9.7): its standard
+//                               deviation is u sqrt(nu/(nu-2)), wider than u,
+//                               and for nu <= 2 it has no finite variance
+//   Rectangular and Step,       rectangular of half-width a = sqrt(3) u (for
+//   nu infinite                 Step the full width sqrt(12) u: the same law)
+//   Rectangular and Step,       curvilinear trapezoid (JCGM 101 6.4.3): limits
+//   nu finite                   +-a that are themselves inexact by d = R a,
+//                               the half-width uniform on [a - d, a + d]; R is
+//                               the relative reliability 1/sqrt(2 nu) (GUM
+//                               G.4.2), which gives back the reliability an
+//                               item states (nu = 1/(2 R^2)); at most 1, so
+//                               that d <= a. Variance a^2/3 + d^2/9.
 //   Triangular                  triangular of half-width sqrt(6) u
 //   U                           arcsine of half-width sqrt(2) u
-//   Type A, finite nu           u t_nu, Student's t scaled by u, whatever the
-//                               distribution (JCGM 101 6.4.9: u is s/sqrt(n)
-//                               and its standard deviation is u sqrt(nu/(nu-2)),
-//                               wider than u, as a few observations warrant)
-//   Type B, finite nu           its distribution, as above: the nu of a Type B
-//                               contributor (from a reliability) says how well u
-//                               is known, not that it comes from observations
+// A Triangular or U row keeps its shape whatever its nu; the result counts
+// such rows with a finite nu, whose nu then does not enter the draws.
 //
 // The work is cut into fixed blocks, each drawn by its own engine seeded from
 // (seed, block index), so the same seed gives the same results whatever the
@@ -88,6 +94,28 @@ enum TMonteCarloStatus
     MONTE_CARLO_REFUSED = 2 // nothing was drawn; `message` says why
 };
 
+// How many rows were drawn from each law (rows of value 0 add nothing and
+// are not counted).
+struct TMonteCarloLaws
+{
+    int t = 0;         // Normal rows with finite nu
+    int trapezoid = 0; // Rectangular and Step rows with finite nu
+    int normal = 0;
+    int rectangular = 0;
+    int triangular = 0;
+    int arcsine = 0;
+    // Triangular and U rows whose finite nu was not used in the draws
+    int triangular_unused_nu = 0;
+    int arcsine_unused_nu = 0;
+    // The smallest nu of a t row (infinite without one). For nu <= 2 the sum
+    // has no finite variance: the draws' standard deviation is stated as it
+    // comes out but does not settle as M grows, and an adaptive run judges
+    // stability by the interval's endpoints alone (the spread of the batch
+    // means is a standard deviation too); the coverage intervals exist for
+    // every nu.
+    double smallest_t_nu = Infinite_Degrees_Of_Freedom;
+};
+
 struct TMonteCarloResult
 {
     TMonteCarloStatus status = MONTE_CARLO_REFUSED;
@@ -110,8 +138,10 @@ struct TMonteCarloResult
 
     // JCGM 101 8: y - U and y + U of the law of propagation (y = 0: the
     // contributions are centred) against the symmetric interval
-    double expanded = 0.0;  // U as used by the U line
-    double tolerance = 0.0; // delta, half a unit of U's last stated digit
+    double expanded = 0.0; // U as used by the U line
+    // delta (JCGM 101 7.9.2, 8.2): the law of propagation's Uc written with
+    // Monte_Carlo_Tolerance_Digits significant digits, c 10^l, gives 10^l / 2
+    double tolerance = 0.0;
     double d_low = 0.0;     // |-U - low|
     double d_high = 0.0;    // |U - high|
     bool validated = false; // both within delta
@@ -121,15 +151,19 @@ struct TMonteCarloResult
     // both in the same density unit
     TMonteCarloHistogram histogram;
     std::vector<TVector2> curve; // (value, density)
+
+    TMonteCarloLaws laws;
 };
 
 // Runs the draws. `cancel` (optional) is read between blocks; once it is set
 // the run stops and returns MONTE_CARLO_CANCELLED with nothing else filled.
 // Refused without drawing: no row, a value that is not a number, a degrees of
-// freedom that is not valid, a law that is not valid (a row shows ERR), M
-// below 100/(1 - p) (too few draws for the interval's tails) or above
-// Maximum_Monte_Carlo_Draws, an adaptive limit below two batches or above
-// Maximum_Monte_Carlo_Draws, or too little memory for the draws.
+// freedom that is not valid, a law that is not valid (a row shows ERR), a Uc
+// too large for a double, M below 100/(1 - p) (too few draws for the
+// interval's tails) or above Maximum_Monte_Carlo_Draws, an adaptive limit
+// below two batches or above Maximum_Monte_Carlo_Draws, or too little memory
+// for the draws. Refused after drawing: a sum of the draws that is not a
+// number.
 TMonteCarloResult Run_Monte_Carlo(const TMonteCarloInput& input,
                                   const TMonteCarloProgress& progress = TMonteCarloProgress(),
                                   const std::atomic<bool>* cancel = nullptr);
@@ -179,11 +213,24 @@ private:
 // The draws of one batch: at least 10^4, and at least 100/(1 - p).
 std::uint64_t Monte_Carlo_Block_Size(double probability);
 
+// The significant digits of Uc that the tolerance delta is taken from.
+constexpr int Monte_Carlo_Tolerance_Digits = 2;
+
+// The numerical tolerance of a value stated to `digits` significant digits
+// (JCGM 101 7.9.2): |value| = c 10^l with c an integer of `digits` digits
+// (after rounding, so 0.0996 to two digits is 10 10^-2), and delta = 10^l / 2.
+// 0 for 0, NaN for a value that is not finite; `digits` at least 1.
+double Numerical_Tolerance_Of(double value, int digits);
+
 // The result in one line, for the report page and the command line:
 // "Monte Carlo (M = 1000000): u = 0.0321 µm, 95.45 % interval [-0.0642, 0.0642] µm
 // (shortest [-0.0641, 0.0642] µm); ±U validated (d_low = 0.0002 µm,
-// d_high = 0.0001 µm, δ = 0.0005 µm)", numbers with one decimal more than U
-// is stated with. "Monte Carlo: cancelled", "Monte Carlo: <message>" otherwise.
+// d_high = 0.0001 µm, δ = 0.0005 µm, from Uc to 2 digits); laws: t (4 rows),
+// curvilinear trapezoid (2 rows)", numbers with one decimal more than delta's
+// digit. When a t row has nu <= 2, u is followed by "(no finite variance: a t
+// row has ν ≤ 2)"; Triangular and U rows with a finite nu are named at the
+// end ("ν not used in the draws: 1 Triangular row"). "Monte Carlo: cancelled",
+// "Monte Carlo: <message>" otherwise.
 QString Monte_Carlo_Text(const TMonteCarloResult& result);
 
 #endif

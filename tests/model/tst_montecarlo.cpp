@@ -1,13 +1,18 @@
-// The Monte Carlo check of the law of propagation: intervals of known laws,
-// the JCGM 101 validation of +-U, reproducibility whatever the number of
-// threads, the adaptive stop, cancelling and the refused inputs. Statistical
-// tests run with fixed seeds and tolerances of several standard errors of M.
+// The Monte Carlo check of the law of propagation: the law of each row by
+// its moments and quantiles, the whole check against a sampler of the test's
+// own, the JCGM 101 validation of +-U and its tolerance, reproducibility
+// whatever the number of threads, the adaptive stop, cancelling and the
+// refused inputs. Statistical tests run with fixed seeds and tolerances of
+// several standard errors of M.
 
 #include "coverage.h"
+#include "independent_sampler.h"
 #include "montecarlo.h"
 #include "strovel.h"
 
 #include <QtTest>
+
+#include <boost/math/distributions/students_t.hpp>
 
 #include <atomic>
 #include <cmath>
@@ -19,13 +24,64 @@ namespace
 const double infinite = Infinite_Degrees_Of_Freedom;
 const double Pi = 3.14159265358979323846;
 
-TCoverageRow Row(double value, int distribution, double degrees_of_freedom = infinite)
+TCoverageRow Row(double value, int distribution, double degrees_of_freedom = infinite,
+                 bool type_b = false)
 {
     TCoverageRow row;
     row.value = value;
     row.distribution = distribution;
     row.degrees_of_freedom = degrees_of_freedom;
+    row.type_b = type_b;
     return row;
+}
+
+// The curvilinear trapezoid of half-width a with limits inexact by d
+// (JCGM 101 6.4.3): P(X > x) for x >= 0, its density there, and its
+// moments, from the half-width W uniform on [a - d, a + d] and X = W V with
+// V uniform on [-1, 1].
+double Trapezoid_Tail(double x, double a, double d)
+{
+    if (x >= a + d)
+        return 0.0;
+    if (x <= a - d)
+        return 0.5 - x / (4.0 * d) * std::log((a + d) / (a - d));
+    return ((a + d - x) - x * std::log((a + d) / x)) / (4.0 * d);
+}
+
+double Trapezoid_Density(double x, double a, double d)
+{
+    return std::log((a + d) / std::max(x, a - d)) / (4.0 * d);
+}
+
+double Trapezoid_Quantile(double tail, double a, double d)
+{
+    double low = 0.0;
+    double high = a + d;
+    for (int i = 0; i < 200; ++i)
+    {
+        const double middle = 0.5 * (low + high);
+        (Trapezoid_Tail(middle, a, d) > tail ? low : high) = middle;
+    }
+    return 0.5 * (low + high);
+}
+
+// E[X^2] = E[W^2] / 3 = a^2/3 + d^2/9, E[X^4] = E[W^4] / 5
+double Trapezoid_Kurtosis(double a, double d)
+{
+    const double second = a * a / 3.0 + d * d / 9.0;
+    const double fourth = (std::pow(a + d, 5) - std::pow(a - d, 5)) / (10.0 * d) / 5.0;
+    return fourth / (second * second);
+}
+
+double T_Quantile(double tail, double nu)
+{
+    return boost::math::quantile(
+        boost::math::complement(boost::math::students_t_distribution<double>(nu), tail));
+}
+
+double T_Density(double x, double nu)
+{
+    return boost::math::pdf(boost::math::students_t_distribution<double>(nu), x);
 }
 
 using TRows = std::vector<TCoverageRow>;
@@ -71,6 +127,8 @@ void Compare_Results(const TMonteCarloResult& first, const TMonteCarloResult& se
 } // namespace
 
 Q_DECLARE_METATYPE(TRows)
+Q_DECLARE_METATYPE(TCoverageRow)
+Q_DECLARE_METATYPE(TMonteCarloLaws)
 
 class TestMonteCarlo : public QObject
 {
@@ -79,6 +137,15 @@ class TestMonteCarlo : public QObject
 private slots:
     void intervals_data();
     void intervals();
+    void laws_data();
+    void laws();
+    void agreesWithAnIndependentSampler_data();
+    void agreesWithAnIndependentSampler();
+    void tValuesThatHaveNoVariance();
+    void numericalTolerance_data();
+    void numericalTolerance();
+    void toleranceFromUc_data();
+    void toleranceFromUc();
     void manySimilarRowsValidated();
     void dominantRectangularNotValidated();
     void standardUncertaintyAgreesWithUc_data();
@@ -128,14 +195,9 @@ void TestMonteCarlo::intervals_data()
     QTest::newRow("one normal row at 99 %")
         << TRows{Row(u, DISTRIBUTION_NORMAL)} << 0.99 << 2.575829
         << std::exp(-0.5 * 2.575829 * 2.575829) / std::sqrt(2.0 * Pi);
-    // t with 5 degrees of freedom scaled by u: u t_5, whatever the shape
-    QTest::newRow("one row with nu 5")
-        << TRows{Row(u, DISTRIBUTION_RECTANGULAR, 5.0)} << 0.95 << 2.570582 << 0.0242;
-    // a Type B row's nu (a reliability of 50 %) leaves its shape as it is
-    TCoverageRow type_b = Row(u, DISTRIBUTION_RECTANGULAR, 2.0);
-    type_b.type_b = true;
-    QTest::newRow("one Type B rectangular row with nu 2")
-        << TRows{type_b} << 0.95 << 1.645448 << 1.0 / (2.0 * std::sqrt(3.0));
+    // t with 5 degrees of freedom scaled by u: u t_5
+    QTest::newRow("one normal row with nu 5")
+        << TRows{Row(u, DISTRIBUTION_NORMAL, 5.0)} << 0.95 << 2.570582 << 0.0242;
 }
 
 void TestMonteCarlo::intervals()
@@ -166,6 +228,309 @@ void TestMonteCarlo::intervals()
     QVERIFY(result.shortest_low <= result.shortest_high);
 }
 
+void TestMonteCarlo::laws_data()
+{
+    // one row of u = 10 nm: the standard deviation of its law and the upper
+    // end of its 95 % interval, both in u, the density there (per u) and
+    // the kurtosis for the standard errors, and what the text says of it
+    QTest::addColumn<TCoverageRow>("row");
+    QTest::addColumn<double>("deviation");
+    QTest::addColumn<double>("endpoint");
+    QTest::addColumn<double>("density");
+    QTest::addColumn<double>("kurtosis");
+    QTest::addColumn<QString>("laws");
+
+    const double u = 0.00001;
+    const double tail = 0.025;
+    const QString t_law = QStringLiteral("; laws: t (1 row)");
+    const QString trapezoid_law = QStringLiteral("; laws: curvilinear trapezoid (1 row)");
+
+    // JCGM 101 6.4.9: u t_nu, deviation u sqrt(nu / (nu - 2)), Type A or B
+    for (const auto& [nu, type_b] : {std::pair<double, bool>{10.0, false}, {18.0, true}})
+    {
+        QTest::addRow("Normal, Type %s, nu %g: t", type_b ? "B" : "A", nu)
+            << Row(u, DISTRIBUTION_NORMAL, nu, type_b) << std::sqrt(nu / (nu - 2.0))
+            << T_Quantile(tail, nu) << T_Density(T_Quantile(tail, nu), nu) << 3.0 + 6.0 / (nu - 4.0)
+            << t_law;
+    }
+
+    // JCGM 101 6.4.3: a = sqrt(3) u, d = R a with R = 1/sqrt(2 nu) (GUM
+    // G.4.2): 50 % for nu 2, 10 % for nu 50, 25 % for nu 8; variance
+    // a^2/3 + d^2/9
+    const double a = std::sqrt(3.0);
+    struct TTrapezoid
+    {
+        const char* name;
+        int distribution;
+        double nu;
+        double d; // in u
+        bool type_b;
+    };
+    const TTrapezoid trapezoids[] = {
+        {"Rectangular, reliable to 50 %", DISTRIBUTION_RECTANGULAR, 2.0, 0.5 * a, true},
+        {"Rectangular, reliable to 10 %", DISTRIBUTION_RECTANGULAR, 50.0, 0.1 * a, true},
+        {"Step, reliable to 25 %", DISTRIBUTION_STEP, 8.0, 0.25 * a, true},
+        {"Rectangular, Type A, nu 5", DISTRIBUTION_RECTANGULAR, 5.0, a / std::sqrt(10.0), false},
+        // R = 1.41 from nu alone: the limits cannot be more than wholly inexact
+        {"Rectangular, nu 0.25: d at most a", DISTRIBUTION_RECTANGULAR, 0.25, a, true},
+    };
+    for (const TTrapezoid& trapezoid : trapezoids)
+    {
+        const double d = trapezoid.d;
+        const double endpoint = Trapezoid_Quantile(tail, a, d);
+        QTest::newRow(trapezoid.name)
+            << Row(u, trapezoid.distribution, trapezoid.nu, trapezoid.type_b)
+            << std::sqrt(a * a / 3.0 + d * d / 9.0) << endpoint << Trapezoid_Density(endpoint, a, d)
+            << Trapezoid_Kurtosis(a, d) << trapezoid_law;
+    }
+
+    // the other shapes keep their law, and the text says the nu went unused
+    QTest::newRow("Triangular, nu 4: its own shape")
+        << Row(u, DISTRIBUTION_TRIANGULAR, 4.0) << 1.0 << std::sqrt(6.0) * (1.0 - std::sqrt(0.05))
+        << std::sqrt(0.05) / std::sqrt(6.0) << 2.4
+        << QStringLiteral("; laws: triangular (1 row); ν not used in the draws: 1 Triangular row");
+    const double arcsine = std::sqrt(2.0) * std::sin(0.95 * Pi / 2.0);
+    QTest::newRow("U, nu 3: its own shape")
+        << Row(u, DISTRIBUTION_U, 3.0, true) << 1.0 << arcsine
+        << 1.0 / (Pi * std::sqrt(2.0 - arcsine * arcsine)) << 1.5
+        << QStringLiteral("; laws: arcsine (1 row); ν not used in the draws: 1 U row");
+    QTest::newRow("Normal, nu infinite")
+        << Row(u, DISTRIBUTION_NORMAL) << 1.0 << 1.959964
+        << std::exp(-0.5 * 1.959964 * 1.959964) / std::sqrt(2.0 * Pi) << 3.0
+        << QStringLiteral("; laws: normal (1 row)");
+    QTest::newRow("Rectangular, nu infinite")
+        << Row(u, DISTRIBUTION_RECTANGULAR) << 1.0 << 0.95 * a << 1.0 / (2.0 * a) << 1.8
+        << QStringLiteral("; laws: rectangular (1 row)");
+}
+
+void TestMonteCarlo::laws()
+{
+    QFETCH(TCoverageRow, row);
+    QFETCH(double, deviation);
+    QFETCH(double, endpoint);
+    QFETCH(double, density);
+    QFETCH(double, kurtosis);
+    QFETCH(QString, laws);
+
+    const std::uint64_t draws = 2000000;
+    const TMonteCarloResult result = Run_Monte_Carlo(Input(TRows{row}, 0.95, draws));
+    QCOMPARE(result.status, MONTE_CARLO_DONE);
+    const double u = row.value;
+    const double m = static_cast<double>(draws);
+
+    const double deviation_error = deviation * std::sqrt((kurtosis - 1.0) / (4.0 * m));
+    QVERIFY2(std::fabs(result.standard_uncertainty / u - deviation) < 5.0 * deviation_error,
+             qPrintable(QStringLiteral("u %1, expected %2 +- %3")
+                            .arg(result.standard_uncertainty / u)
+                            .arg(deviation)
+                            .arg(5.0 * deviation_error)));
+    QVERIFY(std::fabs(result.mean / u) < 5.0 * deviation / std::sqrt(m));
+
+    const double tolerance = 5.0 * Quantile_Error(0.025, density, draws);
+    QVERIFY2(std::fabs(result.high / u - endpoint) < tolerance,
+             qPrintable(QStringLiteral("high %1 u, expected %2 +- %3")
+                            .arg(result.high / u)
+                            .arg(endpoint)
+                            .arg(tolerance)));
+    QVERIFY2(std::fabs(-result.low / u - endpoint) < tolerance,
+             qPrintable(QStringLiteral("low %1 u, expected -%2 +- %3")
+                            .arg(result.low / u)
+                            .arg(endpoint)
+                            .arg(tolerance)));
+    QVERIFY2(Monte_Carlo_Text(result).endsWith(laws), qPrintable(Monte_Carlo_Text(result)));
+}
+
+void TestMonteCarlo::agreesWithAnIndependentSampler_data()
+{
+    QTest::addColumn<double>("probability");
+    QTest::newRow("95 %") << 0.95;
+    QTest::newRow("99 %") << 0.99;
+}
+
+// A small budget with every law, drawn by the program and by the test's own
+// sampler: the same standard deviation and interval within their errors.
+void TestMonteCarlo::agreesWithAnIndependentSampler()
+{
+    QFETCH(double, probability);
+    const TRows rows{Row(0.00002, DISTRIBUTION_NORMAL, 6.0, true),       // a certificate's nu_eff
+                     Row(0.00001, DISTRIBUTION_NORMAL, 5.0),             // observations
+                     Row(0.000015, DISTRIBUTION_RECTANGULAR, 2.0, true), // reliable to 50 %
+                     Row(0.000005, DISTRIBUTION_STEP, 8.0, true),
+                     Row(0.000008, DISTRIBUTION_TRIANGULAR),
+                     Row(-0.000006, DISTRIBUTION_U, 12.0, true),
+                     Row(0.000005, DISTRIBUTION_NORMAL),
+                     Row(0.000004, DISTRIBUTION_RECTANGULAR)};
+    const std::size_t draws = 2000000;
+    const TMonteCarloResult result = Run_Monte_Carlo(Input(rows, probability, draws));
+    QCOMPARE(result.status, MONTE_CARLO_DONE);
+    const TIndependentSample sample = Independent_Sample(rows, draws, 4711);
+
+    const double deviation_error = std::sqrt(2.0) * Standard_Deviation_Error(sample);
+    QVERIFY2(std::fabs(result.standard_uncertainty - sample.standard_deviation) <
+                 5.0 * deviation_error,
+             qPrintable(QStringLiteral("%1 against %2 +- %3")
+                            .arg(result.standard_uncertainty)
+                            .arg(sample.standard_deviation)
+                            .arg(5.0 * deviation_error)));
+    std::size_t low = 0;
+    std::size_t high = 0;
+    Independent_Ranks(draws, probability, &low, &high);
+    for (const auto& [program, rank] :
+         {std::pair<double, std::size_t>{result.low, low}, {result.high, high}})
+    {
+        const double independent = sample.sorted[rank];
+        const double error = std::sqrt(2.0) * Order_Statistic_Error(sample.sorted, rank);
+        QVERIFY2(std::fabs(program - independent) < 5.0 * error,
+                 qPrintable(QStringLiteral("%1 against %2 +- %3")
+                                .arg(program)
+                                .arg(independent)
+                                .arg(5.0 * error)));
+    }
+    QVERIFY2(Monte_Carlo_Text(result).endsWith(
+                 QStringLiteral("; laws: t (2 rows), curvilinear trapezoid (2 rows), normal (1 "
+                                "row), rectangular (1 row), triangular (1 row), arcsine (1 row); "
+                                "ν not used in the draws: 1 U row")),
+             qPrintable(Monte_Carlo_Text(result)));
+}
+
+// A t row with nu <= 2 has no finite variance: its draws still give the
+// intervals, the text says that u is only the draws' own, and an adaptive
+// run settles on the intervals without waiting for u, which never settles.
+void TestMonteCarlo::tValuesThatHaveNoVariance()
+{
+    // t_1 (Cauchy) and t_2 alone, against their closed-form quantiles
+    const double u = 0.00001;
+    for (const double nu : {1.0, 2.0})
+    {
+        const TMonteCarloResult result =
+            Run_Monte_Carlo(Input(TRows{Row(u, DISTRIBUTION_NORMAL, nu, true)}, 0.95, 2000000));
+        QCOMPARE(result.status, MONTE_CARLO_DONE);
+        QCOMPARE(result.laws.smallest_t_nu, nu);
+        // t_1: tan(pi (p - 1/2)); t_2: (2p - 1) / sqrt(2 p (1 - p)) at p = 0.975
+        const double endpoint =
+            nu == 1.0 ? std::tan(Pi * 0.475) : 0.95 / std::sqrt(2.0 * 0.975 * 0.025);
+        const double density = T_Density(endpoint, nu);
+        const double tolerance = 5.0 * Quantile_Error(0.025, density, 2000000);
+        QVERIFY2(std::fabs(result.high / u - endpoint) < tolerance,
+                 qPrintable(QString::number(result.high / u)));
+        QVERIFY2(std::fabs(-result.low / u - endpoint) < tolerance,
+                 qPrintable(QString::number(result.low / u)));
+        QVERIFY2(Monte_Carlo_Text(result).contains(
+                     QStringLiteral(" µm (no finite variance: a t row has ν ≤ 2), 95 % interval")),
+                 qPrintable(Monte_Carlo_Text(result)));
+    }
+
+    // a minor t_1.5 row beside a normal one: Uc = 0.010 µm, delta = 0.0005 µm
+    const TRows rows{Row(0.0000098, DISTRIBUTION_NORMAL), Row(0.000002, DISTRIBUTION_NORMAL, 1.5)};
+    TMonteCarloInput input = Input(rows, 0.95, 0);
+    input.adaptive = true;
+    const TMonteCarloResult result = Run_Monte_Carlo(input);
+    QCOMPARE(result.status, MONTE_CARLO_DONE);
+    QCOMPARE(result.tolerance, 0.0000005);
+    QVERIFY(result.stable);
+    QVERIFY2(result.draws < Maximum_Monte_Carlo_Draws / 4,
+             qPrintable(QString::number(result.draws)));
+    // stable to delta/5: the endpoints within delta of the test's own sampler
+    const TIndependentSample sample = Independent_Sample(rows, 4000000, 99);
+    std::size_t low = 0;
+    std::size_t high = 0;
+    Independent_Ranks(sample.sorted.size(), 0.95, &low, &high);
+    QVERIFY2(std::fabs(result.high - sample.sorted[high]) < result.tolerance,
+             qPrintable(QStringLiteral("%1 against %2").arg(result.high).arg(sample.sorted[high])));
+    QVERIFY2(std::fabs(result.low - sample.sorted[low]) < result.tolerance,
+             qPrintable(QStringLiteral("%1 against %2").arg(result.low).arg(sample.sorted[low])));
+
+    // nu far below 1: draws beyond the range of a double are kept finite,
+    // and the check still ends with intervals and a verdict
+    const TMonteCarloResult tiny = Run_Monte_Carlo(
+        Input(TRows{Row(u, DISTRIBUTION_NORMAL), Row(0.1 * u, DISTRIBUTION_NORMAL, 0.02),
+                    Row(0.1 * u, DISTRIBUTION_NORMAL, 0.02)},
+              0.95, 1000000));
+    QCOMPARE(tiny.status, MONTE_CARLO_DONE);
+    QVERIFY(!std::isnan(tiny.low) && !std::isnan(tiny.high));
+    QVERIFY(tiny.low < 0.0 && tiny.high > 0.0);
+    QVERIFY(!tiny.validated);
+}
+
+void TestMonteCarlo::numericalTolerance_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("digits");
+    QTest::addColumn<double>("tolerance");
+
+    // JCGM 101 7.9.2: value = c 10^l, c with `digits` digits, delta = 10^l / 2
+    QTest::newRow("GUM H.1: 0.0317 µm") << 0.0317 << 2 << 0.0005;
+    QTest::newRow("JCGM 101 9.2.2: 2.00") << 2.0 << 2 << 0.05;
+    QTest::newRow("JCGM 101 9.2.4: 10.1") << 10.149 << 2 << 0.5;
+    QTest::newRow("0.095 is 95 10^-3") << 0.095 << 2 << 0.0005;
+    QTest::newRow("0.0996 rounds to 10 10^-2") << 0.0996 << 2 << 0.005;
+    QTest::newRow("99.5 rounds to 10 10^1") << 99.5 << 2 << 5.0;
+    QTest::newRow("a power of ten: 0.001") << 0.001 << 2 << 0.00005;
+    QTest::newRow("a power of ten: 1000") << 1000.0 << 2 << 50.0;
+    QTest::newRow("just below a power of ten") << 0.00099999 << 2 << 0.00005;
+    QTest::newRow("negative") << -0.0317 << 2 << 0.0005;
+    QTest::newRow("one digit") << 0.0317 << 1 << 0.005;
+    QTest::newRow("three digits") << 0.0317 << 3 << 0.00005;
+    QTest::newRow("zero") << 0.0 << 2 << 0.0;
+}
+
+void TestMonteCarlo::numericalTolerance()
+{
+    QFETCH(double, value);
+    QFETCH(int, digits);
+    QFETCH(double, tolerance);
+    const double found = Numerical_Tolerance_Of(value, digits);
+    QVERIFY2(found == tolerance || std::fabs(found / tolerance - 1.0) < 1.0e-12,
+             qPrintable(QString::number(found, 'g', 17)));
+    QVERIFY(std::isnan(Numerical_Tolerance_Of(HUGE_VAL, 2)));
+}
+
+void TestMonteCarlo::toleranceFromUc_data()
+{
+    QTest::addColumn<TRows>("rows");
+    QTest::addColumn<double>("probability");
+    QTest::addColumn<bool>("temperature");
+    QTest::addColumn<QString>("expanded_text"); // U as the U line states it
+    QTest::addColumn<QString>("tolerance_text");
+
+    // Cases where U's last stated digit would give ten times delta: delta
+    // follows Uc to two digits, whatever digits U is stated with.
+    QTest::newRow("Uc 0.045 µm, 99 %: U 0.12 µm")
+        << TRows{Row(0.000045, DISTRIBUTION_NORMAL)} << 0.99 << false << QStringLiteral("0.12")
+        << QStringLiteral("δ = 0.0005 µm, from Uc to 2 digits");
+    QTest::newRow("Uc 0.060 µm, 95.45 %: U 0.12 µm")
+        << TRows{Row(0.00006, DISTRIBUTION_NORMAL)} << Default_Coverage_Probability << false
+        << QStringLiteral("0.12") << QStringLiteral("δ = 0.0005 µm, from Uc to 2 digits");
+    QTest::newRow("Uc 0.60 °C, 95.45 %: U 1.2 °C")
+        << TRows{Row(0.6, DISTRIBUTION_RECTANGULAR)} << Default_Coverage_Probability << true
+        << QStringLiteral("1.2") << QStringLiteral("δ = 0.005 °C, from Uc to 2 digits");
+    // and one where both agree: the GUM example's
+    QTest::newRow("Uc 0.032 µm, 95.45 %: U 0.063 µm")
+        << TRows{Row(0.0000317, DISTRIBUTION_NORMAL)} << Default_Coverage_Probability << false
+        << QStringLiteral("0.063") << QStringLiteral("δ = 0.0005 µm, from Uc to 2 digits");
+}
+
+void TestMonteCarlo::toleranceFromUc()
+{
+    QFETCH(TRows, rows);
+    QFETCH(double, probability);
+    QFETCH(bool, temperature);
+    QFETCH(QString, expanded_text);
+    QFETCH(QString, tolerance_text);
+
+    TMonteCarloInput input = Input(rows, probability, 20000);
+    input.temperature = temperature;
+    QCOMPARE(Expanded_Uncertainty_Value_Text(input.law, temperature), expanded_text);
+    const TMonteCarloResult result = Run_Monte_Carlo(input);
+    QCOMPARE(result.status, MONTE_CARLO_DONE);
+    const QString text = Monte_Carlo_Text(result);
+    QVERIFY2(text.contains(QStringLiteral(", ") + tolerance_text + QStringLiteral(");")),
+             qPrintable(text));
+    // the verdict uses that delta
+    QCOMPARE(result.validated,
+             result.d_low <= result.tolerance && result.d_high <= result.tolerance);
+}
+
 void TestMonteCarlo::manySimilarRowsValidated()
 {
     // 50 rectangular rows of 10 nm, one normal: the sum is all but Gaussian
@@ -183,9 +548,10 @@ void TestMonteCarlo::manySimilarRowsValidated()
     QVERIFY2(std::fabs(-result.low / uc - 1.96) < tolerance,
              qPrintable(QString::number(result.low / uc)));
 
-    // U = 0.14 µm is stated to 0.01 µm: delta = 0.005 µm
+    // Uc = 0.0735 µm is 74 10^-3 µm to two digits: delta = 0.0005 µm (the
+    // last digit of U = 0.14 µm would give ten times as much)
     QCOMPARE(Expanded_Uncertainty_Value_Text(input.law, false), QStringLiteral("0.14"));
-    QCOMPARE(result.tolerance, 0.000005);
+    QCOMPARE(result.tolerance, 0.0000005);
     QCOMPARE(result.expanded, input.law.expanded);
     QCOMPARE(result.d_low, std::fabs(-result.expanded - result.low));
     QCOMPARE(result.d_high, std::fabs(result.expanded - result.high));
@@ -259,14 +625,16 @@ void TestMonteCarlo::sameSeedWhateverTheThreads_data()
 void TestMonteCarlo::sameSeedWhateverTheThreads()
 {
     QFETCH(bool, adaptive);
-    const TRows rows{Row(0.00005, DISTRIBUTION_RECTANGULAR), Row(0.00002, DISTRIBUTION_NORMAL),
-                     Row(0.00001, DISTRIBUTION_U), Row(0.00002, DISTRIBUTION_TRIANGULAR),
-                     Row(0.00001, DISTRIBUTION_NORMAL, 6.0)};
+    const TRows rows{
+        Row(0.0001, DISTRIBUTION_RECTANGULAR),  Row(0.00004, DISTRIBUTION_NORMAL),
+        Row(0.00002, DISTRIBUTION_U),           Row(0.00004, DISTRIBUTION_TRIANGULAR),
+        Row(0.00002, DISTRIBUTION_NORMAL, 6.0), Row(0.00002, DISTRIBUTION_RECTANGULAR, 8.0)};
     // M not a whole number of blocks, so the short last block is covered too
     TMonteCarloInput input = Input(rows, 0.95, 123457);
     input.adaptive = adaptive;
-    // U = 0.12 µm: the adaptive run stops after some hundred thousand draws
-    QCOMPARE(Expanded_Uncertainty_Value_Text(input.law, false), QStringLiteral("0.12"));
+    // Uc = 0.12 µm, delta = 0.005 µm: the adaptive run stops after some
+    // hundred thousand draws
+    QCOMPARE(QString::number(input.law.uc * 1000.0, 'f', 2), QStringLiteral("0.12"));
 
     input.threads = 1;
     const TMonteCarloResult one = Run_Monte_Carlo(input);
@@ -286,11 +654,12 @@ void TestMonteCarlo::sameSeedWhateverTheThreads()
 
 void TestMonteCarlo::adaptiveStopsWhenStable()
 {
-    // U = 0.10 µm is stated to 0.01 µm: the batches must agree to 0.001 µm
+    // Uc = 0.050 µm to two digits: delta = 0.0005 µm, the batches must agree
+    // to 0.0001 µm
     const TRows rows{Row(0.00004, DISTRIBUTION_RECTANGULAR), Row(0.00003, DISTRIBUTION_NORMAL)};
     TMonteCarloInput input = Input(rows, Default_Coverage_Probability, 0);
     input.adaptive = true;
-    QCOMPARE(Expanded_Uncertainty_Value_Text(input.law, false), QStringLiteral("0.10"));
+    QCOMPARE(input.law.uc, 0.00005);
 
     std::uint64_t last_done = 0;
     std::uint64_t last_planned = 0;
@@ -325,7 +694,7 @@ void TestMonteCarlo::adaptiveStopsWhenStable()
 
 void TestMonteCarlo::adaptiveLimit()
 {
-    // U = 0.069 µm is stated to 0.001 µm: two batches cannot settle to 0.0002 µm
+    // Uc = 0.035 µm to two digits: two batches cannot settle to 0.0001 µm
     const TRows rows{Row(0.0000345, DISTRIBUTION_NORMAL)};
     TMonteCarloInput input = Input(rows, Default_Coverage_Probability, 0);
     input.adaptive = true;
@@ -541,6 +910,9 @@ void TestMonteCarlo::refused_data()
                              << qulonglong(1000000)
                              << QStringLiteral(
                                     "a contributor's degrees of freedom are not a positive number");
+    QTest::newRow("Uc beyond the range of a double")
+        << TRows{Row(1.0e300, DISTRIBUTION_NORMAL), Row(1.0e300, DISTRIBUTION_NORMAL)} << true
+        << 0.95 << qulonglong(1000000) << QStringLiteral("Uc is not a finite number");
     QTest::newRow("too few draws for the tails")
         << good << true << 0.99 << qulonglong(9999)
         << QStringLiteral("M must be at least 10000 for a 99 % interval");
@@ -576,18 +948,56 @@ void TestMonteCarlo::text_data()
     QTest::addColumn<bool>("adaptive");
     QTest::addColumn<bool>("validated");
     QTest::addColumn<double>("tolerance"); // in the rows' unit
+    QTest::addColumn<TMonteCarloLaws>("laws");
+    QTest::addColumn<double>("deviation"); // u, µm or degrees C
     QTest::addColumn<QString>("text");
 
+    TMonteCarloLaws gum;
+    gum.t = 4;
+    gum.trapezoid = 2;
+    gum.smallest_t_nu = 5.0;
+    TMonteCarloLaws heavy;
+    heavy.t = 1;
+    heavy.smallest_t_nu = 2.0;
+    heavy.triangular = 2;
+    heavy.triangular_unused_nu = 2;
+    heavy.arcsine = 1;
+    heavy.arcsine_unused_nu = 1;
+    heavy.normal = 3;
+
     QTest::newRow("linear, validated")
-        << false << false << true << 0.0000005
+        << false << false << true << 0.0000005 << TMonteCarloLaws() << 32.1
         << QStringLiteral("Monte Carlo (M = 1000000): u = 0.0321 µm, 95.45 % interval [-0.0642, "
                           "0.0643] µm (shortest [-0.0641, 0.0644] µm); ±U validated (d_low = "
-                          "0.0002 µm, d_high = 0.0001 µm, δ = 0.0005 µm)");
+                          "0.0002 µm, d_high = 0.0001 µm, δ = 0.0005 µm, from Uc to 2 digits)");
     QTest::newRow("temperature, adaptive, not validated")
-        << true << true << false << 0.005
+        << true << true << false << 0.005 << TMonteCarloLaws() << 32.1
         << QStringLiteral("Monte Carlo (adaptive, M = 1000000): u = 32.100 °C, 95.45 % interval "
                           "[-64.200, 64.300] °C (shortest [-64.100, 64.400] °C); ±U not validated "
-                          "(d_low = 0.200 °C, d_high = 0.100 °C, δ = 0.005 °C)");
+                          "(d_low = 0.200 °C, d_high = 0.100 °C, δ = 0.005 °C, from Uc to 2 "
+                          "digits)");
+    QTest::newRow("the laws of the GUM example")
+        << false << false << false << 0.0000005 << gum << 32.1
+        << QStringLiteral("Monte Carlo (M = 1000000): u = 0.0321 µm, 95.45 % interval [-0.0642, "
+                          "0.0643] µm (shortest [-0.0641, 0.0644] µm); ±U not validated (d_low = "
+                          "0.0002 µm, d_high = 0.0001 µm, δ = 0.0005 µm, from Uc to 2 digits); "
+                          "laws: t (4 rows), curvilinear trapezoid (2 rows)");
+    QTest::newRow("no finite variance, unused nu")
+        << false << false << true << 0.0000005 << heavy << 32.1
+        << QStringLiteral("Monte Carlo (M = 1000000): u = 0.0321 µm (no finite variance: a t row "
+                          "has ν ≤ 2), 95.45 % interval [-0.0642, 0.0643] µm (shortest [-0.0641, "
+                          "0.0644] µm); ±U validated (d_low = 0.0002 µm, d_high = 0.0001 µm, δ = "
+                          "0.0005 µm, from Uc to 2 digits); laws: t (1 row), normal (3 rows), "
+                          "triangular (2 rows), arcsine (1 row); ν not used in the draws: 2 "
+                          "Triangular rows, 1 U row");
+    QTest::newRow("u not finite")
+        << false << false << true << 0.0000005 << heavy << HUGE_VAL
+        << QStringLiteral("Monte Carlo (M = 1000000): u not finite (no finite variance: a t row "
+                          "has ν ≤ 2), 95.45 % interval [-0.0642, 0.0643] µm (shortest [-0.0641, "
+                          "0.0644] µm); ±U validated (d_low = 0.0002 µm, d_high = 0.0001 µm, δ = "
+                          "0.0005 µm, from Uc to 2 digits); laws: t (1 row), normal (3 rows), "
+                          "triangular (2 rows), arcsine (1 row); ν not used in the draws: 2 "
+                          "Triangular rows, 1 U row");
 }
 
 void TestMonteCarlo::text()
@@ -596,6 +1006,8 @@ void TestMonteCarlo::text()
     QFETCH(bool, adaptive);
     QFETCH(bool, validated);
     QFETCH(double, tolerance);
+    QFETCH(TMonteCarloLaws, laws);
+    QFETCH(double, deviation);
     QFETCH(QString, text);
 
     // a result as the run leaves it, in mm (or degrees C)
@@ -605,7 +1017,7 @@ void TestMonteCarlo::text()
     result.temperature = temperature;
     result.adaptive = adaptive;
     result.draws = 1000000;
-    result.standard_uncertainty = 32.1 * unit;
+    result.standard_uncertainty = deviation * unit;
     result.low = -64.2 * unit;
     result.high = 64.3 * unit;
     result.shortest_low = -64.1 * unit;
@@ -614,6 +1026,7 @@ void TestMonteCarlo::text()
     result.d_high = 0.1 * unit;
     result.tolerance = tolerance;
     result.validated = validated;
+    result.laws = laws;
     QCOMPARE(Monte_Carlo_Text(result), text);
 }
 
