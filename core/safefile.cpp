@@ -202,6 +202,61 @@ bool Is_Unknown(const QString& reason)
     return reason.isEmpty() || reason == QCoreApplication::translate("QIODevice", "Unknown error");
 }
 
+// Makes sure that size bytes from the start of the file have room on the
+// disk, so that writing them cannot run out of it (nor past a file size
+// limit). On failure the file is cut back to old_size: a partial
+// reservation may have lengthened it.
+bool Reserve(int descriptor, qint64 size, qint64 old_size, QString* reason)
+{
+    if (size <= 0)
+        return true;
+    int result = 0;
+    do
+        result = ::posix_fallocate(descriptor, 0, static_cast<off_t>(size));
+    while (result == EINTR);
+    if (result == 0)
+        return true;
+    *reason = Errno_Text(result);
+    if (::ftruncate(descriptor, static_cast<off_t>(old_size)) != 0)
+    {
+        // nothing of the old content was touched; only its length may show the attempt
+    }
+    return false;
+}
+
+// Writes every byte from the start of the file, retrying short writes.
+bool Write_Descriptor(int descriptor, const QByteArray& bytes, QString* reason)
+{
+    const qint64 size = bytes.size();
+    qint64 written = 0;
+    while (written < size)
+    {
+        const ssize_t count =
+            ::pwrite(descriptor, bytes.constData() + written, static_cast<size_t>(size - written),
+                     static_cast<off_t>(written));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+        {
+            *reason =
+                count < 0
+                    ? Errno_Text(errno)
+                    : QStringLiteral("only %1 of %2 bytes could be written").arg(written).arg(size);
+            return false;
+        }
+        written += count;
+    }
+    return true;
+}
+
+bool Truncate(int descriptor, qint64 size, QString* reason)
+{
+    if (::ftruncate(descriptor, static_cast<off_t>(size)) == 0)
+        return true;
+    *reason = Errno_Text(errno);
+    return false;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- TSafeFile
@@ -238,6 +293,10 @@ bool TSafeFile::Stage(const QByteArray& content)
 
     struct stat existing;
     const bool exists = Stat(final_name, &existing);
+    // QSaveFile refuses a file the user may not write with a text of its own
+    // that hides the reason ("Permission denied", "Read-only file system").
+    if (exists && ::access(QFile::encodeName(final_name).constData(), W_OK) != 0)
+        return Fail(Errno_Text(errno));
 
     file.reset(new QSaveFile(file_name));
     file->setDirectWriteFallback(false);
@@ -325,41 +384,66 @@ bool TSafeFile::Commit_In_Place()
     struct stat existing;
     const bool exists = Stat(final_name, &existing);
 
-    QSaveFile direct(file_name);
-    direct.setDirectWriteFallback(true);
-    if (!direct.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return Fail(direct.errorString());
-
     // The folder may take a temporary file by now after all.
-    const int descriptor = static_cast<int>(direct.handle());
-    struct stat opened;
-    const bool written_in_place =
-        exists && ::fstat(descriptor, &opened) == 0 && Same_File(opened, existing);
-    if (!written_in_place)
+    QSaveFile replacement(file_name);
+    replacement.setDirectWriteFallback(false);
+    if (!replacement.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
     {
-        cleanup_slot = Arm_Cleanup(Descriptor_Path(descriptor));
-        if (exists)
-            Keep_Owner_And_Mode(descriptor, existing);
-    }
-
-    const bool written = Write_All(&direct, content, &reason) && Sync(descriptor, &reason);
-    if (!written)
-        direct.cancelWriting();
-    const bool committed = written && direct.commit();
-    if (written && !committed)
-        reason = direct.errorString();
-    Disarm_Cleanup(&cleanup_slot);
-    if (!committed)
-    {
-        if (written_in_place)
-            reason += QStringLiteral("; it was being written in place and may now be incomplete");
-        return Fail(reason);
-    }
-    if (written_in_place)
-    {
+        if (!Write_In_Place(content))
+            return false;
         note = QStringLiteral("%1 was written in place: its folder does not allow new files")
                    .arg(QDir::toNativeSeparators(file_name));
+        return true;
     }
+    const int descriptor = static_cast<int>(replacement.handle());
+    cleanup_slot = Arm_Cleanup(Descriptor_Path(descriptor));
+    if (exists)
+        Keep_Owner_And_Mode(descriptor, existing);
+    const bool written = Write_All(&replacement, content, &reason) && Sync(descriptor, &reason);
+    if (!written)
+        replacement.cancelWriting();
+    const bool committed = written && replacement.commit();
+    if (written && !committed)
+        reason = replacement.errorString();
+    Disarm_Cleanup(&cleanup_slot);
+    if (!committed)
+        return Fail(reason);
+    return true;
+}
+
+bool TSafeFile::Write_In_Place(const QByteArray& content)
+{
+    // Opened without truncating: the old content stays until the new one is
+    // sure to fit. Reading is asked for too, because where the file system
+    // cannot reserve room itself the C library does it by reading each block.
+    const QByteArray target = QFile::encodeName(final_name);
+    const int flags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int descriptor = ::open(target.constData(), O_RDWR | flags);
+    if (descriptor < 0 && errno == EACCES)
+        descriptor = ::open(target.constData(), O_WRONLY | flags);
+    if (descriptor < 0)
+        return Fail(Errno_Text(errno));
+    QString reason;
+    struct stat opened;
+    if (::fstat(descriptor, &opened) != 0)
+        reason = Errno_Text(errno);
+    else if (!S_ISREG(opened.st_mode))
+        reason = Not_Regular_Text(opened.st_mode);
+    if (!reason.isEmpty() || !Reserve(descriptor, content.size(), opened.st_size, &reason))
+    {
+        ::close(descriptor);
+        return Fail(reason);
+    }
+    // From here on the old content is overwritten.
+    const bool written = Write_Descriptor(descriptor, content, &reason) &&
+                         Sync(descriptor, &reason) &&
+                         Truncate(descriptor, content.size(), &reason) && Sync(descriptor, &reason);
+    const bool closed = ::close(descriptor) == 0;
+    if (written && !closed)
+        reason = Errno_Text(errno);
+    if (!written || !closed)
+        return Fail(reason +
+                    QStringLiteral("; it was being written in place and may now be incomplete"));
     return true;
 }
 
@@ -386,8 +470,19 @@ bool TSafeFile::Check_Target(const QString& file_name, QString* reason)
 {
     STROVEL_REQUIRE(reason != nullptr);
     struct stat status;
-    // a name that cannot be looked at is left to the opening to report
-    if (!Stat(file_name, &status) || S_ISREG(status.st_mode))
+    if (!Stat(file_name, &status))
+    {
+        // The links would otherwise be followed only as far as they go and
+        // the last one replaced by the new file.
+        if (errno == ELOOP)
+        {
+            *reason = Errno_Text(ELOOP);
+            return false;
+        }
+        // any other name that cannot be looked at is left to the opening to report
+        return true;
+    }
+    if (S_ISREG(status.st_mode))
         return true;
     *reason = Not_Regular_Text(status.st_mode);
     return false;

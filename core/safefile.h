@@ -24,9 +24,17 @@ class QSaveFile;
 //
 // In a folder where no new file can be created but the existing target may be
 // written (a shared folder with write access to the file only), the file is
-// written in place instead, and Note() says so. The content is complete before
-// the file is opened, so only the write itself can fail then, but such a
-// failure leaves the file incomplete.
+// written in place instead, and Note() says so. Before anything of the old
+// content is overwritten, room for the whole new content is reserved
+// (posix_fallocate); a full disk or a file size limit then refuses the write
+// and leaves the file as it was. The new content is written from the start,
+// synced, and only then is the file cut to its new length. A failure after
+// the reservation (an I/O error, a crash, a kill) leaves the file
+// incomplete, and the error says so.
+//
+// A target that is a loop of symbolic links (or a chain longer than the
+// system follows) is refused with the system's reason, as opening it would
+// be, instead of being replaced by a file.
 //
 // Where the file system can make unnamed files (O_TMPFILE on Linux), the
 // temporary file has no name until it replaces the target, so no signal, not
@@ -95,6 +103,7 @@ private:
     bool Fail(const QString& reason);
     bool Stage_In_Place(const QByteArray& content, const QString& open_error);
     bool Commit_In_Place();
+    bool Write_In_Place(const QByteArray& content);
     void Release_Temporary();
 
     QString file_name;

@@ -461,6 +461,9 @@ QDomElement TXmlFile::Create_Element(const QDomElement& parent, const QString& n
         Fail(QStringLiteral("ERR:  Cannot create node from a NULL node"));
     if (name.isEmpty())
         Fail(QStringLiteral("ERR:  Cannot create an unnamed node"));
+    // a longer name is valid XML, but the file would not read back
+    if (name.size() > Xml_Maximum_Name_Length)
+        return QDomElement();
     QDomElement element = document.createElement(name);
     if (!element.isNull())
     {
@@ -521,7 +524,8 @@ void TXmlFile::Set_Attribute(const QDomElement& node, const QString& name, const
         Fail(QStringLiteral("ERR:  Cannot set attribute '%1' on a NULL node").arg(name));
     // The serialiser writes attribute names and values without checking them,
     // so a bad one would make the saved file unreadable.
-    if (document.createAttribute(name).isNull() || !Is_Valid_Xml_Text(text))
+    if (document.createAttribute(name).isNull() || name.size() > Xml_Maximum_Name_Length ||
+        !Is_Valid_Xml_Text(text))
         Fail(QStringLiteral("ERR:  Cannot write attribute '%1' with data '%2'").arg(name, text));
     QDomElement target = node;
     target.setAttribute(name, text);

@@ -88,7 +88,9 @@ public:
     static TXmlElement Get_Next_Element(const TXmlElement& current_node, const QString& name,
                                         bool optional = false);
 
-    // Write operations.
+    // Write operations. A name that the readers would refuse (not an XML
+    // name, or longer than Xml_Maximum_Name_Length) gives a null element, or
+    // a failure for an attribute.
     QDomElement Create_Element(const QDomElement& parent, const QString& name);
     void Append_Data(const QDomElement& node, const QString& text);
     void Append_Data(const QDomElement& node, double value, int precision);

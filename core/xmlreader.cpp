@@ -14,6 +14,7 @@
 #include <QTextCodec>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -503,12 +504,23 @@ bool TXmlPass::Run(TXmlReadError* error)
         }
     }
     if (reason.isEmpty() && reader.hasError())
+    {
         reason = reader.errorString();
+        // the reader's text says "attribute name" for every kind of name
+        if (reason == QCoreApplication::translate("QXmlStream",
+                                                  "Length of XML attribute name exceeds "
+                                                  "implementation limits (4KiB characters)."))
+            reason =
+                QStringLiteral("a name is longer than %1 characters").arg(Xml_Maximum_Name_Length);
+    }
     if (!reason.isEmpty())
     {
         error->text = reason;
         error->line = reader.lineNumber();
-        error->column = reader.columnNumber();
+        // The reader counts the characters read on the line; at the start of
+        // a line (an empty document, one that ends after a line feed) that
+        // is none, but the fault is in the first column.
+        error->column = std::max<qint64>(reader.columnNumber(), 1);
         return false;
     }
     Flush_Text();

@@ -15,6 +15,9 @@ class QXmlStreamReader;
 constexpr int Xml_Maximum_Depth = 256;
 constexpr int Xml_Maximum_Attributes = 64;
 constexpr int Xml_Maximum_Namespace_Declarations = 64;
+// QXmlStreamReader refuses a longer name (of an element, an attribute, a
+// processing instruction's target or an entity reference).
+constexpr int Xml_Maximum_Name_Length = 4096;
 
 // Where and why a document was refused: line and column as the parser counts
 // them (lines from 1, the column of the character at fault).

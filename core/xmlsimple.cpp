@@ -48,6 +48,20 @@ bool Plain_Characters(const uchar* bytes, qint64 size)
     return true;
 }
 
+// QString::fromUtf8 takes a U+FEFF at the start of what it decodes for a
+// byte order mark and drops it; inside a document it is a character like any
+// other, which the general reader keeps.
+void Append_Utf8(const char* bytes, int size, QString* out)
+{
+    int start = 0;
+    while (size - start >= 3 && std::memcmp(bytes + start, "\xEF\xBB\xBF", 3) == 0)
+    {
+        out->append(QChar(0xFEFF));
+        start += 3;
+    }
+    out->append(QString::fromUtf8(bytes + start, size - start));
+}
+
 class TSimpleParser
 {
 public:
@@ -147,7 +161,8 @@ bool TSimpleParser::Name(qint64* start, qint64* end)
     while (at < size && Is_Name_Char(bytes[at]))
         ++at;
     *end = at;
-    return true;
+    // a longer one the general reader refuses
+    return *end - *start <= Xml_Maximum_Name_Length;
 }
 
 bool TSimpleParser::Start_Tag()
@@ -314,7 +329,7 @@ bool TSimpleParser::Decode(qint64 begin, qint64 end, QString* out) const
             if (ascii)
                 out->append(QLatin1String(run_bytes, run_size));
             else
-                out->append(QString::fromUtf8(run_bytes, run_size));
+                Append_Utf8(run_bytes, run_size, out);
         }
         i = run;
         if (i >= end)

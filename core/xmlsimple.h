@@ -5,7 +5,8 @@
 //
 // The documents the program writes are simple: UTF-8 without a byte order
 // mark, at most the plain XML declaration, one element tree of ASCII names
-// with quoted attributes, text with the five predefined entities, line feeds.
+// (of at most Xml_Maximum_Name_Length characters) with quoted attributes,
+// text with the five predefined entities, line feeds.
 // Such a document is read here in one pass over its bytes, several times
 // faster than the general reader; it hands over what the general reader would
 // hand a builder. Anything else is left to the general reader, which then

@@ -29,12 +29,17 @@ bool Is_Plain_Latin(ushort code)
     return (code >= 0x20 && code < 0x7F) || (code >= 0xA0 && code < 0x250 && code != 0xAD);
 }
 
+// The widest line drawn from prepared glyphs, in 1/64 pixel: room enough in
+// an int for the offsets added to it. A wider one goes through drawText.
+constexpr qint64 maximum_fixed = 1000000000;
+
 // Qt keeps positions in 1/64 pixel; a position that is not on that grid did
 // not come from a plain layout.
 bool To_Fixed(qreal value, int* fixed)
 {
     const qreal scaled = value * 64.0;
-    if (!std::isfinite(scaled) || std::fabs(scaled) > 1e9 || scaled != std::floor(scaled))
+    if (!std::isfinite(scaled) || std::fabs(scaled) > double(maximum_fixed) ||
+        scaled != std::floor(scaled))
         return false;
     *fixed = static_cast<int>(scaled);
     return true;
@@ -211,15 +216,19 @@ bool TPdfCellText::Assemble_Number(const QString& text, int* advance)
     const std::size_t count = static_cast<std::size_t>(text.size());
     glyph_buffer.resize(count);
     x_buffer.resize(count);
-    int x = 0;
+    qint64 x = 0;
     for (std::size_t i = 0; i < count; ++i)
     {
         const ushort code = text[static_cast<int>(i)].unicode();
         glyph_buffer[i] = current->number_glyph[code];
-        x_buffer[i] = x;
+        x_buffer[i] = static_cast<int>(x);
         x += current->number_advance[code];
+        // a text this wide (an expression of some 100 000 characters) is
+        // left to drawText
+        if (x > maximum_fixed)
+            return false;
     }
-    *advance = x;
+    *advance = static_cast<int>(x);
     return true;
 }
 

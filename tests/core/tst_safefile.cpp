@@ -167,7 +167,12 @@ private slots:
     void otherKindsAreRefused();
     void folderWithoutRoomForNewFiles_data();
     void folderWithoutRoomForNewFiles();
+    void inPlaceWriteMustFitFirst_data();
+    void inPlaceWriteMustFitFirst();
     void fileSizeLimitNamesTheReason();
+    void readOnlyTargetNamesTheReason();
+    void symbolicLinkLoopIsRefused_data();
+    void symbolicLinkLoopIsRefused();
     void failingDevicesGiveTheirReason();
     void fullDiskReadsNoSpaceLeft();
     void stagedFileIsDiscarded();
@@ -403,6 +408,98 @@ void TestSafeFile::folderWithoutRoomForNewFiles()
     QCOMPARE(Entries(locked).size(), file_exists ? 1 : 0);
 }
 
+void TestSafeFile::inPlaceWriteMustFitFirst_data()
+{
+    // A file written in place, in a folder that takes no new file, under a
+    // file size limit that stands for a disk with that much room.
+    QTest::addColumn<int>("old_size");
+    QTest::addColumn<int>("new_size");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("grows beyond the room") << 5000 << 100000 << false;
+    QTest::newRow("grows within the room") << 5000 << 8000 << true;
+    QTest::newRow("shrinks") << 20000 << 3000 << true;
+    QTest::newRow("emptied") << 5000 << 0 << true;
+}
+
+void TestSafeFile::inPlaceWriteMustFitFirst()
+{
+    QFETCH(int, old_size);
+    QFETCH(int, new_size);
+    QFETCH(bool, fits);
+    if (Ordinary_User() == static_cast<uid_t>(-1))
+        QSKIP("no ordinary user to run as");
+
+    const QString locked = Path(QStringLiteral("locked"));
+    QVERIFY(QDir(folder->path()).mkdir(QStringLiteral("locked")));
+    const QString path = locked + QStringLiteral("/budget.strovel");
+    const QByteArray old_content(old_size, 'o');
+    QVERIFY(Write_Bytes(path, old_content));
+    QVERIFY(Give_To_Ordinary_User(path));
+    QVERIFY(Give_To_Ordinary_User(locked));
+    QCOMPARE(::chmod(QFile::encodeName(locked).constData(), 0555), 0);
+    const ino_t inode = Status(path).st_ino;
+    // an output beside it that a set would commit with it
+    const QString other = Path(QStringLiteral("report.csv"));
+    QVERIFY(Write_Bytes(other, "old report"));
+    QVERIFY(Give_To_Ordinary_User(other));
+    QVERIFY(Give_To_Ordinary_User(folder->path()));
+
+    const QByteArray new_content(new_size, 'n');
+    // the child reports "single|set" with "ok" or the reason for each
+    const QString result = Run_As_Ordinary_User(
+        [&]() -> QString
+        {
+            struct rlimit previous;
+            if (::getrlimit(RLIMIT_FSIZE, &previous) != 0)
+                return QStringLiteral("no limit");
+            struct rlimit limited = previous;
+            limited.rlim_cur = 40000;
+            const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+            if (::setrlimit(RLIMIT_FSIZE, &limited) != 0)
+                return QStringLiteral("no limit");
+            TSafeFile file(path);
+            const QString single = file.Write(new_content) ? QStringLiteral("ok") : file.Error();
+            QString in_set = QStringLiteral("ok");
+            if (single == QLatin1String("ok"))
+            {
+                // put back for the set to try again
+                QFile again(path);
+                if (!again.open(QIODevice::WriteOnly) ||
+                    again.write(old_content) != old_content.size())
+                    in_set = QStringLiteral("not put back");
+                again.close();
+            }
+            TSafeFileSet set;
+            if (in_set == QLatin1String("ok") &&
+                (!set.Stage(other, "new report") || !set.Stage(path, new_content) || !set.Commit()))
+                in_set = set.Error();
+            ::setrlimit(RLIMIT_FSIZE, &previous);
+            std::signal(SIGXFSZ, previous_handler);
+            return single + QLatin1Char('|') + in_set;
+        });
+    ::chmod(QFile::encodeName(locked).constData(), 0755);
+    QVERIFY2(!result.startsWith(QLatin1String("no ")), qPrintable(result));
+
+    // the same file, never a new one
+    QCOMPARE(Status(path).st_ino, inode);
+    QCOMPARE(Entries(locked), QStringList{QStringLiteral("budget.strovel")});
+    if (fits)
+    {
+        QCOMPARE(result, QStringLiteral("ok|ok"));
+        QCOMPARE(Read_Bytes(path), new_content);
+        QCOMPARE(Read_Bytes(other), QByteArray("new report"));
+    }
+    else
+    {
+        // refused before anything was overwritten, with the system's reason
+        const QString reason = QString::fromLocal8Bit(std::strerror(EFBIG));
+        QCOMPARE(result, reason + QLatin1Char('|') + reason);
+        QCOMPARE(Read_Bytes(path), old_content);
+        QCOMPARE(static_cast<int>(Status(path).st_size), old_size);
+        QCOMPARE(Read_Bytes(other), QByteArray("old report"));
+    }
+}
+
 void TestSafeFile::fileSizeLimitNamesTheReason()
 {
     // A file size limit stops the write part way, as a full disk would; the
@@ -425,6 +522,66 @@ void TestSafeFile::fileSizeLimitNamesTheReason()
     QCOMPARE(file.Error(), QString::fromLocal8Bit(std::strerror(EFBIG)));
     QCOMPARE(Read_Bytes(path), QByteArray("old"));
     QCOMPARE(Entries(folder->path()), QStringList{QStringLiteral("limited.txt")});
+}
+
+void TestSafeFile::readOnlyTargetNamesTheReason()
+{
+    if (Ordinary_User() == static_cast<uid_t>(-1))
+        QSKIP("no ordinary user to run as");
+    // a read-only file in a folder where new files may be made
+    const QString path = Path(QStringLiteral("read-only.csv"));
+    QVERIFY(Write_Bytes(path, "old"));
+    QVERIFY(Give_To_Ordinary_User(path));
+    QVERIFY(Give_To_Ordinary_User(folder->path()));
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+
+    const QString result = Run_As_Ordinary_User(
+        [&path]() -> QString
+        {
+            TSafeFile file(path);
+            const QString single = file.Write("new") ? QStringLiteral("written") : file.Error();
+            TSafeFileSet set;
+            const QString in_set =
+                set.Stage(path, "new") && set.Commit() ? QStringLiteral("written") : set.Error();
+            return single + QLatin1Char('|') + in_set;
+        });
+    const QString reason = QString::fromLocal8Bit(std::strerror(EACCES));
+    QCOMPARE(result, reason + QLatin1Char('|') + reason);
+    QCOMPARE(Read_Bytes(path), QByteArray("old"));
+    QCOMPARE(Entries(folder->path()), QStringList{QStringLiteral("read-only.csv")});
+}
+
+void TestSafeFile::symbolicLinkLoopIsRefused_data()
+{
+    QTest::addColumn<int>("links");
+    QTest::newRow("a link to itself") << 1;
+    QTest::newRow("two links to each other") << 2;
+    QTest::newRow("a ring of five") << 5;
+}
+
+void TestSafeFile::symbolicLinkLoopIsRefused()
+{
+    QFETCH(int, links);
+    const auto name = [](int i) { return QStringLiteral("link%1").arg(i); };
+    for (int i = 0; i < links; ++i)
+        QVERIFY(QFile::link(name((i + 1) % links), Path(name(i))));
+    const QString path = Path(name(0));
+    const QString reason = QString::fromLocal8Bit(std::strerror(ELOOP));
+
+    QString checked;
+    QVERIFY(!TSafeFile::Check_Target(path, &checked));
+    QCOMPARE(checked, reason);
+    TSafeFile file(path);
+    QVERIFY(!file.Write("must not arrive"));
+    QCOMPARE(file.Error(), reason);
+    TSafeFileSet set;
+    QVERIFY(!set.Stage(path, "must not arrive"));
+    QCOMPARE(set.Error(), reason);
+
+    // the links are still links, and nothing was made beside them
+    QCOMPARE(Entries(folder->path()).size(), links);
+    for (int i = 0; i < links; ++i)
+        QVERIFY(QFileInfo(Path(name(i))).isSymLink());
 }
 
 void TestSafeFile::failingDevicesGiveTheirReason()

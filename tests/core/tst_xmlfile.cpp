@@ -14,12 +14,14 @@
 #include <QTextStream>
 #include <QtTest>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 using TXmlAction = std::function<void(TXmlFile&)>;
 Q_DECLARE_METATYPE(TXmlAction)
@@ -103,6 +105,11 @@ private slots:
     void textRoundTrip_data();
     void textRoundTrip();
     void invalidElementNameIsNotAppended();
+    void namesTooLongToReadAreNotWritten();
+    void savedTextsReadTheSameThroughBothReaders_data();
+    void savedTextsReadTheSameThroughBothReaders();
+    void parseErrorsAreTheSameThroughBothReaders_data();
+    void parseErrorsAreTheSameThroughBothReaders();
     void hostileDocuments_data();
     void hostileDocuments();
     void nestingAtTheLimitIsAccepted();
@@ -675,6 +682,168 @@ void TestXmlFile::invalidElementNameIsNotAppended()
     QVERIFY_EXCEPTION_THROWN(xml.Append_Data(bad, QStringLiteral("x")), TXmlFileException);
 }
 
+void TestXmlFile::namesTooLongToReadAreNotWritten()
+{
+    const QString longest(Xml_Maximum_Name_Length, QLatin1Char('n'));
+    const QString too_long = longest + QLatin1Char('n');
+    TXmlFile xml;
+    xml.New_Document(QStringLiteral("Root"), 1);
+    QVERIFY(xml.Create_Element(xml.root_element, too_long).isNull());
+    QVERIFY(xml.root_element.firstChild().isNull());
+    QVERIFY_EXCEPTION_THROWN(xml.Set_Attribute(xml.root_element, too_long, 1), TXmlFileException);
+
+    // at the limit, both are written and read back
+    xml.Append_Data(xml.Create_Element(xml.root_element, longest), QStringLiteral("x"));
+    xml.Set_Attribute(xml.root_element, longest, 2);
+    QByteArray data;
+    xml.Save_Data(&data, false);
+    TXmlFile dom;
+    const QDomElement root = Open_Root(dom, data, true);
+    QCOMPARE(TXmlFile::Get_Node_Text(TXmlFile::Get_Child_Element(root, longest)),
+             QStringLiteral("x"));
+    QCOMPARE(TXmlFile::Get_Attribute(root, longest), QStringLiteral("2"));
+    TXmlFile tree;
+    tree.Read_Data(data, QStringLiteral("Root"), nullptr, true);
+    QCOMPARE(TXmlFile::Get_Node_Text(TXmlFile::Get_Child_Element(tree.Root(), longest)),
+             QStringLiteral("x"));
+}
+
+void TestXmlFile::savedTextsReadTheSameThroughBothReaders_data()
+{
+    // A budget's names are texts; these reach the reader of simple documents
+    // (which takes the file as it is saved) and the general reader (which
+    // takes it once it holds a comment, and which the DOM always uses).
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("comment");
+    const QString bom(QChar(0xFEFF));
+    const std::pair<const char*, QString> texts[] = {
+        {"U+FEFF first", bom + QStringLiteral("Gauge block")},
+        {"U+FEFF after an entity", QStringLiteral("R&") + bom + QStringLiteral("D")},
+        {"U+FEFF after a non-ASCII character", QStringLiteral("\u00b5") + bom + bom},
+        {"U+FEFF alone", bom},
+        {"a name of 100 000 characters", QString(100000, QLatin1Char('L')) + bom},
+    };
+    for (const auto& text : texts)
+    {
+        QTest::newRow(text.first) << text.second << false;
+        QTest::newRow(qPrintable(QLatin1String(text.first) + QLatin1String(", with a comment")))
+            << text.second << true;
+    }
+}
+
+void TestXmlFile::savedTextsReadTheSameThroughBothReaders()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, comment);
+    const QString identification = QStringLiteral("Strovel_Data");
+    const QString path = folder.filePath(QStringLiteral("names.strovel"));
+    {
+        TXmlFile writer;
+        writer.New_Document(identification, 3);
+        const QDomElement component = writer.Create_Element(
+            writer.Create_Element(writer.root_element, QStringLiteral("Components")),
+            QStringLiteral("Component"));
+        writer.Append_Data(writer.Create_Element(component, QStringLiteral("Name")), text);
+        writer.Set_Attribute(component, QStringLiteral("Label"), text);
+        writer.file_name = path;
+        writer.Save_File(false);
+    }
+    if (comment)
+    {
+        QByteArray data = Read_Bytes(path);
+        const int at = data.indexOf("<Components>");
+        QVERIFY(at > 0);
+        data.insert(at, "<!-- checked by hand -->\n    ");
+        QVERIFY(Write_Bytes(path, data));
+    }
+
+    int version = 0;
+    TXmlFile tree;
+    tree.file_name = path;
+    tree.Read_File(identification, &version, true);
+    const TXmlElement tree_component = TXmlFile::Get_Child_Element(
+        TXmlFile::Get_Child_Element(tree.Root(), QStringLiteral("Components")),
+        QStringLiteral("Component"));
+    TXmlFile dom;
+    dom.file_name = path;
+    dom.Open_File(identification, &version, true);
+    const QDomElement dom_component = TXmlFile::Get_Child_Element(
+        TXmlFile::Get_Child_Element(dom.root_element, QStringLiteral("Components")),
+        QStringLiteral("Component"));
+
+    // optional: a text that lost its only character is compared, not thrown
+    QCOMPARE(TXmlFile::Get_Node_Text(
+                 TXmlFile::Get_Child_Element(tree_component, QStringLiteral("Name")), true),
+             text);
+    QCOMPARE(TXmlFile::Get_Node_Text(
+                 TXmlFile::Get_Child_Element(dom_component, QStringLiteral("Name")), true),
+             text);
+    QCOMPARE(TXmlFile::Get_Attribute(tree_component, QStringLiteral("Label")), text);
+    QCOMPARE(TXmlFile::Get_Attribute(dom_component, QStringLiteral("Label")), text);
+}
+
+void TestXmlFile::parseErrorsAreTheSameThroughBothReaders_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    // the message after "parse error at "
+    QTest::addColumn<QString>("position");
+    QTest::addColumn<QString>("reason");
+    // the first column is column 1, also where nothing stands
+    const QString premature = QStringLiteral("Premature end of document.");
+    QTest::newRow("empty") << QByteArray() << QStringLiteral("line 1 column 1") << premature;
+    QTest::newRow("ends after a line feed")
+        << QByteArray("<Root>\n") << QStringLiteral("line 2 column 1") << premature;
+    QTest::newRow("ends in a line")
+        << QByteArray("<Root>\n  <a>") << QStringLiteral("line 2 column 5") << premature;
+    const QByteArray too_long(Xml_Maximum_Name_Length + 1, 'n');
+    QTest::newRow("name beyond the length limit")
+        << QByteArray("<Root>\n<" + too_long + "/>\n</Root>")
+        << QStringLiteral("line 2 column %1").arg(Xml_Maximum_Name_Length + 3)
+        << QStringLiteral("a name is longer than %1 characters").arg(Xml_Maximum_Name_Length);
+}
+
+void TestXmlFile::parseErrorsAreTheSameThroughBothReaders()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, position);
+    QFETCH(QString, reason);
+    const QString path = folder.filePath(QStringLiteral("refused.xml"));
+    QVERIFY(Write_Bytes(path, data));
+
+    const std::pair<const char*, TXmlAction> readers[] = {
+        {"data",
+         [&data](TXmlFile& xml) { xml.Open_Data(data, QStringLiteral("Root"), nullptr, true); }},
+        {"data",
+         [&data](TXmlFile& xml) { xml.Read_Data(data, QStringLiteral("Root"), nullptr, true); }},
+        {"file",
+         [&path](TXmlFile& xml)
+         {
+             xml.file_name = path;
+             xml.Open_File(QStringLiteral("Root"), nullptr, true);
+         }},
+        {"file",
+         [&path](TXmlFile& xml)
+         {
+             xml.file_name = path;
+             xml.Read_File(QStringLiteral("Root"), nullptr, true);
+         }},
+    };
+    for (const auto& reader : readers)
+    {
+        TXmlFile xml;
+        try
+        {
+            reader.second(xml);
+            QFAIL("the document was accepted");
+        }
+        catch (const TXmlFileException& error)
+        {
+            QCOMPARE(error.message, QStringLiteral("ERR:  Reference %1 XML parse error at %2: %3")
+                                        .arg(QLatin1String(reader.first), position, reason));
+        }
+    }
+}
+
 void TestXmlFile::hostileDocuments_data()
 {
     QTest::addColumn<QByteArray>("data");
@@ -1050,6 +1219,9 @@ void TestXmlFile::saveRefusesOtherKinds_data()
                           << "it is a FIFO (named pipe), not a regular file";
     QTest::newRow("/dev/null") << "/dev/null"
                                << "it is a character device, not a regular file";
+    // replacing the link with the new file would break it for good
+    QTest::newRow("loop of symbolic links")
+        << "loop" << QString::fromLocal8Bit(std::strerror(ELOOP));
 }
 
 void TestXmlFile::saveRefusesOtherKinds()
@@ -1059,6 +1231,13 @@ void TestXmlFile::saveRefusesOtherKinds()
     QString path = folder.filePath(QStringLiteral("target_fifo"));
     if (kind == QLatin1String("fifo"))
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (kind == QLatin1String("loop"))
+    {
+        path = folder.filePath(QStringLiteral("target_loop"));
+        QVERIFY(QFile::link(QStringLiteral("target_loop_back"), path));
+        QVERIFY(QFile::link(QStringLiteral("target_loop"),
+                            folder.filePath(QStringLiteral("target_loop_back"))));
+    }
     else
         path = kind;
 
@@ -1075,6 +1254,13 @@ void TestXmlFile::saveRefusesOtherKinds()
         QCOMPARE(error.message,
                  QStringLiteral("ERR:  Cannot write file '%1'.  Reason: %2").arg(path, reason));
         QCOMPARE(error.code, 1);
+    }
+    if (kind == QLatin1String("loop"))
+    {
+        QVERIFY(QFileInfo(path).isSymLink());
+        QFile::remove(path);
+        QFile::remove(folder.filePath(QStringLiteral("target_loop_back")));
+        return;
     }
     QVERIFY(kind == QLatin1String("fifo") ? S_ISFIFO(Status(path).st_mode)
                                           : S_ISCHR(Status(path).st_mode));

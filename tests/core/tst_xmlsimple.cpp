@@ -75,8 +75,28 @@ void TestXmlSimple::sameTreeAsTheGeneralReader_data()
     QTest::newRow("no declaration") << QByteArray("<R/>") << true;
     QTest::newRow("nested at the limit")
         << QByteArray(QByteArray("<a>").repeated(256) + QByteArray("</a>").repeated(256)) << true;
+    // QString::fromUtf8 would take these for byte order marks and drop them
+    QTest::newRow("U+FEFF starting a text") << QByteArray("<R><A>\xef\xbb\xbfname</A></R>") << true;
+    QTest::newRow("U+FEFF after an entity")
+        << QByteArray("<R><A>a &amp;\xef\xbb\xbf\xc2\xb5</A></R>") << true;
+    QTest::newRow("U+FEFF twice, and inside")
+        << QByteArray("<R><A>\xef\xbb\xbf\xef\xbb\xbfx\xef\xbb\xbfy</A></R>") << true;
+    QTest::newRow("U+FEFF alone") << QByteArray("<R><A>\xef\xbb\xbf</A></R>") << true;
+    QTest::newRow("U+FEFF in attributes")
+        << QByteArray("<R a='\xef\xbb\xbfx' b=\"&lt;\xef\xbb\xbf\"/>") << true;
+    const QByteArray longest(Xml_Maximum_Name_Length, 'n');
+    const QByteArray too_long = longest + 'n';
+    QTest::newRow("names at the length limit")
+        << QByteArray("<" + longest + " " + longest + "='1'><" + longest + "/><" + longest + " " +
+                      longest + " = '2' ></" + longest + "></" + longest + ">")
+        << true;
 
-    // the general reader's
+    // the general reader's, or refused by it
+    QTest::newRow("element name beyond the limit") << QByteArray("<" + too_long + "/>") << false;
+    QTest::newRow("inner element name beyond the limit")
+        << QByteArray("<R><A>x</A><" + too_long + ">y</" + too_long + "></R>") << false;
+    QTest::newRow("attribute name beyond the limit")
+        << QByteArray("<R><A " + too_long + "='1'/></R>") << false;
     QTest::newRow("byte order mark") << QByteArray("\xef\xbb\xbf<R/>") << false;
     QTest::newRow("carriage returns") << QByteArray("<R>\r\n<A>x\ry</A></R>") << false;
     QTest::newRow("other declaration")
@@ -158,10 +178,10 @@ void TestXmlSimple::changedAtRandom()
     const QByteArray base = Fixture("report_budget.strovel");
     QVERIFY(!base.isEmpty());
     // bytes that make or break markup
-    const QByteArray pieces[] = {"<",        ">",   "/",    "&",    "&amp;", "&lt;", "\"",
-                                 "'",        "=",   " ",    "\n",   "\r",    "\t",   "a",
-                                 "-",        ":",   "!",    "?",    "]]>",   "\x01", "\xc3",
-                                 "\xc3\xa9", "<A>", "</A>", "<A/>", "xmlns"};
+    const QByteArray pieces[] = {"<",        ">",   "/",    "&",    "&amp;", "&lt;",        "\"",
+                                 "'",        "=",   " ",    "\n",   "\r",    "\t",          "a",
+                                 "-",        ":",   "!",    "?",    "]]>",   "\x01",        "\xc3",
+                                 "\xc3\xa9", "<A>", "</A>", "<A/>", "xmlns", "\xef\xbb\xbf"};
     std::mt19937_64 random(0x5EED0F51ULL);
     const auto below = [&random](int count)
     { return static_cast<int>(random() % static_cast<std::uint64_t>(count)); };

@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <sys/stat.h>
 
 namespace
@@ -233,6 +234,34 @@ QByteArray Cell_Page(const QString& text, Qt::Alignment alignment, bool prepared
     return Without_Date(pdf);
 }
 
+// One text in the report's bold font, drawn twice into one rectangle on a
+// page; width is the text's advance on that page in pixels.
+QByteArray One_Cell_Page(const QString& text, bool prepared, int* prepared_count, qint64* width)
+{
+    QByteArray pdf;
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter printer(&buffer);
+    printer.setResolution(1200);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    QPainter painter(&printer);
+    TPdfCellText cells(painter);
+    cells.Set_Prepared(prepared);
+    const QFont font(QStringLiteral("verdana"), 10, QFont::Bold);
+    cells.Use_Font(font);
+    for (int pass = 0; pass < 2; ++pass)
+        cells.Draw(QRect(137, 100 + 500 * pass, 701, 133), Qt::AlignLeft | Qt::AlignVCenter, text);
+    // added up here: Qt's own sum of a text this wide does not fit its
+    // 26.6 fixed point
+    const QFontMetrics metrics(font, &printer);
+    *width = 0;
+    for (const QChar character : text)
+        *width += metrics.horizontalAdvance(character);
+    painter.end();
+    *prepared_count = cells.Prepared_Count();
+    return Without_Date(pdf);
+}
+
 struct stat Status(const QString& path)
 {
     struct stat status;
@@ -264,6 +293,8 @@ private slots:
     void renderNeedsNoFile();
     void cellTextsMatchDrawText_data();
     void cellTextsMatchDrawText();
+    void textTooWideForAnIntMatchesDrawText_data();
+    void textTooWideForAnIntMatchesDrawText();
     void preparedReportMatchesDrawText_data();
     void preparedReportMatchesDrawText();
 
@@ -613,6 +644,31 @@ void TestPdfWriter::cellTextsMatchDrawText()
         QFAIL(qPrintable(First_Difference(fast, reference)));
     QCOMPARE(laid_out_count, 0);
     QCOMPARE(prepared_count, prepared ? 24 : 0);
+}
+
+void TestPdfWriter::textTooWideForAnIntMatchesDrawText_data()
+{
+    // Expressions of some 400 000 characters, whose widths in 1/64 pixel run
+    // past what an int holds: one of number characters only, which would be
+    // added up from the characters' advances, and one with letters, which
+    // would be laid out.
+    QTest::addColumn<QString>("text");
+    QTest::newRow("number characters") << QStringLiteral("1+").repeated(200000);
+    QTest::newRow("letters") << QStringLiteral("L+").repeated(200000);
+}
+
+void TestPdfWriter::textTooWideForAnIntMatchesDrawText()
+{
+    QFETCH(QString, text);
+    int prepared_count = 0;
+    int laid_out_count = 0;
+    qint64 width = 0;
+    const QByteArray fast = One_Cell_Page(text, true, &prepared_count, &width);
+    const QByteArray reference = One_Cell_Page(text, false, &laid_out_count, &width);
+    QVERIFY2(width * 64 > std::numeric_limits<int>::max(), qPrintable(QString::number(width)));
+    if (fast != reference)
+        QFAIL(qPrintable(First_Difference(fast, reference)));
+    QCOMPARE(prepared_count, 0);
 }
 
 void TestPdfWriter::preparedReportMatchesDrawText_data()
