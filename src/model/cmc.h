@@ -33,7 +33,7 @@ enum TCmcForm
 // (its value at mid-range) for the linear form, the mean of
 // sqrt(a^2 + (b L)^2) for the root-sum-square form. Ties go to the pair whose
 // b lies nearest the middle of the equally small ones (the smaller b when
-// two are as near).
+// two are as near). At a single length b is 0: a slope spreads nothing there.
 struct TCmcStatement
 {
     bool valid = false;

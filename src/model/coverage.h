@@ -24,8 +24,8 @@
 // "0.000032". The value is rounded to nearest once, at its second significant
 // digit, as fixed notation with that many decimals rounds it; a rounding that
 // carries into the next power of ten keeps two digits (9.96 gives "10", not
-// "10.0"). Always fixed notation; 0 is "0.000". Every statement of U (the U
-// lines, the CMC statements' values, the Uc line's note) is written by it.
+// "10.0"). Always fixed notation; 0 is "0.000". The U lines, the CMC
+// statements' values and the Uc line's note in µm are all written by it.
 QString Uncertainty_Value_Text(double value);
 
 // The factor from the report's unit (mm, or degrees C) to the one U is stated
