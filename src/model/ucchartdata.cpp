@@ -297,7 +297,7 @@ QString Chart_Expanded_Legend(const TUcChartData& data)
 {
     const QString probability = Coverage_Probability_Text(data.probability);
     if (!Chart_Lengths_Without_Expanded(data).empty())
-        return QStringLiteral("U (p = %1, not stated where ν_eff is below 1)").arg(probability);
+        return QStringLiteral("U (p = %1, none where ν_eff < 1)").arg(probability);
     const std::vector<double> factors = Chart_Coverage_Factors(data);
     bool plain = std::fabs(data.probability - Coverage_Two_Sigma) < 1.0e-12;
     bool same = true;

@@ -144,8 +144,9 @@ std::vector<double> Chart_Coverage_Factors(const TUcChartData& data);
 std::vector<TCmcPoint> Chart_Expanded_Points(const TUcChartData& data);
 // The U curve's name: "U (k = 2)" when every nu_eff is infinite at 95.45 %;
 // "U (k = 2.58, p = 99 %)" when k is stated the same at every length;
-// "U (p = 99 %)" when it changes along the range; "U (p = 99 %, not stated
-// where ν_eff is below 1)" when nu_eff is below 1 at a length.
+// "U (p = 99 %)" when it changes along the range; "U (p = 99 %, none where
+// ν_eff < 1)" when nu_eff is below 1 at a length (short: the legend is one
+// line with the other curves').
 QString Chart_Expanded_Legend(const TUcChartData& data);
 // The lengths of the chart's points at which nu_eff is below 1.
 std::vector<double> Chart_Lengths_Without_Expanded(const TUcChartData& data);

@@ -651,6 +651,24 @@ void TestUcChart::monteCarloHistogram()
     QVERIFY(interval.bounds.width() < plot.width() * 0.9);
     QVERIFY(Find(image, expanded_colour, inside, 30).count > 20);
 
+    // nu_eff below 1: no U to draw, the draws are drawn all the same
+    TMonteCarloInput unstated = input;
+    unstated.rows.front().degrees_of_freedom = 0.3; // nu_eff 0.6
+    unstated.rows.back().degrees_of_freedom = 0.3;
+    unstated.law = Calculate_Expanded_Uncertainty(unstated.rows, Coverage_Two_Sigma);
+    QVERIFY(unstated.law.valid && !unstated.law.stated);
+    const TMonteCarloResult drawn = Run_Monte_Carlo(unstated);
+    QCOMPARE(drawn.status, MONTE_CARLO_DONE);
+    widget.Set_Result(drawn, 100.0);
+    QImage unstated_image = widget.Render();
+    const QRect unstated_inside =
+        Monte_Carlo_Plot_Area(QRectF(unstated_image.rect()), drawn, widget.font(), &unstated_image)
+            .toAlignedRect()
+            .adjusted(2, 2, -2, -2);
+    QVERIFY(!unstated_inside.isEmpty());
+    QVERIFY(Find(unstated_image, bar_colour, unstated_inside, 8).count > 0);
+    QCOMPARE(Find(unstated_image, expanded_colour, unstated_inside, 30).count, 0);
+
     // a refused or cancelled check draws nothing
     TMonteCarloResult refused;
     refused.message = QStringLiteral("no contributor enters Uc");

@@ -489,10 +489,10 @@ void TestUcChartData::expandedLegend_data()
         << 0.99 << std::vector<double>{3.0, 8.0, infinite} << QStringLiteral("U (p = 99 %)");
     QTest::newRow("nu_eff below 1 at a length")
         << 0.99 << std::vector<double>{0.5, 8.0, infinite}
-        << QStringLiteral("U (p = 99 %, not stated where ν_eff is below 1)");
+        << QStringLiteral("U (p = 99 %, none where ν_eff < 1)");
     QTest::newRow("nu_eff below 1 everywhere, at 95.45 %")
         << Default_Coverage_Probability << std::vector<double>{0.5, 0.6, 0.7}
-        << QStringLiteral("U (p = 95.45 %, not stated where ν_eff is below 1)");
+        << QStringLiteral("U (p = 95.45 %, none where ν_eff < 1)");
 }
 
 void TestUcChartData::expandedLegend()
