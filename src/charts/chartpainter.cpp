@@ -93,7 +93,8 @@ void Draw_Marker(QPainter& painter, const QPointF& centre, bool square)
 }
 
 // k between the computed lengths, for the U curve over the fitted Uc: linear
-// from one length to the next, the nearest one's beyond the ends.
+// from one length to the next, the nearest one's beyond the ends. NaN next
+// to a length without k (nu_eff below 1): the curve has no U there.
 double Factor_At(const std::vector<double>& lengths, const std::vector<double>& factors, double x)
 {
     if (lengths.empty())
@@ -113,10 +114,12 @@ double Factor_At(const std::vector<double>& lengths, const std::vector<double>& 
 
 struct TUcLayout
 {
-    std::vector<QPointF> uc_points;           // (mm, chart unit), finite ones only
-    std::vector<QPointF> fit_points;          // the fitted Uc sampled over the x range
-    std::vector<QPointF> expanded_points;     // U = k Uc at the computed lengths, finite ones
-    std::vector<QPointF> expanded_fit_points; // the fitted Uc times k along the range
+    std::vector<QPointF> uc_points;       // (mm, chart unit), finite ones only
+    std::vector<QPointF> fit_points;      // the fitted Uc sampled over the x range
+    std::vector<QPointF> expanded_points; // U = k Uc at the computed lengths, finite ones
+    // the fitted Uc times k along the range; a NaN y breaks the curve where
+    // U is not stated
+    std::vector<QPointF> expanded_fit_points;
     TAxisRange x_range;
     TAxisRange y_range;
     std::vector<double> y_ticks;
@@ -142,7 +145,7 @@ TUcLayout Layout_Uc_Chart(const QRectF& rect, const TUcChartData& data, const QF
     // k at each computed length; the U curve follows it along the range
     const std::vector<double> factors = Chart_Coverage_Factors(data);
     std::vector<double> factor_lengths;
-    std::vector<double> finite_factors;
+    std::vector<double> length_factors;
     std::vector<QPointF>& uc_points = layout.uc_points;
     for (std::size_t i = 0; i < data.points.size(); ++i)
     {
@@ -154,11 +157,13 @@ TUcLayout Layout_Uc_Chart(const QRectF& rect, const TUcChartData& data, const QF
             const double expanded = factors[i] * point.y * scale;
             if (std::isfinite(expanded))
                 layout.expanded_points.emplace_back(point.x, expanded);
-            if (factor_lengths.empty() || point.x > factor_lengths.back())
-            {
-                factor_lengths.push_back(point.x);
-                finite_factors.push_back(factors[i]);
-            }
+        }
+        // a length without k stays in, so that the curve is not drawn
+        // across it
+        if (std::isfinite(point.x) && (factor_lengths.empty() || point.x > factor_lengths.back()))
+        {
+            factor_lengths.push_back(point.x);
+            length_factors.push_back(factors[i]);
         }
     }
 
@@ -188,7 +193,7 @@ TUcLayout Layout_Uc_Chart(const QRectF& rect, const TUcChartData& data, const QF
             fit_points.emplace_back(x, y);
             if (!factor_lengths.empty())
                 layout.expanded_fit_points.emplace_back(
-                    x, Factor_At(factor_lengths, finite_factors, x) * y);
+                    x, Factor_At(factor_lengths, length_factors, x) * y);
         }
     }
 
@@ -199,6 +204,8 @@ TUcLayout Layout_Uc_Chart(const QRectF& rect, const TUcChartData& data, const QF
     {
         for (const QPointF& point : *points)
         {
+            if (!std::isfinite(point.y()))
+                continue;
             y_minimum = std::min(y_minimum, point.y());
             y_maximum = std::max(y_maximum, point.y());
         }
@@ -457,9 +464,21 @@ void Paint_Uc_Series(QPainter& painter, const TUcFrame& frame)
         if (curve.size() < 2)
             continue;
         QPainterPath path;
-        path.moveTo(frame.To_Screen(curve.front().x(), curve.front().y()));
-        for (std::size_t i = 1; i < curve.size(); ++i)
-            path.lineTo(frame.To_Screen(curve[i].x(), curve[i].y()));
+        bool broken = true;
+        for (const QPointF& point : curve)
+        {
+            if (!std::isfinite(point.y()))
+            {
+                broken = true;
+                continue;
+            }
+            const QPointF at = frame.To_Screen(point.x(), point.y());
+            if (broken)
+                path.moveTo(at);
+            else
+                path.lineTo(at);
+            broken = false;
+        }
         painter.setPen(QPen(expanded ? expanded_colour : uc_colour, 1.8));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(path);

@@ -2,7 +2,6 @@
 
 #include "precondition.h"
 #include "strovel.h"
-#include "ucchartdata.h"
 
 #include <boost/math/distributions/normal.hpp>
 #include <boost/math/distributions/students_t.hpp>
@@ -26,168 +25,66 @@ bool Is_Probability(double probability, double reference)
     return std::fabs(probability - reference) < 1.0e-12;
 }
 
-QString Length_Text(double length)
+// A nu_eff below 1 with two significant digits, rounded down: 0.9999 must not
+// read as the 1.0 it falls short of. Below 0.001 as the field writes such a
+// nu ("1e-07"); so far from 1 the rounding does not matter.
+QString Degrees_Of_Freedom_Below_One_Text(double degrees_of_freedom)
 {
-    // "595 mm", "12.5 mm": the range as a scope of accreditation writes it
-    QString text = QString::number(length, 'f', 3);
-    while (text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    if (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    if (text == QLatin1String("-0"))
-        text = QStringLiteral("0");
-    return text;
-}
-
-// The decimal exponent of a positive finite value, safe against log10
-// landing just below a power of ten.
-int Decimal_Exponent(double value)
-{
-    int exponent = static_cast<int>(std::floor(std::log10(value)));
-    if (value >= std::pow(10.0, exponent + 1))
-        ++exponent;
-    else if (value < std::pow(10.0, exponent))
-        --exponent;
-    return exponent;
-}
-
-// n * 10^exponent as the double nearest to the decimal number.
-double Scaled(double n, int exponent)
-{
-    return exponent < 0 ? n / std::pow(10.0, -exponent) : n * std::pow(10.0, exponent);
-}
-
-// Up to two significant digits. A value within 1e-9 of a two-digit number is
-// taken as that number: a statement that is exactly 0.050 µm must not become
-// 0.051 µm through the rounding of the sums that found it.
-double Round_Up_Two_Digits(double value)
-{
-    if (!(value > 0.0) || !std::isfinite(value))
-        return 0.0;
-    const int step_exponent = Decimal_Exponent(value) - 1;
-    const double digits = value / Scaled(1.0, step_exponent); // 10 <= digits < 100
-    const double n = std::ceil(digits * (1.0 - 1.0e-9));
-    return Scaled(n, step_exponent);
-}
-
-// One step of the last stated digit up.
-double Next_Two_Digits(double value)
-{
-    if (!(value > 0.0))
-        return 0.0;
-    const int step_exponent = Decimal_Exponent(value) - 1;
-    const double n = std::round(value / Scaled(1.0, step_exponent)) + 1.0;
-    return Scaled(n, step_exponent);
-}
-
-struct TCoverPoint
-{
-    double x = 0.0;
-    double y = 0.0;
-};
-
-// The smallest cover of the points by y = A + B x with A, B >= 0: the least
-// A + B w among the lines on or above every point (x >= 0, w > 0 the mean of
-// x over the range). A linear programme in two variables: for a given B the
-// least A is max(0, max_i(y_i - B x_i)), so the objective is a convex
-// piecewise linear function of B whose corners are the slopes of the upper
-// convex hull's edges and the slope through the origin at which A reaches 0.
-// Its minimum lies at a corner; when the minimum is flat, the middle of it
-// is taken.
-void Smallest_Cover(std::vector<TCoverPoint> points, double w, double* a, double* b)
-{
-    std::sort(points.begin(), points.end(),
-              [](const TCoverPoint& p, const TCoverPoint& q)
-              { return p.x < q.x || (p.x == q.x && p.y < q.y); });
-
-    std::vector<TCoverPoint> hull;
-    for (const TCoverPoint& point : points)
+    if (degrees_of_freedom < 1.0e-3)
+        return QString::number(degrees_of_freedom, 'g', 2);
+    int decimals = 2;
+    double scale = 100.0;
+    while (degrees_of_freedom * scale < 10.0)
     {
-        if (!hull.empty() && hull.back().x == point.x)
-            hull.pop_back(); // the larger y of one x comes last
-        while (hull.size() >= 2)
-        {
-            const TCoverPoint& o = hull[hull.size() - 2];
-            const TCoverPoint& p = hull.back();
-            const double cross = (p.x - o.x) * (point.y - o.y) - (p.y - o.y) * (point.x - o.x);
-            if (cross < 0.0)
-                break;
-            hull.pop_back();
-        }
-        hull.push_back(point);
+        ++decimals;
+        scale *= 10.0;
     }
-
-    const auto least_a = [&hull](double slope)
-    {
-        double value = 0.0;
-        for (const TCoverPoint& point : hull)
-            value = std::max(value, point.y - slope * point.x);
-        return value;
-    };
-
-    if (hull.size() == 1)
-    {
-        // one length: nothing to spread over a slope
-        *b = 0.0;
-        *a = least_a(0.0);
-        return;
-    }
-
-    std::vector<double> slopes{0.0};
-    for (std::size_t i = 0; i + 1 < hull.size(); ++i)
-    {
-        const double slope = (hull[i + 1].y - hull[i].y) / (hull[i + 1].x - hull[i].x);
-        if (slope > 0.0)
-            slopes.push_back(slope);
-    }
-    double through_origin = 0.0;
-    for (const TCoverPoint& point : hull)
-        if (point.x > 0.0)
-            through_origin = std::max(through_origin, point.y / point.x);
-    slopes.push_back(through_origin);
-    std::sort(slopes.begin(), slopes.end());
-
-    std::vector<double> objective(slopes.size());
-    double smallest = std::numeric_limits<double>::infinity();
-    for (std::size_t i = 0; i < slopes.size(); ++i)
-    {
-        objective[i] = least_a(slopes[i]) + slopes[i] * w;
-        smallest = std::min(smallest, objective[i]);
-    }
-    const double tolerance = 1.0e-12 * std::fabs(smallest);
-    double lowest = std::numeric_limits<double>::infinity();
-    double highest = -std::numeric_limits<double>::infinity();
-    for (std::size_t i = 0; i < slopes.size(); ++i)
-    {
-        if (objective[i] <= smallest + tolerance)
-        {
-            lowest = std::min(lowest, slopes[i]);
-            highest = std::max(highest, slopes[i]);
-        }
-    }
-    *b = 0.5 * (lowest + highest);
-    *a = least_a(*b);
+    // the tolerance keeps 0.29 (28.999999999999996 hundredths) at 0.29
+    const double shown = std::floor(degrees_of_freedom * scale * (1.0 + 1.0e-12)) / scale;
+    return QString::number(shown, 'f', decimals);
 }
 
-double Statement_Value(const TCmcStatement& statement, double length_mm)
+} // namespace
+
+// --- stating an uncertainty ------------------------------------------------------
+
+QString Uncertainty_Value_Text(double value)
 {
-    const double length_dependent = statement.b * length_mm / 1000.0;
-    if (statement.form == CMC_ROOT_SUM_SQUARE)
-        return std::sqrt(statement.a * statement.a + length_dependent * length_dependent);
-    return statement.a + length_dependent;
+    if (!std::isfinite(value) || value == 0.0)
+        return QString::number(value, 'f', 3);
+    // Scientific notation with one decimal rounds once, at the second
+    // significant digit, and carries into the exponent (9.96 gives 1.0e+01);
+    // its digits are then set out in fixed notation.
+    const QString scientific = QString::number(std::fabs(value), 'e', 1); // "6.4e-02"
+    const int e = scientific.indexOf(QLatin1Char('e'));
+    if (e != 3)
+        return QString::number(value, 'g', 2);
+    const QString digits = scientific.left(1) + scientific.mid(2, 1);
+    const int decimals = 1 - scientific.mid(e + 1).toInt();
+    QString text;
+    if (decimals <= 0)
+        text = digits + QString(-decimals, QLatin1Char('0'));
+    else if (decimals == 1)
+        text = digits.left(1) + QLatin1Char('.') + digits.mid(1);
+    else
+        text = QStringLiteral("0.") + QString(decimals - 2, QLatin1Char('0')) + digits;
+    return value < 0.0 ? QLatin1Char('-') + text : text;
 }
 
-double Display_Scale(bool temperature)
+double Stated_Scale(bool temperature)
 {
     return temperature ? 1.0 : 1000.0;
 }
 
-QString Display_Unit(bool temperature)
+QString Stated_Unit(bool temperature)
 {
     return temperature ? QStringLiteral("°C") : QStringLiteral("µm");
 }
 
-} // namespace
+bool Section_Is_Sound(const TReportSection& section)
+{
+    return section.identified && (!section.is_variable || section.variable_valid);
+}
 
 // --- degrees of freedom ----------------------------------------------------------
 
@@ -435,7 +332,12 @@ double Truncated_Degrees_Of_Freedom(double effective_degrees_of_freedom)
     if (std::isnan(effective_degrees_of_freedom) || std::isinf(effective_degrees_of_freedom))
         return effective_degrees_of_freedom;
     const double truncated = std::floor(effective_degrees_of_freedom * (1.0 + 1.0e-9));
-    return std::max(1.0, truncated);
+    return truncated >= 1.0 ? truncated : effective_degrees_of_freedom;
+}
+
+bool Coverage_Factor_Exists(double effective_degrees_of_freedom)
+{
+    return effective_degrees_of_freedom * (1.0 + 1.0e-9) >= 1.0; // false for NaN
 }
 
 double Coverage_Factor(double probability, double degrees_of_freedom)
@@ -453,7 +355,7 @@ double Coverage_Factor(double probability, double degrees_of_freedom)
 
 double Expanded_Coverage_Factor(double probability, double effective_degrees_of_freedom)
 {
-    if (std::isnan(effective_degrees_of_freedom))
+    if (!Coverage_Factor_Exists(effective_degrees_of_freedom))
         return std::numeric_limits<double>::quiet_NaN();
     const double truncated = Truncated_Degrees_Of_Freedom(effective_degrees_of_freedom);
     const double factor = Coverage_Factor(probability, truncated);
@@ -472,7 +374,7 @@ double Stated_Coverage_Factor(double coverage_factor)
 
 bool TExpandedUncertainty::Is_Plain() const
 {
-    return valid && std::isinf(effective_degrees_of_freedom) &&
+    return valid && stated && std::isinf(effective_degrees_of_freedom) &&
            Is_Probability(probability, Coverage_Two_Sigma);
 }
 
@@ -508,6 +410,16 @@ TExpandedUncertainty Calculate_Expanded_Uncertainty(const std::vector<TCoverageR
     }
     expanded.effective_degrees_of_freedom =
         Truncated_Degrees_Of_Freedom(expanded.effective_degrees_of_freedom_unrounded);
+    if (!Coverage_Factor_Exists(expanded.effective_degrees_of_freedom_unrounded))
+    {
+        // the rows are sound and can be drawn; only U is not stated
+        expanded.stated = false;
+        expanded.coverage_factor_exact = std::numeric_limits<double>::quiet_NaN();
+        expanded.coverage_factor = std::numeric_limits<double>::quiet_NaN();
+        expanded.expanded = std::numeric_limits<double>::quiet_NaN();
+        expanded.valid = true;
+        return expanded;
+    }
     expanded.coverage_factor_exact =
         Expanded_Coverage_Factor(probability, expanded.effective_degrees_of_freedom_unrounded);
     expanded.coverage_factor = Stated_Coverage_Factor(expanded.coverage_factor_exact);
@@ -520,8 +432,9 @@ TExpandedUncertainty Calculate_Expanded_Uncertainty(const std::vector<TCoverageR
 
 QString Expanded_Uncertainty_Value_Text(const TExpandedUncertainty& expanded, bool temperature)
 {
-    return Expanded_Value_Text(temperature ? expanded.expanded
-                                           : expanded.expanded * Display_Scale(false));
+    if (expanded.valid && !expanded.stated)
+        return QString();
+    return Uncertainty_Value_Text(expanded.expanded * Stated_Scale(temperature));
 }
 
 QString Expanded_Uncertainty_Line(const TExpandedUncertainty& expanded, double length,
@@ -537,8 +450,16 @@ QString Expanded_Uncertainty_Line(const TExpandedUncertainty& expanded, double l
             .arg(Coverage_Probability_Text(expanded.probability), length_text);
     }
 
+    if (!expanded.stated)
+        return QStringLiteral("U (p = %1) at length %2 mm: not stated: ν_eff = %3 by "
+                              "Welch–Satterthwaite is below 1, so there is no coverage factor; "
+                              "the Monte Carlo check can still be run")
+            .arg(
+                Coverage_Probability_Text(expanded.probability), length_text,
+                Degrees_Of_Freedom_Below_One_Text(expanded.effective_degrees_of_freedom_unrounded));
+
     const QString value_text = Expanded_Uncertainty_Value_Text(expanded, temperature);
-    const QString unit = Display_Unit(temperature);
+    const QString unit = Stated_Unit(temperature);
     if (expanded.Is_Plain())
         return QStringLiteral("U (k = 2) at length %1 mm: %2 %3")
             .arg(length_text, value_text, unit);
@@ -570,133 +491,5 @@ double Numerical_Tolerance(const QString& number_text)
     const QString text = number_text.trimmed();
     const int point = text.indexOf(QLatin1Char('.'));
     const int decimals = point < 0 ? 0 : text.size() - point - 1;
-    return 0.5 * Scaled(1.0, -decimals);
-}
-
-// --- CMC statement over length -----------------------------------------------------
-
-TCmcStatement Calculate_Cmc(const std::vector<TCmcPoint>& points, TCmcForm form, bool temperature)
-{
-    TCmcStatement statement;
-    statement.form = form;
-    statement.temperature = temperature;
-    if (points.empty())
-    {
-        statement.message = QStringLiteral("no length to state it for");
-        return statement;
-    }
-    for (const TCmcPoint& point : points)
-    {
-        if (!std::isfinite(point.length) || !std::isfinite(point.expanded))
-        {
-            statement.message = QStringLiteral("U is not a number at a length of the range");
-            return statement;
-        }
-        if (point.length < 0.0 || point.expanded < 0.0)
-        {
-            statement.message = QStringLiteral("a negative length or U in the range");
-            return statement;
-        }
-    }
-
-    const auto by_length = [](const TCmcPoint& p, const TCmcPoint& q)
-    { return p.length < q.length; };
-    statement.length_minimum = std::min_element(points.begin(), points.end(), by_length)->length;
-    statement.length_maximum = std::max_element(points.begin(), points.end(), by_length)->length;
-
-    // L in m and U in the stated unit; the root-sum-square form is linear in
-    // the squares of both.
-    const double scale = Display_Scale(temperature);
-    const double start = statement.length_minimum / 1000.0;
-    const double end = statement.length_maximum / 1000.0;
-    const bool squares = form == CMC_ROOT_SUM_SQUARE;
-    std::vector<TCoverPoint> cover_points;
-    cover_points.reserve(points.size());
-    for (const TCmcPoint& point : points)
-    {
-        const double x = point.length / 1000.0;
-        const double y = point.expanded * scale;
-        cover_points.push_back(squares ? TCoverPoint{x * x, y * y} : TCoverPoint{x, y});
-    }
-    const double mean_x =
-        squares ? (start * start + start * end + end * end) / 3.0 : 0.5 * (start + end);
-
-    double a = 0.0;
-    double b = 0.0;
-    Smallest_Cover(cover_points, mean_x, &a, &b);
-    statement.a_exact = squares ? std::sqrt(a) : a;
-    statement.b_exact = squares ? std::sqrt(b) : b;
-    // What the rounding of the sums leaves of a term that is 0 must not be
-    // stated as a tiny number.
-    double largest = 0.0;
-    for (const TCmcPoint& point : points)
-        largest = std::max(largest, point.expanded * scale);
-    if (statement.a_exact <= 1.0e-9 * largest)
-        statement.a_exact = 0.0;
-    if (statement.b_exact * end <= 1.0e-9 * largest)
-        statement.b_exact = 0.0;
-    statement.a = Round_Up_Two_Digits(statement.a_exact);
-    statement.b = Round_Up_Two_Digits(statement.b_exact);
-    // Rounding up keeps the cover; only the tolerance of the rounding could
-    // take a hair off, and then the last digit goes one up.
-    for (int attempt = 0; attempt < 4 && !Cmc_Covers(statement, points); ++attempt)
-    {
-        if (statement.a > 0.0)
-            statement.a = Next_Two_Digits(statement.a);
-        else if (statement.b > 0.0)
-            statement.b = Next_Two_Digits(statement.b);
-    }
-    statement.valid = Cmc_Covers(statement, points);
-    if (!statement.valid)
-        statement.message = QStringLiteral("no statement covers every length");
-    return statement;
-}
-
-bool Cmc_Covers(const TCmcStatement& statement, const std::vector<TCmcPoint>& points)
-{
-    const double scale = Display_Scale(statement.temperature);
-    double largest = 0.0;
-    for (const TCmcPoint& point : points)
-        largest = std::max(largest, point.expanded * scale);
-    const double tolerance = 1.0e-9 * largest;
-    for (const TCmcPoint& point : points)
-        if (!(Statement_Value(statement, point.length) >= point.expanded * scale - tolerance))
-            return false;
-    return true;
-}
-
-QString Cmc_Value_Text(double value)
-{
-    if (!(value > 0.0) || !std::isfinite(value))
-        return QString::number(value, 'f', 0);
-    const int decimals = std::max(0, 1 - Decimal_Exponent(value));
-    return QString::number(value, 'f', decimals);
-}
-
-QString Cmc_Text(const TCmcStatement& statement)
-{
-    if (!statement.valid)
-        return QStringLiteral("CMC: no statement (%1)").arg(statement.message);
-
-    const QString unit = Display_Unit(statement.temperature);
-    const QString constant = Cmc_Value_Text(statement.a) + QLatin1Char(' ') + unit;
-    const QString length_dependent =
-        Cmc_Value_Text(statement.b) + QLatin1Char(' ') + unit + QStringLiteral("/m · L");
-    QString formula;
-    if (statement.a > 0.0 && statement.b > 0.0)
-        formula = statement.form == CMC_ROOT_SUM_SQUARE
-                      ? QStringLiteral("Q[%1, %2]").arg(constant, length_dependent)
-                      : QStringLiteral("%1 + %2").arg(constant, length_dependent);
-    else if (statement.b > 0.0)
-        formula = length_dependent;
-    else
-        formula = constant;
-
-    const QString range =
-        statement.length_minimum == statement.length_maximum
-            ? QStringLiteral("L = %1 mm").arg(Length_Text(statement.length_minimum))
-            : QStringLiteral("%1 mm ≤ L ≤ %2 mm")
-                  .arg(Length_Text(statement.length_minimum),
-                       Length_Text(statement.length_maximum));
-    return QStringLiteral("CMC: U = %1, %2").arg(formula, range);
+    return 0.5 / std::pow(10.0, decimals);
 }

@@ -11,11 +11,31 @@
 
 // The expanded uncertainty as a laboratory states it: degrees of freedom per
 // contributor, the effective degrees of freedom of Uc (Welch-Satterthwaite),
-// the coverage factor from Student's t for a coverage probability, the U line
-// and the CMC statement over a length range. Nothing here logs.
+// the coverage factor from Student's t for a coverage probability and the U
+// line (the CMC statement over a length range is in cmc.h). Nothing here logs.
 //
 // Values are in the report's units: mm for linear contributors, degrees C for
-// temperature contributors. Lines and CMC statements show µm (or degrees C).
+// temperature contributors. Lines show µm (or degrees C).
+
+// --- stating an uncertainty ------------------------------------------------------
+
+// An uncertainty in the unit it is stated in (µm or degrees C) with two
+// significant digits, as GUM 7.2.6 asks: "0.064", "6.4", "64", "230",
+// "0.000032". The value is rounded to nearest once, at its second significant
+// digit, as fixed notation with that many decimals rounds it; a rounding that
+// carries into the next power of ten keeps two digits (9.96 gives "10", not
+// "10.0"). Always fixed notation; 0 is "0.000". The U lines, the CMC
+// statements' values and the Uc line's note in µm are all written by it.
+QString Uncertainty_Value_Text(double value);
+
+// The factor from the report's unit (mm, or degrees C) to the one U is stated
+// in (µm, or degrees C), and that unit's name.
+double Stated_Scale(bool temperature);
+QString Stated_Unit(bool temperature);
+
+// False for a section whose group item cannot be identified, and for a
+// variable section whose variable has no value: no Uc can be stated then.
+bool Section_Is_Sound(const TReportSection& section);
 
 // --- degrees of freedom ----------------------------------------------------------
 
@@ -132,9 +152,15 @@ double Welch_Satterthwaite(const std::vector<TCoverageRow>& rows);
 
 // nu_eff truncated to a whole number, as the GUM does (a value within 1e-9 of
 // the next whole number counts as it, so that one row's nu comes back
-// unchanged), and at least 1 (truncation would give 0 below 1, for which
-// Student's t does not exist). Infinite stays infinite.
+// unchanged). Infinite stays infinite. Below 1 truncation would leave 0, for
+// which there is no coverage factor (Coverage_Factor_Exists); nu_eff is then
+// returned as it is, so that it stays a valid nu for a density.
 double Truncated_Degrees_Of_Freedom(double effective_degrees_of_freedom);
+
+// False when nu_eff is below 1 (or NaN): Welch-Satterthwaite then gives no
+// coverage factor, and U is not stated by it. Raising nu_eff to 1 would
+// state a U far too small (k = 12.71 at 95 % where t at nu = 0.5 gives 164.6).
+bool Coverage_Factor_Exists(double effective_degrees_of_freedom);
 
 // k = t_p(nu): the two-sided quantile of Student's t for coverage probability
 // p in (0, 1), the normal law's for infinite nu. nu must be valid; it is used
@@ -142,7 +168,8 @@ double Truncated_Degrees_Of_Freedom(double effective_degrees_of_freedom);
 double Coverage_Factor(double probability, double degrees_of_freedom);
 
 // k for an unrounded nu_eff, as U is worked with it: nu_eff truncated, and
-// exactly 2 (3) for a normal law at 95.45 (99.73) %. NaN when nu_eff is NaN.
+// exactly 2 (3) for a normal law at 95.45 (99.73) %. NaN when nu_eff is NaN
+// or below 1 (no coverage factor).
 double Expanded_Coverage_Factor(double probability, double effective_degrees_of_freedom);
 
 // k as the line states it: rounded to two decimals, as coverage-factor
@@ -153,10 +180,14 @@ double Stated_Coverage_Factor(double coverage_factor);
 struct TExpandedUncertainty
 {
     bool valid = false; // false when a row shows "ERR" or a value or nu is unusable
+    // false when nu_eff is below 1: the rows are sound (the Monte Carlo check
+    // can draw them), but there is no k, and k and U are NaN
+    bool stated = true;
     double probability = Default_Coverage_Probability;
     double uc = 0.0; // mm or degrees C
     double effective_degrees_of_freedom_unrounded = Infinite_Degrees_Of_Freedom;
-    double effective_degrees_of_freedom = Infinite_Degrees_Of_Freedom; // truncated
+    // Truncated_Degrees_Of_Freedom: whole, or below 1 as it is
+    double effective_degrees_of_freedom = Infinite_Degrees_Of_Freedom;
     double coverage_factor_exact =
         2.0;                      // t_p(nu_eff); exactly 2 (3) for a normal law at 95.45 (99.73) %
     double coverage_factor = 2.0; // stated: two decimals
@@ -177,7 +208,11 @@ TExpandedUncertainty Invalid_Expanded_Uncertainty(double probability);
 // ν_eff part left out when it is infinite (a normal law: k follows from p
 // alone). ERR: "U (k = 2) at length 50.000 mm: ERR" at 95.45 %, else
 // "U (p = 99 %) at length 50.000 mm: ERR". U has two significant digits
-// (Expanded_Value_Text), in µm or degrees C.
+// (Uncertainty_Value_Text), in µm or degrees C. When nu_eff is below 1 the
+// line says why there is no U: "U (p = 95.45 %) at length 50.000 mm: not
+// stated: ν_eff = 0.50 by Welch–Satterthwaite is below 1, so there is no
+// coverage factor; the Monte Carlo check can still be run", nu_eff with two
+// significant digits rounded down, so that it never reads 1.
 QString Expanded_Uncertainty_Line(const TExpandedUncertainty& expanded, double length,
                                   bool temperature);
 
@@ -187,66 +222,12 @@ QString Expanded_Uncertainty_Text(const std::vector<TReportSection>& sections,
                                   const TDegreesOfFreedomLookup& degrees_of_freedom,
                                   double probability, double length, bool temperature);
 
-// U as the line shows it, in the line's unit (µm or degrees C).
+// U as the line shows it, in the line's unit (µm or degrees C); empty when
+// U is not stated (nu_eff below 1).
 QString Expanded_Uncertainty_Value_Text(const TExpandedUncertainty& expanded, bool temperature);
 
 // The numerical tolerance of a number as it is written: half a unit of its
 // last decimal ("0.064" gives 0.0005, "12" gives 0.5).
 double Numerical_Tolerance(const QString& number_text);
-
-// --- CMC statement over length -----------------------------------------------------
-
-// U at one length of the range.
-struct TCmcPoint
-{
-    double length = 0.0;   // mm
-    double expanded = 0.0; // U in mm, or degrees C for temperature groups
-};
-
-enum TCmcForm
-{
-    CMC_LINEAR = 0,         // U = a + b L
-    CMC_ROOT_SUM_SQUARE = 1 // U = Q[a, b L] = sqrt(a^2 + (b L)^2)
-};
-
-// One CMC statement: U <= a + b L or U <= Q[a, b L], L in m, holding for
-// length_minimum <= L <= length_maximum (mm). a and b are >= 0, rounded up to
-// two significant digits so that the stated values still cover every point.
-// Among all statements of the form that lie on or above every point, the
-// one chosen has the smallest mean over the range of what is linear in its
-// parameters: the mean of a + b L (its value at mid-range) for the linear
-// form, the mean of a^2 + b^2 L^2 for the root-sum-square form. Ties go to
-// the middle of the equally small statements.
-struct TCmcStatement
-{
-    bool valid = false;
-    TCmcForm form = CMC_LINEAR;
-    bool temperature = false;
-    double a = 0.0;       // stated: µm, or degrees C
-    double b = 0.0;       // stated: µm per metre, or degrees C per metre
-    double a_exact = 0.0; // before rounding
-    double b_exact = 0.0;
-    double length_minimum = 0.0; // mm
-    double length_maximum = 0.0; // mm
-    QString message;             // why there is no statement
-};
-
-// Both forms over the points. Without points, with a point that is not
-// finite, a negative length or a negative U there is no statement (`valid`
-// false, `message` says why).
-TCmcStatement Calculate_Cmc(const std::vector<TCmcPoint>& points, TCmcForm form, bool temperature);
-
-// True when the stated a and b lie on or above every point (within 1e-9 of
-// the largest U, for the rounding of the sums).
-bool Cmc_Covers(const TCmcStatement& statement, const std::vector<TCmcPoint>& points);
-
-// "CMC: U = 0.050 µm + 0.40 µm/m · L, 0 mm ≤ L ≤ 595 mm" and
-// "CMC: U = Q[0.050 µm, 0.40 µm/m · L], 0 mm ≤ L ≤ 595 mm"; a term that is 0
-// is left out ("CMC: U = 0.40 µm/m · L, ..."). Without a statement:
-// "CMC: no statement (...)".
-QString Cmc_Text(const TCmcStatement& statement);
-
-// A CMC parameter with its two significant digits ("0.050", "0.40", "12", "120").
-QString Cmc_Value_Text(double value);
 
 #endif

@@ -607,7 +607,7 @@ TMonteCarloResult Run_Monte_Carlo(const TMonteCarloInput& input,
     if (input.rows.empty())
         return Refused(result, QStringLiteral("no contributor enters Uc"));
     // contributions so large that Uc overflows would overflow the draws too
-    if (!std::isfinite(input.law.uc) || !std::isfinite(input.law.expanded))
+    if (!std::isfinite(input.law.uc) || (input.law.stated && !std::isfinite(input.law.expanded)))
         return Refused(result, QStringLiteral("Uc is not a finite number"));
     if (!(probability > 0.0 && probability < 1.0))
         return Refused(result, QStringLiteral("the coverage probability must lie between 0 and 1"));
@@ -638,7 +638,7 @@ TMonteCarloResult Run_Monte_Carlo(const TMonteCarloInput& input,
     // delta in the unit Uc is read in (µm or degrees C), so that its digits
     // are those of the line that states it
     const double scale = Display_Scale(input.temperature);
-    result.expanded = input.law.expanded;
+    result.expanded = input.law.stated ? input.law.expanded : std::nan("");
     result.tolerance =
         Numerical_Tolerance_Of(input.law.uc * scale, Monte_Carlo_Tolerance_Digits) / scale;
 
@@ -803,9 +803,14 @@ TMonteCarloResult Run_Monte_Carlo(const TMonteCarloInput& input,
     result.standard_uncertainty = Standard_Deviation(moments);
 
     Analyse(values, input, &result);
-    result.d_low = std::fabs(-result.expanded - result.low);
-    result.d_high = std::fabs(result.expanded - result.high);
-    result.validated = result.d_low <= result.tolerance && result.d_high <= result.tolerance;
+    // Where nu_eff is below 1 there is no U to hold the draws against; the
+    // intervals still stand on their own.
+    if (std::isfinite(result.expanded))
+    {
+        result.d_low = std::fabs(-result.expanded - result.low);
+        result.d_high = std::fabs(result.expanded - result.high);
+        result.validated = result.d_low <= result.tolerance && result.d_high <= result.tolerance;
+    }
     result.status = MONTE_CARLO_DONE;
     return result;
 }
@@ -861,11 +866,16 @@ QString Monte_Carlo_Text(const TMonteCarloResult& result)
                                  .arg(Coverage_Probability_Text(result.probability),
                                       number(result.low), number(result.high), unit,
                                       number(result.shortest_low), number(result.shortest_high));
-    const QString validation =
-        QStringLiteral("±U %1 (d_low = %2 %5, d_high = %3 %5, δ = %4 %5, from Uc to %6 digits)")
-            .arg(result.validated ? QStringLiteral("validated") : QStringLiteral("not validated"),
-                 number(result.d_low), number(result.d_high), number(result.tolerance), unit)
-            .arg(Monte_Carlo_Tolerance_Digits);
+    // Where nu_eff is below 1 there is no U to validate.
+    QString validation =
+        QStringLiteral("no ±U to validate: U is not stated where ν_eff is below 1");
+    if (std::isfinite(result.expanded))
+        validation =
+            QStringLiteral("±U %1 (d_low = %2 %5, d_high = %3 %5, δ = %4 %5, from Uc to %6 digits)")
+                .arg(result.validated ? QStringLiteral("validated")
+                                      : QStringLiteral("not validated"),
+                     number(result.d_low), number(result.d_high), number(result.tolerance), unit)
+                .arg(Monte_Carlo_Tolerance_Digits);
 
     const auto rows = [](int count)
     { return count == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(count); };

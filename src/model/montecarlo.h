@@ -138,7 +138,7 @@ struct TMonteCarloResult
 
     // JCGM 101 8: y - U and y + U of the law of propagation (y = 0: the
     // contributions are centred) against the symmetric interval
-    double expanded = 0.0; // U as used by the U line
+    double expanded = 0.0; // U as used by the U line; NaN where it states none
     // delta (JCGM 101 7.9.2, 8.2): the law of propagation's Uc written with
     // Monte_Carlo_Tolerance_Digits significant digits, c 10^l, gives 10^l / 2
     double tolerance = 0.0;

@@ -21,6 +21,23 @@ QString Without_Error_Prefix(const QString& text)
     return text.startsWith(prefix) ? text.mid(prefix.size()) : text;
 }
 
+// The significant digits a number's text shows: "0.0050" two, "0.0001" one.
+int Significant_Digits(const QString& number_text)
+{
+    int count = 0;
+    bool leading = true;
+    for (const QChar c : number_text)
+    {
+        if (!c.isDigit())
+            continue;
+        if (leading && c == QLatin1Char('0'))
+            continue;
+        leading = false;
+        ++count;
+    }
+    return count;
+}
+
 } // namespace
 
 // --- Uc and U at the reporting length -------------------------------------------
@@ -52,11 +69,6 @@ bool Combined_Uncertainty(const std::vector<TReportSection>& sections, double* u
     return true;
 }
 
-bool Section_Is_Sound(const TReportSection& section)
-{
-    return section.identified && (!section.is_variable || section.variable_valid);
-}
-
 bool Sections_Are_Temperature(const std::vector<TReportSection>& sections)
 {
     // a group holds linear or temperature items, never both
@@ -74,22 +86,18 @@ QString Uc_Line_Text(const std::vector<TReportSection>& sections, double length)
     double uc = 0.0;
     if (!Combined_Uncertainty(sections, &uc))
         return QStringLiteral("Uc at length %1 mm: ERR").arg(length_text);
-    return QStringLiteral("Uc at length %1 mm: %2 %3")
-        .arg(length_text, QString::number(uc, 'f', 4),
-             Sections_Are_Temperature(sections) ? QStringLiteral("°C") : QStringLiteral("mm"));
-}
-
-QString Expanded_Value_Text(double value)
-{
-    // An uncertainty is stated to two significant digits; the unit already
-    // makes linear values readable (µm), so at least one decimal is kept.
-    int decimals = 3;
-    if (std::isfinite(value) && value > 0.0)
-    {
-        const int magnitude = static_cast<int>(std::floor(std::log10(value)));
-        decimals = std::max(1, std::min(6, 1 - magnitude));
-    }
-    return QString::number(value, 'f', decimals);
+    const bool temperature = Sections_Are_Temperature(sections);
+    const QString uc_text = QString::number(uc, 'f', 4);
+    QString line =
+        QStringLiteral("Uc at length %1 mm: %2 %3")
+            .arg(length_text, uc_text, temperature ? QStringLiteral("°C") : QStringLiteral("mm"));
+    // The four decimals show a Uc of tens of nanometres as 0.0000 mm; the
+    // text stays as it always was and the value follows as it is stated.
+    if (uc > 0.0 && std::isfinite(uc) && Significant_Digits(uc_text) < 2)
+        line += QStringLiteral(" (%1 %2)")
+                    .arg(Uncertainty_Value_Text(uc * Stated_Scale(temperature)),
+                         Stated_Unit(temperature));
+    return line;
 }
 
 QString Expanded_Uncertainty_Text(const std::vector<TReportSection>& sections, double length,
@@ -100,10 +108,9 @@ QString Expanded_Uncertainty_Text(const std::vector<TReportSection>& sections, d
     if (!Combined_Uncertainty(sections, &uc))
         return QStringLiteral("U (k = 2) at length %1 mm: ERR").arg(length_text);
 
-    const double expanded = temperature ? 2.0 * uc : 2.0 * uc * 1000.0;
-    const QString unit = temperature ? QStringLiteral("°C") : QStringLiteral("µm");
     return QStringLiteral("U (k = 2) at length %1 mm: %2 %3")
-        .arg(length_text, Expanded_Value_Text(expanded), unit);
+        .arg(length_text, Uncertainty_Value_Text(2.0 * uc * Stated_Scale(temperature)),
+             Stated_Unit(temperature));
 }
 
 // --- contributions -------------------------------------------------------------
@@ -241,12 +248,12 @@ bool Item_Is_Temperature(const TBudgetData& budget, const QString& component_nam
 
 double Chart_Scale(const TUcChartData& data)
 {
-    return data.temperature ? 1.0 : 1000.0;
+    return Stated_Scale(data.temperature);
 }
 
 QString Chart_Unit(const TUcChartData& data)
 {
-    return data.temperature ? QStringLiteral("°C") : QStringLiteral("µm");
+    return Stated_Unit(data.temperature);
 }
 
 std::vector<double> Chart_Coverage_Factors(const TUcChartData& data)
@@ -273,9 +280,24 @@ std::vector<TCmcPoint> Chart_Expanded_Points(const TUcChartData& data)
     return points;
 }
 
+std::vector<double> Chart_Lengths_Without_Expanded(const TUcChartData& data)
+{
+    std::vector<double> lengths;
+    for (std::size_t i = 0; i < data.points.size() && i < data.effective_degrees_of_freedom.size();
+         ++i)
+    {
+        const double degrees_of_freedom = data.effective_degrees_of_freedom[i];
+        if (!std::isnan(degrees_of_freedom) && !Coverage_Factor_Exists(degrees_of_freedom))
+            lengths.push_back(data.points[i].x);
+    }
+    return lengths;
+}
+
 QString Chart_Expanded_Legend(const TUcChartData& data)
 {
     const QString probability = Coverage_Probability_Text(data.probability);
+    if (!Chart_Lengths_Without_Expanded(data).empty())
+        return QStringLiteral("U (p = %1, none where ν_eff < 1)").arg(probability);
     const std::vector<double> factors = Chart_Coverage_Factors(data);
     bool plain = std::fabs(data.probability - Coverage_Two_Sigma) < 1.0e-12;
     bool same = true;
@@ -318,6 +340,20 @@ TCmcStatement Chart_Cmc(const TUcChartData& data, TCmcForm form)
         statement.form = form;
         statement.temperature = data.temperature;
         statement.message = QStringLiteral("U is not yet known at every length of the range");
+        return statement;
+    }
+    const std::vector<double> without = Chart_Lengths_Without_Expanded(data);
+    if (!without.empty())
+    {
+        TCmcStatement statement;
+        statement.form = form;
+        statement.temperature = data.temperature;
+        statement.message =
+            QStringLiteral("U is not stated where ν_eff is below 1: %1 of the %2 lengths, the "
+                           "first at %3 mm")
+                .arg(without.size())
+                .arg(data.points.size())
+                .arg(Cmc_Length_Text(*std::min_element(without.begin(), without.end())));
         return statement;
     }
     return Calculate_Cmc(Chart_Expanded_Points(data), form, data.temperature);

@@ -1,6 +1,7 @@
 #ifndef STROVEL_UCCHARTDATA_H
 #define STROVEL_UCCHARTDATA_H
 
+#include "cmc.h"
 #include "coverage.h"
 #include "exportdata.h"
 #include "groupcalculation.h"
@@ -29,25 +30,20 @@
 // sound; `uc` is required and is 0.0 then.
 bool Combined_Uncertainty(const std::vector<TReportSection>& sections, double* uc);
 
-// False for a section whose group item cannot be identified, and for a
-// variable section whose variable has no value: no Uc can be stated then.
-bool Section_Is_Sound(const TReportSection& section);
-
 // True when the report's group is made of temperature contributors.
 bool Sections_Are_Temperature(const std::vector<TReportSection>& sections);
 
 // The report's Uc line: "Uc at length %1 mm: %2 mm" (3 and 4 decimals; °C for
 // a temperature group), or "Uc at length %1 mm: ERR" when a group row has no
-// value or a section is not sound.
+// value or a section is not sound. When the four decimals show fewer than
+// two significant digits of a Uc above 0, Uc follows with two of them in µm
+// (°C for a temperature group): "Uc at length 50.000 mm: 0.0000 mm (0.032 µm)".
 QString Uc_Line_Text(const std::vector<TReportSection>& sections, double length);
 
 // The expanded uncertainty line: "U (k = 2) at length 50.000 mm: 0.064 µm",
 // in degrees C for a temperature group; ERR whenever Combined_Uncertainty fails.
 QString Expanded_Uncertainty_Text(const std::vector<TReportSection>& sections, double length,
                                   bool temperature);
-// U in the unit of the line (µm or °C) with two significant digits, at least
-// one decimal and at most six.
-QString Expanded_Value_Text(double value);
 
 // --- contributions -------------------------------------------------------------
 
@@ -140,16 +136,24 @@ double Chart_Scale(const TUcChartData& data);
 QString Chart_Unit(const TUcChartData& data);
 
 // k at each of the points for the chart's probability, from nu_eff at that
-// length (a normal law's where the data has none); NaN where nu_eff is NaN.
+// length (a normal law's where the data has none); NaN where nu_eff is NaN
+// or below 1 (no coverage factor, no U there).
 std::vector<double> Chart_Coverage_Factors(const TUcChartData& data);
-// U = k Uc at each of the points, in the data's unit (mm or degrees C).
+// U = k Uc at each of the points, in the data's unit (mm or degrees C); NaN
+// where k is.
 std::vector<TCmcPoint> Chart_Expanded_Points(const TUcChartData& data);
 // The U curve's name: "U (k = 2)" when every nu_eff is infinite at 95.45 %;
 // "U (k = 2.58, p = 99 %)" when k is stated the same at every length;
-// "U (p = 99 %)" when it changes along the range.
+// "U (p = 99 %)" when it changes along the range; "U (p = 99 %, none where
+// ν_eff < 1)" when nu_eff is below 1 at a length (short: the legend is one
+// line with the other curves').
 QString Chart_Expanded_Legend(const TUcChartData& data);
+// The lengths of the chart's points at which nu_eff is below 1.
+std::vector<double> Chart_Lengths_Without_Expanded(const TUcChartData& data);
 // The CMC statement of U over the chart's lengths. None until the chart is
-// complete; for a refused chart the chart's message says why.
+// complete; for a refused chart the chart's message says why; none either
+// when U is not stated at a length: "U is not stated where ν_eff is below 1:
+// 2 of the 11 lengths, the first at 0 mm".
 TCmcStatement Chart_Cmc(const TUcChartData& data, TCmcForm form);
 // Both statements, linear first, as Cmc_Text writes them.
 QStringList Chart_Cmc_Lines(const TUcChartData& data);

@@ -293,10 +293,14 @@ void TestStrovelReport::reportLines()
     // the U line after the Uc line; no item of these budgets states degrees of freedom
     QCOMPARE(lines.takeLast(), QStringLiteral("U (k = 2) at length %1 mm: %2 µm")
                                    .arg(QString::number(length, 'f', 3),
-                                        Expanded_Value_Text(2.0 * std::sqrt(sum) * 1000.0)));
-    QCOMPARE(lines.takeLast(),
-             QStringLiteral("Uc at length %1 mm: %2 mm")
-                 .arg(QString::number(length, 'f', 3), QString::number(std::sqrt(sum), 'f', 4)));
+                                        Uncertainty_Value_Text(2.0 * std::sqrt(sum) * 1000.0)));
+    // below 0.00095 mm the four decimals show at most one digit: two follow in µm
+    const double uc = std::sqrt(sum);
+    QString uc_line = QStringLiteral("Uc at length %1 mm: %2 mm")
+                          .arg(QString::number(length, 'f', 3), QString::number(uc, 'f', 4));
+    if (uc > 0.0 && uc < 0.00095)
+        uc_line += QStringLiteral(" (%1 µm)").arg(Uncertainty_Value_Text(uc * 1000.0));
+    QCOMPARE(lines.takeLast(), uc_line);
     QCOMPARE(lines.size(), static_cast<int>(expected.size()));
     static const QRegularExpression gap(QStringLiteral("\\s{2,}"));
     for (int i = 0; i < lines.size(); ++i)
@@ -758,7 +762,7 @@ void TestStrovelReport::coverageOfTheGumExample()
     QStringList lines = run.out.split(QLatin1Char('\n'));
     QCOMPARE(lines.takeLast(), QString());
     QCOMPARE(lines.takeLast(), line);
-    QCOMPARE(lines.takeLast(), QStringLiteral("Uc at length 50.000 mm: 0.0000 mm"));
+    QCOMPARE(lines.takeLast(), QStringLiteral("Uc at length 50.000 mm: 0.0000 mm (0.032 µm)"));
 }
 
 // The statements a scope of accreditation would print: on or above U at

@@ -120,6 +120,7 @@ private slots:
     void chartFollowsReports();
     void chartNotDrawnForErr();
     void coverageProbabilityChooser();
+    void noCoverageFactorBelowOneDegreeOfFreedom();
     void cmcOnceTheChartIsComplete();
     void monteCarloButtonNeedsAReport();
     void monteCarloRunsToCompletion();
@@ -488,6 +489,16 @@ void TestReportWidget::showUc_data()
         << 10.0 << QStringLiteral("Uc at length 10.000 mm: 0.0030 mm");
     QTest::newRow("no rows") << std::vector<TReportSection>{variable} << 5.5
                              << QStringLiteral("Uc at length 5.500 mm: 0.0000 mm");
+    // four decimals show 31.7 nm as 0.0000 mm: two digits follow in µm
+    QTest::newRow("tens of nanometres")
+        << std::vector<TReportSection>{Section(QStringLiteral("Gauge"), QString(),
+                                               {Value_Row(QStringLiteral("A"), 0.000025),
+                                                Value_Row(QStringLiteral("B"), 0.0000195)})}
+        << 50.0 << QStringLiteral("Uc at length 50.000 mm: 0.0000 mm (0.032 µm)");
+    QTest::newRow("one digit shown")
+        << std::vector<TReportSection>{Section(QStringLiteral("Gauge"), QString(),
+                                               {Value_Row(QStringLiteral("A"), 0.000053)})}
+        << 50.0 << QStringLiteral("Uc at length 50.000 mm: 0.0001 mm (0.053 µm)");
 }
 
 void TestReportWidget::showUc()
@@ -739,7 +750,7 @@ void TestReportWidget::expandedLine_data()
 
     QTest::newRow("linear") << false << false
                             << QStringLiteral("Uc at length 250.000 mm: 0.0050 mm")
-                            << QStringLiteral("U (k = 2) at length 250.000 mm: 10.0 µm");
+                            << QStringLiteral("U (k = 2) at length 250.000 mm: 10 µm");
     QTest::newRow("temperature") << true << false
                                  << QStringLiteral("Uc at length 250.000 mm: 0.0050 °C")
                                  << QStringLiteral("U (k = 2) at length 250.000 mm: 0.010 °C");
@@ -965,7 +976,7 @@ void TestReportWidget::coverageProbabilityChooser()
     Fill_Report(sections, 250.0);
     // nu_eff = (0.004^2 + 0.001^2)^2 / (0.004^4 / 4) = 4.5, truncated to 4
     QCOMPARE(page->Expanded_Text(),
-             QStringLiteral("U (k = 2.87, p = 95.45 %, ν_eff = 4) at length 250.000 mm: 11.8 µm"));
+             QStringLiteral("U (k = 2.87, p = 95.45 %, ν_eff = 4) at length 250.000 mm: 12 µm"));
 
     // another probability works the line out again; no report is made anew
     QSignalSpy reports(page, &TReportWidget::Create_Report);
@@ -975,7 +986,7 @@ void TestReportWidget::coverageProbabilityChooser()
     QCOMPARE(coverage->currentText(), QStringLiteral("99 %"));
     QCOMPARE(page->Coverage_Probability(), 0.99);
     QCOMPARE(page->Expanded_Text(),
-             QStringLiteral("U (k = 4.60, p = 99 %, ν_eff = 4) at length 250.000 mm: 19.0 µm"));
+             QStringLiteral("U (k = 4.60, p = 99 %, ν_eff = 4) at length 250.000 mm: 19 µm"));
     QCOMPARE(reports.count(), 0);
     QCOMPARE(page->Uc_Text(), QStringLiteral("Uc at length 250.000 mm: 0.0041 mm"));
 
@@ -993,6 +1004,34 @@ void TestReportWidget::coverageProbabilityChooser()
     page->Clear_Report();
     QVERIFY(page->Set_Coverage_Probability(0.95));
     QCOMPARE(page->Expanded_Text(), QString());
+}
+
+// nu_eff below 1: the line says why U is not stated, and the Monte Carlo
+// check can still be run on the same rows.
+void TestReportWidget::noCoverageFactorBelowOneDegreeOfFreedom()
+{
+    TReportRow repeat = Value_Row(QStringLiteral("Repeat"), 0.002);
+    repeat.degrees_of_freedom = 0.5;
+    Choose_Group(QStringLiteral("Gauges"));
+    page->Set_Monte_Carlo_Options(20000, 20260615);
+    Fill_Report({Section(QStringLiteral("Block"), QString(),
+                         {repeat, Value_Row(QStringLiteral("Flatness"), 0.001)})},
+                250.0);
+    // nu_eff = (0.002^2 + 0.001^2)^2 / (0.002^4 / 0.5) = 25/32
+    QCOMPARE(page->Expanded_Text(),
+             QStringLiteral("U (p = 95.45 %) at length 250.000 mm: not stated: ν_eff = 0.78 by "
+                            "Welch–Satterthwaite is below 1, so there is no coverage factor; the "
+                            "Monte Carlo check can still be run"));
+    QCOMPARE(page->Uc_Text(), QStringLiteral("Uc at length 250.000 mm: 0.0022 mm"));
+
+    QPushButton* button = Button("monte_carlo_button");
+    QVERIFY(button->isEnabled());
+    button->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!page->Monte_Carlo_Pending(), 60000);
+    const TMonteCarloResult result = page->Monte_Carlo_Result();
+    QCOMPARE(result.status, MONTE_CARLO_DONE);
+    QVERIFY(!result.validated);
+    QVERIFY(result.high > result.low);
 }
 
 void TestReportWidget::cmcOnceTheChartIsComplete()

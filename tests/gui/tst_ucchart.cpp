@@ -467,7 +467,7 @@ void TestUcChart::gumExampleInTheWindow()
     const QString report_log = log->toPlainText();
     const auto report_variables = Evaluator_Variables(window.Budget().evaluator);
     QVERIFY(report_log.contains(QStringLiteral("Generating report")));
-    QCOMPARE(page->Uc_Text(), QStringLiteral("Uc at length 50.000 mm: 0.0000 mm"));
+    QCOMPARE(page->Uc_Text(), QStringLiteral("Uc at length 50.000 mm: 0.0000 mm (0.032 µm)"));
     // with the degrees of freedom of the GUM's table H.1 that the example holds
     QCOMPARE(page->Expanded_Text(),
              QStringLiteral("U (k = 2.17, p = 95.45 %, ν_eff = 16) at length 50.000 mm: 0.069 µm"));
@@ -505,7 +505,7 @@ void TestUcChart::gumExampleInTheWindow()
     coverage->setCurrentIndex(coverage->findText(QStringLiteral("99 %")));
     QCOMPARE(page->Expanded_Text(),
              QStringLiteral("U (k = 2.92, p = 99 %, ν_eff = 16) at length 50.000 mm: 0.092 µm"));
-    QCOMPARE(page->Uc_Text(), QStringLiteral("Uc at length 50.000 mm: 0.0000 mm"));
+    QCOMPARE(page->Uc_Text(), QStringLiteral("Uc at length 50.000 mm: 0.0000 mm (0.032 µm)"));
     // the chart's U with k at each length, and the CMC statements that cover it
     QCOMPARE(page->Chart_Data().probability, 0.99);
     const std::vector<TCmcPoint> expanded = Chart_Expanded_Points(page->Chart_Data());
@@ -555,6 +555,14 @@ void TestUcChart::expandedCurveUsesK_data()
         rising[i] = 10.0;
     QTest::newRow("k along the range")
         << Coverage_Two_Sigma << rising << Coverage_Factor(Coverage_Two_Sigma, 2.0) << 2.0;
+    // nu_eff below 1 from 350 mm: no U there, and no curve drawn across to
+    // the lengths beyond (NaN: no U curve at 425 mm)
+    std::vector<double> falling(11, 10.0);
+    for (std::size_t i = 7; i < 11; ++i)
+        falling[i] = 0.5;
+    QTest::newRow("no U where nu_eff is below 1")
+        << Coverage_Two_Sigma << falling << Coverage_Factor(Coverage_Two_Sigma, 10.0)
+        << std::numeric_limits<double>::quiet_NaN();
 }
 
 void TestUcChart::expandedCurveUsesK()
@@ -586,7 +594,13 @@ void TestUcChart::expandedCurveUsesK()
                            static_cast<int>(plot.height()) - 2);
         const TPixels uc = Find(image, uc_colour, column);
         const TPixels expanded = Find(image, expanded_colour, column);
-        QVERIFY(uc.count > 0 && expanded.count > 0);
+        QVERIFY(uc.count > 0);
+        if (std::isnan(factor))
+        {
+            QCOMPARE(expanded.count, 0);
+            continue;
+        }
+        QVERIFY(expanded.count > 0);
         const double uc_height = plot.bottom() - uc.bounds.center().y();
         const double expanded_height = plot.bottom() - expanded.bounds.center().y();
         const double ratio = expanded_height / uc_height;
@@ -636,6 +650,24 @@ void TestUcChart::monteCarloHistogram()
     QVERIFY(interval.count > 50);
     QVERIFY(interval.bounds.width() < plot.width() * 0.9);
     QVERIFY(Find(image, expanded_colour, inside, 30).count > 20);
+
+    // nu_eff below 1: no U to draw, the draws are drawn all the same
+    TMonteCarloInput unstated = input;
+    unstated.rows.front().degrees_of_freedom = 0.3; // nu_eff 0.6
+    unstated.rows.back().degrees_of_freedom = 0.3;
+    unstated.law = Calculate_Expanded_Uncertainty(unstated.rows, Coverage_Two_Sigma);
+    QVERIFY(unstated.law.valid && !unstated.law.stated);
+    const TMonteCarloResult drawn = Run_Monte_Carlo(unstated);
+    QCOMPARE(drawn.status, MONTE_CARLO_DONE);
+    widget.Set_Result(drawn, 100.0);
+    QImage unstated_image = widget.Render();
+    const QRect unstated_inside =
+        Monte_Carlo_Plot_Area(QRectF(unstated_image.rect()), drawn, widget.font(), &unstated_image)
+            .toAlignedRect()
+            .adjusted(2, 2, -2, -2);
+    QVERIFY(!unstated_inside.isEmpty());
+    QVERIFY(Find(unstated_image, bar_colour, unstated_inside, 8).count > 0);
+    QCOMPARE(Find(unstated_image, expanded_colour, unstated_inside, 30).count, 0);
 
     // a refused or cancelled check draws nothing
     TMonteCarloResult refused;

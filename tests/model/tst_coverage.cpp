@@ -2,8 +2,10 @@
 // nu_eff, the coverage factor from Student's t, the U line and the CMC
 // statement over length.
 
+#include "cmc.h"
 #include "coverage.h"
 #include "groupcalculation.h"
+#include "montecarlo.h"
 #include "strovel.h"
 #include "ucchartdata.h"
 
@@ -87,11 +89,13 @@ TPoints Statement_Points(double a_um, double b_um_per_m, TCmcForm form, double s
     return points;
 }
 
-// The least mean over the range of any cover a + b x (a, b >= 0) of the
-// points (x, y), by trying every line through two points, through one point
-// with b = 0 and through one point and the origin: a vertex of the feasible
-// set is always among them.
-double Brute_Force_Cover(const std::vector<std::pair<double, double>>& points, double mean_x)
+// The least objective of any cover a + b x (a, b >= 0) of the points
+// (x, y), for an objective that grows with a and b and is concave, by trying
+// every line through two points, through one point with b = 0 and through
+// one point and the origin: its least value is always at a vertex of the
+// feasible set, and they are among them.
+double Brute_Force_Cover(const std::vector<std::pair<double, double>>& points,
+                         const std::function<double(double, double)>& objective)
 {
     std::vector<std::pair<double, double>> candidates; // (a, b)
     for (std::size_t i = 0; i < points.size(); ++i)
@@ -118,9 +122,126 @@ double Brute_Force_Cover(const std::vector<std::pair<double, double>>& points, d
             covers = covers && candidate.first + candidate.second * point.first >=
                                    point.second * (1.0 - 1.0e-12);
         if (covers)
-            best = std::min(best, candidate.first + candidate.second * mean_x);
+            best = std::min(best, objective(candidate.first, candidate.second));
     }
     return best;
+}
+
+// The mean over [start, end] of a statement, by Simpson's rule on 2000
+// intervals (the value at start for a single length).
+double Statement_Mean(TCmcForm form, double a, double b, double start, double end)
+{
+    const auto value = [&](double x)
+    { return form == CMC_LINEAR ? a + b * x : std::sqrt(a * a + b * x * b * x); };
+    if (!(end > start))
+        return value(start);
+    const int intervals = 2000;
+    const double h = (end - start) / intervals;
+    double sum = value(start) + value(end);
+    for (int i = 1; i < intervals; ++i)
+        sum += (i % 2 == 1 ? 4.0 : 2.0) * value(start + i * h);
+    return sum * h / 3.0 / (end - start);
+}
+
+// Every number with two significant digits from 10^first to 10^(last + 1),
+// ascending, after 0.
+std::vector<double> Two_Digit_Grid(int first, int last)
+{
+    std::vector<double> grid{0.0};
+    for (int exponent = first; exponent <= last; ++exponent)
+        for (int n = 10; n <= 99; ++n)
+            grid.push_back(exponent >= 1 ? n * std::pow(10.0, exponent - 1)
+                                         : n / std::pow(10.0, 1 - exponent));
+    return grid;
+}
+
+struct TGridChoice
+{
+    double a = 0.0;
+    double b = 0.0;
+    double mean = std::numeric_limits<double>::infinity();
+};
+
+// The least mean over the range of the pairs of the grid that lie on or
+// above every point (U in µm, L in m), tried one by one: for each b the
+// a of the grid are tried upwards until one covers, as a larger a only adds
+// to the mean. A single length takes no slope.
+TGridChoice Brute_Force_Grid(const std::vector<std::pair<double, double>>& points, TCmcForm form)
+{
+    double start = points.front().first;
+    double end = start;
+    double largest = 0.0;
+    double steepest = 0.0;
+    for (const auto& [x, y] : points)
+    {
+        start = std::min(start, x);
+        end = std::max(end, x);
+        largest = std::max(largest, y);
+        if (x > 0.0)
+            steepest = std::max(steepest, y / x);
+    }
+    const int top = static_cast<int>(std::floor(std::log10(largest)));
+    const std::vector<double> a_grid = Two_Digit_Grid(top - 6, top + 1);
+    std::vector<double> b_grid{0.0};
+    if (end > start)
+    {
+        const int b_top = static_cast<int>(std::floor(std::log10(steepest)));
+        b_grid = Two_Digit_Grid(b_top - 8, b_top + 1);
+    }
+    TGridChoice best;
+    for (const double b : b_grid)
+    {
+        for (const double a : a_grid)
+        {
+            bool covers = true;
+            for (const auto& [x, y] : points)
+            {
+                const double stated =
+                    form == CMC_LINEAR ? a + b * x : std::sqrt(a * a + b * x * b * x);
+                covers = covers && stated >= y - 1.0e-9 * largest;
+            }
+            if (!covers)
+                continue;
+            const double mean = Statement_Mean(form, a, b, start, end);
+            if (mean < best.mean)
+                best = TGridChoice{a, b, mean};
+            break;
+        }
+    }
+    return best;
+}
+
+// The report's points (mm, mm) as the brute force takes them (m, µm).
+std::vector<std::pair<double, double>>
+In_Metres_And_Micrometres(const std::vector<TCmcPoint>& points)
+{
+    std::vector<std::pair<double, double>> converted;
+    for (const TCmcPoint& point : points)
+        converted.emplace_back(point.length / 1000.0, point.expanded * 1000.0);
+    return converted;
+}
+
+// The statement is the brute force's pair, or one as small (a tie).
+void Verify_Smallest_On_The_Grid(const std::vector<TCmcPoint>& points, TCmcForm form)
+{
+    const auto converted = In_Metres_And_Micrometres(points);
+    const TCmcStatement statement = Calculate_Cmc(points, form, false);
+    QVERIFY(statement.valid);
+    QVERIFY(Cmc_Covers(statement, points));
+    const TGridChoice best = Brute_Force_Grid(converted, form);
+    QVERIFY(std::isfinite(best.mean));
+    const double mean =
+        Statement_Mean(form, statement.a, statement.b, statement.length_minimum / 1000.0,
+                       statement.length_maximum / 1000.0);
+    const bool same = std::fabs(statement.a - best.a) <= 1.0e-12 * best.a &&
+                      std::fabs(statement.b - best.b) <= 1.0e-12 * best.b;
+    QVERIFY2(same || std::fabs(mean - best.mean) <= 1.0e-9 * best.mean,
+             qPrintable(QStringLiteral("%1 (mean %2) against a = %3, b = %4 (mean %5)")
+                            .arg(Cmc_Text(statement))
+                            .arg(mean, 0, 'g', 12)
+                            .arg(best.a)
+                            .arg(best.b)
+                            .arg(best.mean, 0, 'g', 12)));
 }
 
 } // namespace
@@ -146,6 +267,11 @@ private slots:
     void welchSatterthwaite_data();
     void welchSatterthwaite();
     void gumEndGauge();
+    void belowOneDegreeOfFreedom_data();
+    void belowOneDegreeOfFreedom();
+    void uncertaintyValueText_data();
+    void uncertaintyValueText();
+    void uncertaintyValueTextRoundsAsBefore();
     void plainLineAsBefore_data();
     void plainLineAsBefore();
     void lineWithFactors_data();
@@ -370,7 +496,8 @@ void TestCoverage::welchSatterthwaite_data()
     QTest::newRow("Uc zero") << TRows{Coverage_Row(0.0, 4.0), Coverage_Row(0.0)} << infinite
                              << infinite;
     QTest::newRow("one row keeps its nu") << TRows{Coverage_Row(0.0000123, 17.0)} << 17.0 << 17.0;
-    QTest::newRow("one row with nu below one") << TRows{Coverage_Row(1.0, 0.5)} << 0.5 << 1.0;
+    // truncation would leave 0: nu_eff is kept as it is, and there is no k
+    QTest::newRow("one row with nu below one") << TRows{Coverage_Row(1.0, 0.5)} << 0.5 << 0.5;
     // the sums give 14.999999999999998: truncated as a whole 15, not 14
     QTest::newRow("three equal rows of nu 5")
         << TRows{Coverage_Row(1.0, 5.0), Coverage_Row(1.0, 5.0), Coverage_Row(1.0, 5.0)} << 15.0
@@ -425,6 +552,12 @@ void TestCoverage::welchSatterthwaite()
 
     const TExpandedUncertainty expanded = Calculate_Expanded_Uncertainty(rows, 0.99);
     QVERIFY(expanded.valid);
+    QCOMPARE(expanded.stated, truncated >= 1.0);
+    if (!expanded.stated)
+    {
+        QVERIFY(std::isnan(expanded.expanded) && std::isnan(expanded.coverage_factor));
+        return;
+    }
     QCOMPARE(expanded.effective_degrees_of_freedom, truncated);
     QCOMPARE(expanded.coverage_factor_exact, Coverage_Factor(0.99, truncated));
     QCOMPARE(expanded.expanded, expanded.coverage_factor_exact * expanded.uc);
@@ -486,6 +619,162 @@ void TestCoverage::gumEndGauge()
     QCOMPARE(Expanded_Uncertainty_Text(sections, TDegreesOfFreedomLookup(),
                                        Default_Coverage_Probability, 50.0, false),
              QStringLiteral("U (k = 2) at length 50.000 mm: 0.063 µm"));
+
+    // The CMC statements over the file's range, 0 to 50 mm by 5 mm, worked
+    // out apart from the program (k from the incomplete beta function at each
+    // length's truncated nu_eff, then every pair of the grid tried): at 99 %
+    // 0.076 + 0.33 covers, not only the 0.35 that rounding a and b up one by
+    // one gives; at 95.45 % Q[0.057, 0.77], not 0.78.
+    const TUcChartData chart = Calculate_Uc_Chart(budget, calculation, {0.0, 50.0, 5.0, 50.0});
+    QVERIFY(chart.complete);
+    TUcChartData at_99_chart = chart;
+    at_99_chart.probability = 0.99;
+    QCOMPARE(Chart_Cmc_Lines(at_99_chart),
+             (QStringList{QStringLiteral("CMC: U = 0.076 µm + 0.33 µm/m · L, 0 mm ≤ L ≤ 50 mm"),
+                          QStringLiteral("CMC: U = Q[0.076 µm, 1.1 µm/m · L], 0 mm ≤ L ≤ 50 mm")}));
+    QCOMPARE(
+        Chart_Cmc_Lines(chart),
+        (QStringList{QStringLiteral("CMC: U = 0.057 µm + 0.24 µm/m · L, 0 mm ≤ L ≤ 50 mm"),
+                     QStringLiteral("CMC: U = Q[0.057 µm, 0.77 µm/m · L], 0 mm ≤ L ≤ 50 mm")}));
+    for (const TUcChartData& data : {chart, at_99_chart})
+        for (const TCmcForm form : {CMC_LINEAR, CMC_ROOT_SUM_SQUARE})
+            Verify_Smallest_On_The_Grid(Chart_Expanded_Points(data), form);
+}
+
+void TestCoverage::belowOneDegreeOfFreedom_data()
+{
+    QTest::addColumn<TRows>("rows");
+    QTest::addColumn<double>("probability");
+    QTest::addColumn<bool>("temperature");
+    QTest::addColumn<QString>("line");
+
+    const QString reason =
+        QStringLiteral(" by Welch–Satterthwaite is below 1, so there is no "
+                       "coverage factor; the Monte Carlo check can still be run");
+    // Uc^2 = 5e-6, Uc^4 = 25e-12; only the first row enters the sum:
+    // 16e-12 / 0.5, so nu_eff = 25/32 = 0.78125
+    QTest::newRow("a row of nu 0.5 leads")
+        << TRows{Coverage_Row(0.002, 0.5), Coverage_Row(0.001)} << 0.95 << false
+        << QStringLiteral("U (p = 95 %) at length 50.000 mm: not stated: ν_eff = 0.78") + reason;
+    // 0.999 rounded to two digits would read 1.0
+    QTest::newRow("just below 1: rounded down")
+        << TRows{Coverage_Row(0.00003, 0.999)} << Default_Coverage_Probability << false
+        << QStringLiteral("U (p = 95.45 %) at length 50.000 mm: not stated: ν_eff = 0.99") + reason;
+    QTest::newRow("temperature, a reliability of 100 %")
+        << TRows{Coverage_Row(0.05, Reliability_Degrees_Of_Freedom(100.0))} << 0.99 << true
+        << QStringLiteral("U (p = 99 %) at length 50.000 mm: not stated: ν_eff = 0.50") + reason;
+    // within the truncation's 1e-9 of 1 it is 1: k = t_0.975(1) = 12.706
+    QTest::newRow("1 within rounding: k of nu 1")
+        << TRows{Coverage_Row(0.00003, 1.0 - 1.0e-12)} << 0.95 << false
+        << QStringLiteral("U (k = 12.71, p = 95 %, ν_eff = 1) at length 50.000 mm: 0.38 µm");
+}
+
+void TestCoverage::belowOneDegreeOfFreedom()
+{
+    QFETCH(TRows, rows);
+    QFETCH(double, probability);
+    QFETCH(bool, temperature);
+    QFETCH(QString, line);
+
+    const TExpandedUncertainty expanded = Calculate_Expanded_Uncertainty(rows, probability);
+    QVERIFY(expanded.valid);
+    QCOMPARE(Expanded_Uncertainty_Line(expanded, 50.0, temperature), line);
+    if (expanded.stated)
+        return;
+    // raised to 1, nu_eff would state U with k = 12.71 where t at 0.5 gives 164.6
+    QVERIFY(std::isnan(expanded.expanded));
+    QVERIFY(std::isnan(
+        Expanded_Coverage_Factor(probability, expanded.effective_degrees_of_freedom_unrounded)));
+    QVERIFY(!Coverage_Factor_Exists(expanded.effective_degrees_of_freedom_unrounded));
+    QCOMPARE(Expanded_Uncertainty_Value_Text(expanded, temperature), QString());
+
+    // the Monte Carlo check still draws the rows
+    TMonteCarloInput input;
+    input.rows = rows;
+    input.law = expanded;
+    input.temperature = temperature;
+    input.draws = 20000;
+    const TMonteCarloResult result = Run_Monte_Carlo(input);
+    QCOMPARE(result.status, MONTE_CARLO_DONE);
+    QVERIFY(!result.validated);
+    QVERIFY(result.high > result.low);
+    const QString text = Monte_Carlo_Text(result);
+    QVERIFY2(text.contains(QStringLiteral("no ±U to validate: U is not stated")), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("nan")), qPrintable(text));
+}
+
+void TestCoverage::uncertaintyValueText_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("tens of nanometres") << 0.0642 << QStringLiteral("0.064");
+    QTest::newRow("micrometres") << 6.4 << QStringLiteral("6.4");
+    QTest::newRow("tenths") << 0.14 << QStringLiteral("0.14");
+    QTest::newRow("carries into the next decade") << 0.0996 << QStringLiteral("0.10");
+    QTest::newRow("9.96 carries to 10") << 9.96 << QStringLiteral("10");
+    QTest::newRow("exactly 10") << 10.0 << QStringLiteral("10");
+    QTest::newRow("19.9") << 19.9 << QStringLiteral("20");
+    QTest::newRow("64.49") << 64.49 << QStringLiteral("64");
+    QTest::newRow("231.4") << 231.4 << QStringLiteral("230");
+    QTest::newRow("99.5") << 99.5 << QStringLiteral("100");
+    QTest::newRow("1234") << 1234.0 << QStringLiteral("1200");
+    QTest::newRow("a Uc in degrees C") << 0.0000316 << QStringLiteral("0.000032");
+    QTest::newRow("below the old six decimals") << 1.0e-9 << QStringLiteral("0.0000000010");
+    QTest::newRow("zero") << 0.0 << QStringLiteral("0.000");
+    QTest::newRow("not a number") << std::nan("") << QStringLiteral("nan");
+}
+
+void TestCoverage::uncertaintyValueText()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(Uncertainty_Value_Text(value), text);
+}
+
+// Below 10 the U line wrote 1 - floor(log10 U) decimals; the text is the
+// same, but for the third digit a carry into the next decade left ("0.100"
+// is now "0.10"). From 10 on, two significant digits of U rounded to nearest.
+void TestCoverage::uncertaintyValueTextRoundsAsBefore()
+{
+    std::vector<double> values{0.125, 0.375, 1.25, 2.25, 6.25, 0.0625, 0.0645, 0.0995, 9.95};
+    double value = 1.0e-6;
+    while (value < 1.0e6)
+    {
+        values.push_back(value);
+        value *= 1.0137;
+    }
+    for (const double v : values)
+    {
+        const QString text = Uncertainty_Value_Text(v);
+        if (v < 10.0)
+        {
+            const int decimals = 1 - static_cast<int>(std::floor(std::log10(v)));
+            QString before = QString::number(v, 'f', decimals);
+            int significant = 0;
+            for (const QChar c : before)
+                if (c.isDigit() && (significant > 0 || c != QLatin1Char('0')))
+                    ++significant;
+            if (significant == 3)
+            {
+                // "0.100", "10.0": the carry; the last zero goes
+                QVERIFY(before.endsWith(QLatin1Char('0')));
+                before.chop(1);
+                if (before.endsWith(QLatin1Char('.')))
+                    before.chop(1);
+            }
+            QVERIFY2(text == before,
+                     qPrintable(
+                         QStringLiteral("%1: %2 against %3").arg(v, 0, 'g', 17).arg(text, before)));
+        }
+        // two significant digits, and the nearest such number
+        const double shown = text.toDouble();
+        const double unit = std::pow(10.0, std::floor(std::log10(shown)) - 1.0);
+        const double digits = shown / unit;
+        QVERIFY2(std::fabs(digits - std::round(digits)) < 1.0e-6 && std::round(digits) >= 10.0 &&
+                     std::round(digits) <= 99.0 && std::fabs(shown - v) <= 0.5 * unit * 1.000001,
+                 qPrintable(QStringLiteral("%1: %2").arg(v, 0, 'g', 17).arg(text)));
+    }
 }
 
 void TestCoverage::plainLineAsBefore_data()
@@ -553,6 +842,16 @@ void TestCoverage::lineWithFactors_data()
     QTest::newRow("temperature, nu 4")
         << TRows{Coverage_Row(0.05, 4.0)} << 0.95 << true
         << QStringLiteral("U (k = 2.78, p = 95 %, ν_eff = 4) at length 50.000 mm: 0.14 °C");
+    // from 10 µm on two digits as well, not "21.0" or "257.6"
+    QTest::newRow("tens of micrometres")
+        << TRows{Coverage_Row(0.0092, 10.0)} << Default_Coverage_Probability << false
+        << QStringLiteral("U (k = 2.28, p = 95.45 %, ν_eff = 10) at length 50.000 mm: 21 µm");
+    QTest::newRow("hundreds of micrometres")
+        << TRows{Coverage_Row(0.1)} << 0.99 << false
+        << QStringLiteral("U (k = 2.58, p = 99 %) at length 50.000 mm: 260 µm");
+    QTest::newRow("tens of degrees C")
+        << TRows{Coverage_Row(5.0, 4.0)} << 0.99 << true
+        << QStringLiteral("U (k = 4.60, p = 99 %, ν_eff = 4) at length 50.000 mm: 23 °C");
     QTest::newRow("Uc zero with finite nu: plain")
         << TRows{Coverage_Row(0.0, 3.0)} << Default_Coverage_Probability << false
         << QStringLiteral("U (k = 2) at length 50.000 mm: 0.000 µm");
@@ -686,8 +985,9 @@ void TestCoverage::cmcSmallestCover()
         QVERIFY(Cmc_Covers(statement, points));
         QVERIFY(statement.a >= 0.0 && statement.b >= 0.0);
 
-        // the exact statement is the smallest cover: no other reaches a
-        // smaller mean over the range
+        // the exact statement is the smallest cover off the grid: no other
+        // reaches a smaller mean of the stated U over the range (for the
+        // root-sum-square form a cover of the squares)
         const bool squares = form == CMC_ROOT_SUM_SQUARE;
         std::vector<std::pair<double, double>> transformed;
         for (const TCmcPoint& point : points)
@@ -698,25 +998,21 @@ void TestCoverage::cmcSmallestCover()
         }
         const double s = start / 1000.0;
         const double e = end / 1000.0;
-        const double mean_x = squares ? (s * s + s * e + e * e) / 3.0 : 0.5 * (s + e);
-        const double best = Brute_Force_Cover(transformed, mean_x);
+        const auto mean = [form, squares, s, e](double a, double b)
+        {
+            return squares ? Statement_Mean(form, std::sqrt(a), std::sqrt(b), s, e)
+                           : Statement_Mean(form, a, b, s, e);
+        };
+        const double best = Brute_Force_Cover(transformed, mean);
         const double a = squares ? statement.a_exact * statement.a_exact : statement.a_exact;
         const double b = squares ? statement.b_exact * statement.b_exact : statement.b_exact;
-        QVERIFY2(std::fabs(a + b * mean_x - best) <= 1.0e-9 * best,
-                 qPrintable(QStringLiteral("%1 against %2").arg(a + b * mean_x).arg(best)));
+        QVERIFY2(std::fabs(mean(a, b) - best) <= 1.0e-9 * best,
+                 qPrintable(QStringLiteral("%1 against %2").arg(mean(a, b)).arg(best)));
 
-        // rounded up by less than one unit of the second digit, and only up
-        for (const auto& [stated, exact] :
-             {std::pair{statement.a, statement.a_exact}, std::pair{statement.b, statement.b_exact}})
-        {
-            QVERIFY(stated >= exact * (1.0 - 1.0e-9));
-            if (exact > 0.0)
-            {
-                const double unit = std::pow(10.0, std::floor(std::log10(exact)) - 1.0);
-                QVERIFY2(stated - exact < unit * (1.0 + 1.0e-9),
-                         qPrintable(QStringLiteral("%1 for %2").arg(stated).arg(exact)));
-            }
-        }
+        // the stated pair is the smallest on the grid, and no smaller than
+        // the exact statement
+        Verify_Smallest_On_The_Grid(points, form);
+        QVERIFY(Statement_Mean(form, statement.a, statement.b, s, e) >= best * (1.0 - 1.0e-9));
     }
 }
 
@@ -732,9 +1028,11 @@ void TestCoverage::cmcSpecialCases_data()
     QTest::newRow("U zero everywhere")
         << TPoints{{0.0, 0.0}, {100.0, 0.0}} << QStringLiteral("CMC: U = 0 µm, 0 mm ≤ L ≤ 100 mm")
         << QStringLiteral("CMC: U = 0 µm, 0 mm ≤ L ≤ 100 mm");
-    QTest::newRow("rounded up")
+    // a and b rounded up one by one would give 0.051 + 0.41 (mean 0.256);
+    // 0.052 + 0.40 also covers both ends, with a mean of 0.252
+    QTest::newRow("the grid's smallest, not each rounded up")
         << TPoints{{0.0, 0.0000503}, {1000.0, 0.0000503 + 0.000401}}
-        << QStringLiteral("CMC: U = 0.051 µm + 0.41 µm/m · L, 0 mm ≤ L ≤ 1000 mm")
+        << QStringLiteral("CMC: U = 0.052 µm + 0.40 µm/m · L, 0 mm ≤ L ≤ 1000 mm")
         << QStringLiteral("CMC: U = Q[0.051 µm, 0.45 µm/m · L], 0 mm ≤ L ≤ 1000 mm");
     // the middle length is a corner: every line through it between the two
     // edges' slopes is as small; the one of the middle slope is taken
@@ -769,6 +1067,12 @@ void TestCoverage::cmcSpecialCases()
     {
         QVERIFY(Cmc_Covers(first, points));
         QVERIFY(Cmc_Covers(second, points));
+        bool any_above_zero = false;
+        for (const TCmcPoint& point : points)
+            any_above_zero = any_above_zero || point.expanded > 0.0;
+        if (any_above_zero)
+            for (const TCmcForm form : {CMC_LINEAR, CMC_ROOT_SUM_SQUARE})
+                Verify_Smallest_On_The_Grid(points, form);
     }
 }
 

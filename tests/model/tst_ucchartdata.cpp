@@ -190,6 +190,8 @@ private slots:
     void contributionsEmpty();
     void expandedLine_data();
     void expandedLine();
+    void ucLine_data();
+    void ucLine();
     void combinedUncertaintyNeedsItsResult();
     void overdue_data();
     void overdue();
@@ -485,6 +487,12 @@ void TestUcChartData::expandedLegend_data()
         << QStringLiteral("U (k = 2.28, p = 95.45 %)");
     QTest::newRow("k changes along the range")
         << 0.99 << std::vector<double>{3.0, 8.0, infinite} << QStringLiteral("U (p = 99 %)");
+    QTest::newRow("nu_eff below 1 at a length")
+        << 0.99 << std::vector<double>{0.5, 8.0, infinite}
+        << QStringLiteral("U (p = 99 %, none where ν_eff < 1)");
+    QTest::newRow("nu_eff below 1 everywhere, at 95.45 %")
+        << Default_Coverage_Probability << std::vector<double>{0.5, 0.6, 0.7}
+        << QStringLiteral("U (p = 95.45 %, none where ν_eff < 1)");
 }
 
 void TestUcChartData::expandedLegend()
@@ -501,6 +509,25 @@ void TestUcChartData::expandedLegend()
     data.probability = probability;
     data.complete = true;
     QCOMPARE(Chart_Expanded_Legend(data), legend);
+
+    // where nu_eff is below 1 there is no k, no U and no CMC statement
+    const std::vector<double> factors = Chart_Coverage_Factors(data);
+    const std::vector<TCmcPoint> points = Chart_Expanded_Points(data);
+    std::size_t without = 0;
+    for (std::size_t i = 0; i < degrees_of_freedom.size(); ++i)
+    {
+        const bool below_one = degrees_of_freedom[i] < 1.0;
+        without += below_one ? 1 : 0;
+        QCOMPARE(std::isnan(factors[i]), below_one);
+        QCOMPARE(std::isnan(points[i].expanded), below_one);
+    }
+    const QString cmc = Cmc_Text(Chart_Cmc(data, CMC_LINEAR));
+    if (without > 0)
+        QCOMPARE(cmc, QStringLiteral("CMC: no statement (U is not stated where ν_eff is below 1: "
+                                     "%1 of the 3 lengths, the first at 0 mm)")
+                          .arg(without));
+    else
+        QVERIFY(cmc.startsWith(QStringLiteral("CMC: U = ")));
 }
 
 void TestUcChartData::refusedRange_data()
@@ -826,7 +853,14 @@ void TestUcChartData::expandedLine_data()
     QTest::newRow("linear, micrometres")
         << TSections{Section(QStringLiteral("Gauge"),
                              {Row(QStringLiteral("a"), 0.003), Row(QStringLiteral("b"), 0.004)})}
-        << false << QStringLiteral("U (k = 2) at length 50.000 mm: 10.0 µm");
+        << false << QStringLiteral("U (k = 2) at length 50.000 mm: 10 µm");
+    // two significant digits from 10 µm on too: 2 x 61.1 µm
+    QTest::newRow("linear, a hundred micrometres")
+        << TSections{Section(QStringLiteral("Gauge"), {Row(QStringLiteral("a"), 0.0611)})} << false
+        << QStringLiteral("U (k = 2) at length 50.000 mm: 120 µm");
+    QTest::newRow("temperature, tens of degrees")
+        << TSections{Section(QStringLiteral("Air"), {Row(QStringLiteral("t"), 9.95)})} << true
+        << QStringLiteral("U (k = 2) at length 50.000 mm: 20 °C");
     QTest::newRow("temperature") << TSections{Section(QStringLiteral("Air"),
                                                       {Row(QStringLiteral("t"), 0.06)})}
                                  << true
@@ -850,6 +884,53 @@ void TestUcChartData::expandedLine()
     QFETCH(bool, temperature);
     QFETCH(QString, line);
     QCOMPARE(Expanded_Uncertainty_Text(sections, 50.0, temperature), line);
+}
+
+void TestUcChartData::ucLine_data()
+{
+    QTest::addColumn<std::vector<double>>("values");
+    QTest::addColumn<bool>("temperature");
+    QTest::addColumn<QString>("line");
+
+    using TValues = std::vector<double>;
+    // the GUM's gauge: 31.7 nm shows as 0.0000 mm
+    QTest::newRow("tens of nanometres")
+        << TValues{0.000025, 0.0000058, 0.0000039, 0.0000067, 0.0000029, 0.0000166} << false
+        << QStringLiteral("Uc at length 50.000 mm: 0.0000 mm (0.032 µm)");
+    QTest::newRow("one digit shown")
+        << TValues{0.000053} << false
+        << QStringLiteral("Uc at length 50.000 mm: 0.0001 mm (0.053 µm)");
+    QTest::newRow("one digit, just under 0.00095")
+        << TValues{0.000949} << false
+        << QStringLiteral("Uc at length 50.000 mm: 0.0009 mm (0.95 µm)");
+    QTest::newRow("two digits shown: as it was")
+        << TValues{0.000951} << false << QStringLiteral("Uc at length 50.000 mm: 0.0010 mm");
+    QTest::newRow("3-4-5") << TValues{0.003, 0.004} << false
+                           << QStringLiteral("Uc at length 50.000 mm: 0.0050 mm");
+    QTest::newRow("temperature") << TValues{0.00002} << true
+                                 << QStringLiteral(
+                                        "Uc at length 50.000 mm: 0.0000 °C (0.000020 °C)");
+    QTest::newRow("temperature, two digits")
+        << TValues{0.0135} << true << QStringLiteral("Uc at length 50.000 mm: 0.0135 °C");
+    // nothing uncertain: the four decimals are exact
+    QTest::newRow("zero") << TValues{0.0} << false
+                          << QStringLiteral("Uc at length 50.000 mm: 0.0000 mm");
+}
+
+void TestUcChartData::ucLine()
+{
+    QFETCH(std::vector<double>, values);
+    QFETCH(bool, temperature);
+    QFETCH(QString, line);
+
+    std::vector<TReportRow> rows;
+    for (const double value : values)
+    {
+        rows.push_back(Row(QStringLiteral("r%1").arg(rows.size()), value));
+        rows.back().temperature = temperature;
+    }
+    const TSections sections{Section(QStringLiteral("Gauge"), rows)};
+    QCOMPARE(Uc_Line_Text(sections, 50.0), line);
 }
 
 void TestUcChartData::combinedUncertaintyNeedsItsResult()
