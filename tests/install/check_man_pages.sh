@@ -41,7 +41,8 @@ for program in src/stroveleditor cli/strovel-report; do
     grep -q "^Strovel Editor $version " "$work/text" ||
         fail "$name.1 does not name version $version in its footer"
 
-    QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work" "$build/$program" --help >"$work/help" 2>/dev/null ||
+    QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work" ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
+        "$build/$program" --help >"$work/help" 2>/dev/null ||
         fail "$name --help failed"
     for option in $(grep -o -- '--[a-z][a-z-]*' "$work/help" | sort -u); do
         grep -q -- "$option" "$work/text" || fail "$name.1 does not name $option"
