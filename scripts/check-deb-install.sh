@@ -53,6 +53,7 @@ fi
 
 work="$(mktemp -d /tmp/strovel-bookworm.XXXXXX)"
 root="$work/root"
+# shellcheck disable=SC2317 # called by the traps
 cleanup() {
     if [ "${KEEP_ROOT:-0}" = 1 ]; then
         echo "check-deb-install: the Debian root is kept in $root"
@@ -72,8 +73,10 @@ snapshot() {
         -o -path /run -o -path /var/cache -o -path /var/log -o -path /var/lib/apt \
         -o -path /var/lib/dpkg -o -path /root \) -prune -o -print | sort >"$work/$1"
 }
-# no terminal for dpkg's output in the root
-apt_quiet="-o Dpkg::Use-Pty=0"
+# apt-get in the root, where dpkg has no terminal for its output
+apt_in_root() {
+    in_root apt-get -y -q -o Dpkg::Use-Pty=0 "$@"
+}
 status=0
 fail() {
     echo "FAIL: $*" >&2
@@ -90,15 +93,17 @@ cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
 
 # What a desktop has: the databases of file types and menu entries, and man.
 echo "check-deb-install: installing shared-mime-info, desktop-file-utils and man-db"
-in_root apt-get update -q >/dev/null
-in_root apt-get install -y -q $apt_quiet shared-mime-info desktop-file-utils man-db >/dev/null
+apt_in_root update >/dev/null
+apt_in_root install shared-mime-info desktop-file-utils man-db >/dev/null
 
 name="$(basename "$deb")"
 cp "$deb" "$root/tmp/$name"
 snapshot before
 
 echo "check-deb-install: apt-get install ./$name"
-if ! in_root sh -c "cd /tmp && apt-get install -y -q $apt_quiet ./$name" >"$work/install.log" 2>&1; then
+# shellcheck disable=SC2016 # expanded by the root's shell
+if ! in_root sh -c 'cd /tmp && exec apt-get -y -q -o Dpkg::Use-Pty=0 install "./$1"' sh "$name" \
+    >"$work/install.log" 2>&1; then
     cat "$work/install.log" >&2
     exit 1
 fi
@@ -130,9 +135,12 @@ in_root dpkg -L strovel-editor | sort >"$work/package"
 snapshot installed
 
 echo "check-deb-install: apt-get remove strovel-editor"
-in_root apt-get remove -y -q $apt_quiet strovel-editor >/dev/null
-in_root dpkg-query -W -f='${db:Status-Abbrev}' strovel-editor 2>/dev/null | grep -q '^[ic]' &&
-    fail "strovel-editor is still installed or has files left: $(in_root dpkg-query -W -f='${db:Status-Abbrev}' strovel-editor)"
+apt_in_root remove strovel-editor >/dev/null
+# shellcheck disable=SC2016 # dpkg-query's own ${field}
+state="$(in_root dpkg-query -W -f='${db:Status-Abbrev}' strovel-editor 2>/dev/null || true)"
+case "$state" in
+    i* | c* | h* | u* | t* | w* | f*) fail "strovel-editor is left in the state '$state'" ;;
+esac
 snapshot after
 # The package's paths still there that were not there before it came and that
 # no other package owns.
@@ -157,7 +165,7 @@ echo "check-deb-install: $(grep -c . "$work/package") paths of the package insta
     "$(comm -13 "$work/before" "$work/after" | grep -c .) paths of its dependencies stay"
 
 # the dependencies too, so that the root could take the package again
-in_root apt-get autoremove --purge -y -q $apt_quiet >/dev/null 2>&1 || true
+apt_in_root autoremove --purge >/dev/null 2>&1 || true
 if [ "$status" -eq 0 ]; then
     echo "PASS: $name installs, runs and removes cleanly in Debian 12"
 fi

@@ -68,6 +68,9 @@ if [ ! -f "$entry" ]; then
 fi
 grep -qx 'Exec=stroveleditor %F' "$entry" || fail "Exec does not start stroveleditor with the files"
 grep -qx 'Icon=stroveleditor' "$entry" || fail "Icon does not name the icon"
+# on X11 the window is matched to its entry by the WM_CLASS Qt gives it, the
+# application's name
+grep -qx 'StartupWMClass=stroveleditor' "$entry" || fail "StartupWMClass does not name the window"
 grep -qx 'MimeType=application/x-strovel;' "$entry" || fail "the entry does not take budget files"
 if command -v desktop-file-validate >/dev/null 2>&1; then
     desktop-file-validate "$entry" || fail "desktop-file-validate refuses the menu entry"
