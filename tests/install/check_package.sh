@@ -5,14 +5,16 @@
 # (the triggers of the desktop's databases do their work), and its files,
 # all under /usr, exactly those of package-files.txt.
 # Usage: check_package.sh <package folder> <version>
-# Exit status 77: dpkg-deb is not installed.
+# Exit status 77: dpkg-deb, or dpkg-shlibdeps for the package, is not installed.
 set -u
 out="$1"
 version="$2"
-if ! command -v dpkg-deb >/dev/null 2>&1; then
-    echo "SKIP: dpkg-deb is not installed"
-    exit 77
-fi
+for tool in dpkg-deb dpkg-shlibdeps; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "SKIP: $tool is not installed"
+        exit 77
+    fi
+done
 set -- "$out"/*.deb
 deb="$1"
 if [ ! -f "$deb" ]; then
