@@ -1,5 +1,6 @@
 #!/bin/sh
-# Redraws the PNG images of this folder with tools/strovel_images.
+# Redraws the PNG images of this folder and the theme icons of hicolor/ with
+# tools/strovel_images.
 # Usage: resources/make_images.sh [build folder]   (default: a temporary folder)
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)

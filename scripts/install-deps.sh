@@ -12,6 +12,11 @@ packages="build-essential cmake git pkg-config \
   libboost-math-dev \
   hyperfine time valgrind \
   clang clang-tidy libclang-rt-14-dev"
+# The Debian package (cpack with dpkg-shlibdeps) and the tests of its contents,
+# metadata, manual pages and bash completion (tests/install/); Qt's SVG module
+# for the scalable icons that tools/strovel_images draws.
+packaging="dpkg-dev lintian appstream man-db bash-completion libqt5svg5-dev"
+packages="$packages $packaging"
 
 if [ "${1:-}" = "--runtime-only" ]; then
   packages="build-essential cmake git qtbase5-dev qtbase5-dev-tools libboost-math-dev fonts-dejavu-core fonts-liberation"

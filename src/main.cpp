@@ -11,7 +11,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("stroveleditor"));
     QApplication::setApplicationVersion(QStringLiteral(STROVEL_VERSION));
     // the desktop entry that started us, so that the desktop groups the window under it
-    QGuiApplication::setDesktopFileName(QStringLiteral("stroveleditor"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.strovel.StrovelEditor"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("fusion")));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/stroveleditor.png")));
 

@@ -1,5 +1,7 @@
 // Draws the editor's images (window icon, logo, tool bar and button icons) and
-// writes them as PNG files into the folder given on the command line:
+// writes them as PNG files into the folder given on the command line, with the
+// icons of the program and of its file type for the desktop's icon theme
+// (hicolor/, PNG at the theme's sizes and SVG):
 //
 //     strovel_images <resources folder> [contact sheet.png]
 //
@@ -9,15 +11,19 @@
 // antialiasing and one palette, so the set stays consistent when an icon is
 // added or redrawn.
 
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSvgGenerator>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -389,39 +395,92 @@ void Draw_Edit(QPainter& p)
     Pencil(p, QPointF(2, 14), 17, 4.5, -45);
 }
 
-void Draw_Window_Icon(QPainter& p)
+// Strokes are given in units of the 64-unit grid; drawn for a small icon they
+// are kept at least `pixels` wide on the screen, so that the 16 to 32 pixel
+// icons of a menu or a file list are not smudges. Zero pixels: a drawing
+// without a size (the scalable icon), as at 64.
+qreal Stroke(qreal units, qreal minimum_pixels, int pixels)
 {
-    const QRectF tile(2.5, 2.5, 59, 59);
-    p.setPen(Outline(2.0, Palette::blue_dark.darker(130)));
-    p.setBrush(Vertical(Palette::blue, Palette::blue_dark, tile.top(), tile.bottom()));
-    p.drawRoundedRect(tile, 11, 11);
+    if (pixels <= 0)
+        return units;
+    return std::max(units, minimum_pixels * 64.0 / pixels);
+}
 
-    // the spread of a measurement above a scale
-    QPainterPath bell = Bell(QRectF(9, 11, 46, 28));
+// The spread of a measurement (a bell) above a scale, in the given box of the
+// 64-unit grid; the minor ticks are left out where they would merge.
+void Bell_Over_Scale(QPainter& p, const QRectF& box, int pixels, const QColor& area_colour,
+                     const QColor& bell_colour)
+{
+    const qreal u = box.width() / 49.0;
+    const qreal size = pixels > 0 ? pixels * box.width() / 64.0 : box.width();
+    QPainterPath bell = Bell(QRectF(box.left() + 1.5 * u, box.top(), 46 * u, 28 * u));
     QPainterPath area = bell;
-    area.lineTo(55, 39);
-    area.lineTo(9, 39);
+    area.lineTo(box.left() + 47.5 * u, box.top() + 28 * u);
+    area.lineTo(box.left() + 1.5 * u, box.top() + 28 * u);
     area.closeSubpath();
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(255, 255, 255, 70));
+    p.setBrush(area_colour);
     p.drawPath(area);
-    p.setPen(Outline(3.0, Palette::yellow));
+    p.setPen(Outline(Stroke(3.0 * u, 1.3, pixels), bell_colour));
     p.setBrush(Qt::NoBrush);
     p.drawPath(bell);
 
-    const QRectF rule(7.5, 42.5, 49, 12);
-    p.setPen(Outline(1.5));
+    const QRectF rule(box.left(), box.top() + 31.5 * u, 49 * u, 12 * u);
+    p.setPen(Outline(Stroke(1.5 * u, 1.0, pixels)));
     p.setBrush(Vertical(Palette::paper, Palette::paper_shade, rule.top(), rule.bottom()));
-    p.drawRoundedRect(rule, 2, 2);
-    p.setPen(Outline(1.3));
+    p.drawRoundedRect(rule, 2 * u, 2 * u);
+    p.setPen(Outline(Stroke(1.3 * u, 1.0, pixels)));
+    const bool minor_ticks = pixels <= 0 || size >= 30;
     for (int tick = 0; tick <= 10; ++tick)
     {
-        const qreal x = 11.5 + tick * 4.1;
-        const qreal length = (tick % 5 == 0) ? 6.5 : 3.5;
-        p.drawLine(QPointF(x, rule.top() + 0.5), QPointF(x, rule.top() + length));
+        if (tick % 5 != 0 && !minor_ticks)
+            continue;
+        const qreal x = box.left() + 4 * u + tick * 4.1 * u;
+        const qreal length = ((tick % 5 == 0) ? 6.5 : 3.5) * u;
+        p.drawLine(QPointF(x, rule.top() + 0.5 * u), QPointF(x, rule.top() + length));
     }
-    p.setPen(QPen(Palette::orange, 1.6, Qt::DashLine, Qt::RoundCap));
-    p.drawLine(QPointF(32, 12), QPointF(32, 42));
+    p.setPen(QPen(Palette::orange, Stroke(1.6 * u, 1.0, pixels),
+                  minor_ticks ? Qt::DashLine : Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(box.left() + 24.5 * u, box.top() + 1 * u),
+               QPointF(box.left() + 24.5 * u, box.top() + 31 * u));
+}
+
+// The program's icon: the mark on a blue tile. `pixels` is the size it is
+// drawn for (0: any size).
+void Draw_Window_Icon(QPainter& p, int pixels)
+{
+    const QRectF tile(2.5, 2.5, 59, 59);
+    p.setPen(Outline(Stroke(2.0, 1.0, pixels), Palette::blue_dark.darker(130)));
+    p.setBrush(Vertical(Palette::blue, Palette::blue_dark, tile.top(), tile.bottom()));
+    p.drawRoundedRect(tile, 11, 11);
+    Bell_Over_Scale(p, QRectF(7.5, 11, 49, 43.5), pixels, QColor(255, 255, 255, 70),
+                    Palette::yellow);
+}
+
+// The icon of a budget file: a sheet of paper with the program's mark on it.
+void Draw_Budget_File_Icon(QPainter& p, int pixels)
+{
+    const QRectF r(9.5, 2.5, 45, 59);
+    const qreal fold = 14;
+    QPainterPath sheet;
+    sheet.moveTo(r.left(), r.top());
+    sheet.lineTo(r.right() - fold, r.top());
+    sheet.lineTo(r.right(), r.top() + fold);
+    sheet.lineTo(r.right(), r.bottom());
+    sheet.lineTo(r.left(), r.bottom());
+    sheet.closeSubpath();
+    p.setPen(Outline(Stroke(2.0, 1.0, pixels)));
+    p.setBrush(Vertical(Palette::paper, Palette::paper_shade, r.top(), r.bottom()));
+    p.drawPath(sheet);
+    QPainterPath corner;
+    corner.moveTo(r.right() - fold, r.top());
+    corner.lineTo(r.right() - fold, r.top() + fold);
+    corner.lineTo(r.right(), r.top() + fold);
+    corner.closeSubpath();
+    p.setBrush(Palette::steel);
+    p.drawPath(corner);
+
+    Bell_Over_Scale(p, QRectF(14, 21, 36, 32), pixels, Palette::blue_light, Palette::blue_dark);
 }
 
 void Draw_Logo(QPainter& p)
@@ -460,7 +519,7 @@ void Draw_Logo(QPainter& p)
 
 struct TImage
 {
-    const char* path;
+    QString path;
     int width;
     int height;
     qreal grid; // the drawing's coordinate range along the width
@@ -485,13 +544,73 @@ QImage Render(const TImage& image)
 bool Write(const QString& folder, const TImage& image, QTextStream& err)
 {
     const QImage canvas = Render(image);
-    const QString file = folder + QLatin1Char('/') + QLatin1String(image.path);
+    const QString file = folder + QLatin1Char('/') + image.path;
     if (!QDir().mkpath(QFileInfo(file).absolutePath()) || !canvas.save(file, "PNG"))
     {
         err << "cannot write " << file << '\n';
         return false;
     }
     return true;
+}
+
+// The scalable icon: the same drawing as SVG, on the 64-unit grid.
+bool Write_Svg(const QString& file, const QString& title, void (*draw)(QPainter&, int),
+               QTextStream& err)
+{
+    QBuffer svg;
+    QSvgGenerator generator;
+    generator.setOutputDevice(&svg);
+    generator.setSize(QSize(64, 64));
+    generator.setViewBox(QRect(0, 0, 64, 64));
+    generator.setTitle(title);
+    {
+        QPainter painter(&generator);
+        painter.setRenderHint(QPainter::Antialiasing);
+        draw(painter, 0);
+    }
+    QFile out(file);
+    if (!QDir().mkpath(QFileInfo(file).absolutePath()) || !out.open(QIODevice::WriteOnly) ||
+        out.write(svg.data()) != svg.data().size() || !out.flush())
+    {
+        err << "cannot write " << file << '\n';
+        return false;
+    }
+    return true;
+}
+
+// The icons that the desktop's icon theme finds by name: the program's and the
+// budget file type's, at the sizes that menus, panels and file managers ask
+// for, and scalable.
+bool Write_Theme_Icons(const QString& folder, QTextStream& err)
+{
+    struct TThemeIcon
+    {
+        const char* context_and_name;
+        const char* title;
+        void (*draw)(QPainter&, int);
+    };
+    const TThemeIcon icons[] = {
+        {"apps/stroveleditor", "Strovel Editor", Draw_Window_Icon},
+        {"mimetypes/application-x-strovel", "Strovel uncertainty budget", Draw_Budget_File_Icon},
+    };
+    const int sizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+    bool all_written = true;
+    for (const TThemeIcon& icon : icons)
+    {
+        const QString name = QLatin1String(icon.context_and_name);
+        for (const int size : sizes)
+        {
+            const auto draw = icon.draw;
+            const TImage image{QStringLiteral("hicolor/%1x%1/%2.png").arg(size).arg(name), size,
+                               size, 64, [draw, size](QPainter& p) { draw(p, size); }};
+            all_written = Write(folder, image, err) && all_written;
+        }
+        all_written =
+            Write_Svg(folder + QStringLiteral("/hicolor/scalable/") + name + QStringLiteral(".svg"),
+                      QLatin1String(icon.title), icon.draw, err) &&
+            all_written;
+    }
+    return all_written;
 }
 
 } // namespace
@@ -508,27 +627,29 @@ int main(int argc, char** argv)
     const QString folder = QString::fromLocal8Bit(argv[1]);
 
     const TImage images[] = {
-        {"icons/stroveleditor.png", 64, 64, 64, Draw_Window_Icon},
-        {"images/logo.png", 100, 40, 100, Draw_Logo},
-        {"actions/new.png", 32, 32, 32, Draw_New},
-        {"actions/open.png", 32, 32, 32, Draw_Open},
-        {"actions/save.png", 32, 32, 32, Draw_Save},
-        {"actions/save_as.png", 32, 32, 32, Draw_Save_As},
-        {"actions/components.png", 32, 32, 32, Draw_Components},
-        {"actions/variables.png", 32, 32, 32, Draw_Variables},
-        {"actions/group.png", 32, 32, 32, Draw_Group},
-        {"actions/report.png", 32, 32, 32, Draw_Report},
-        {"actions/log.png", 32, 32, 32, Draw_Log},
-        {"actions/undo.png", 32, 32, 32, Draw_Undo},
-        {"actions/redo.png", 32, 32, 32, Draw_Redo},
-        {"gui/add.png", 16, 16, 16, Draw_Add},
-        {"gui/edit.png", 16, 16, 16, Draw_Edit},
-        {"gui/remove.png", 16, 16, 16, Draw_Remove},
+        {QStringLiteral("icons/stroveleditor.png"), 64, 64, 64,
+         [](QPainter& p) { Draw_Window_Icon(p, 64); }},
+        {QStringLiteral("images/logo.png"), 100, 40, 100, Draw_Logo},
+        {QStringLiteral("actions/new.png"), 32, 32, 32, Draw_New},
+        {QStringLiteral("actions/open.png"), 32, 32, 32, Draw_Open},
+        {QStringLiteral("actions/save.png"), 32, 32, 32, Draw_Save},
+        {QStringLiteral("actions/save_as.png"), 32, 32, 32, Draw_Save_As},
+        {QStringLiteral("actions/components.png"), 32, 32, 32, Draw_Components},
+        {QStringLiteral("actions/variables.png"), 32, 32, 32, Draw_Variables},
+        {QStringLiteral("actions/group.png"), 32, 32, 32, Draw_Group},
+        {QStringLiteral("actions/report.png"), 32, 32, 32, Draw_Report},
+        {QStringLiteral("actions/log.png"), 32, 32, 32, Draw_Log},
+        {QStringLiteral("actions/undo.png"), 32, 32, 32, Draw_Undo},
+        {QStringLiteral("actions/redo.png"), 32, 32, 32, Draw_Redo},
+        {QStringLiteral("gui/add.png"), 16, 16, 16, Draw_Add},
+        {QStringLiteral("gui/edit.png"), 16, 16, 16, Draw_Edit},
+        {QStringLiteral("gui/remove.png"), 16, 16, 16, Draw_Remove},
     };
 
     bool all_written = true;
     for (const TImage& image : images)
         all_written = Write(folder, image, err) && all_written;
+    all_written = Write_Theme_Icons(folder, err) && all_written;
     if (argc == 3)
     {
         const int zoom = 4;
