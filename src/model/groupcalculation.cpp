@@ -87,6 +87,12 @@ QString Section_Group_Item(const TGroupItemResult& result, bool is_variable)
     return QStringLiteral("%1 (%2)").arg(description, variable.name);
 }
 
+QString Section_Variable_Name(const TGroupItemResult& result, bool is_variable)
+{
+    return is_variable && !result.local_variables.empty() ? result.local_variables.front().name
+                                                          : QString();
+}
+
 QString Identifier_Text(const QString& identifier)
 {
     return identifier.isEmpty() ? Default_Identifier_Text() : identifier;
@@ -248,6 +254,11 @@ QString Echoed_Expression(const QString& expression)
     if (expression.at(cut - 1).isHighSurrogate())
         --cut;
     return expression.left(cut) + QStringLiteral("… (%1 characters)").arg(expression.size());
+}
+
+QString Variable_Source_Text(const TReportSection& section)
+{
+    return QStringLiteral("Source of %1, not counted in Uc").arg(section.variable_name);
 }
 
 QString TCalculationProblem::Message() const
@@ -610,6 +621,7 @@ TReportSection TGroupCalculation::Start_Section(const TComponent& component,
         section.identifiers.append(identifier.name);
     section.is_variable = is_variable;
     section.group_item = Section_Group_Item(result, is_variable);
+    section.variable_name = Section_Variable_Name(result, is_variable);
     return section;
 }
 
@@ -784,6 +796,7 @@ TReportSection Unidentified_Section(const TGroupItemResult& result, bool is_vari
     section.is_variable = is_variable;
     section.identified = false;
     section.group_item = Section_Group_Item(result, is_variable);
+    section.variable_name = Section_Variable_Name(result, is_variable);
     return section;
 }
 } // namespace

@@ -73,6 +73,11 @@ struct TCalculationProblem
     QString Message() const;
 };
 
+// The words that mark a variable section where the report lists it beside
+// the contributors: it gives a user variable its value and is not counted in
+// Uc ("Source of Uprobe, not counted in Uc").
+QString Variable_Source_Text(const TReportSection& section);
+
 // An expression as a message echoes it: whole up to 80 characters, beyond
 // that its start, "…" and its length.
 QString Echoed_Expression(const QString& expression);
