@@ -5,8 +5,10 @@
 #include "budgetcommands.h"
 #include "componentitemwidget.h"
 #include "componentwidget.h"
+#include "expression.h"
 #include "reportgroupwidget.h"
 #include "reportwidget.h"
+#include "reservedvariables.h"
 #include "variablewidget.h"
 
 #include <QAction>
@@ -106,6 +108,22 @@ void TStrovelEditor::Create_Pages()
 
     component_item_page->Set_Distribution_List(TBudget::Distribution_Names());
     component_item_page->Set_Uncertainty_Type_List(TBudget::Uncertainty_Type_Names());
+    // An expression is checked against the variables a report would give it:
+    // the reserved ones (CTEc, CTEd, Lc and L among them) and the user
+    // variables, with their present values.
+    component_item_page->Set_Expression_Check(
+        [this](const QString& expression)
+        {
+            TExpression evaluator;
+            for (const TCalculationVariable& variable : Calculation_Variables(
+                     document.Variables(), document.User_Input(), document.Standard_Deviation()))
+                evaluator.Set_Variable(variable.name, variable.value);
+            return evaluator.Problem(expression);
+        });
+    connect(&document, &TBudgetDocument::Variables_Changed, component_item_page,
+            &TComponentItemWidget::Check_Expression);
+    connect(&document, &TBudgetDocument::Document_Reset, component_item_page,
+            &TComponentItemWidget::Check_Expression);
 
     connect(variables_page, &TVariableWidget::Variable_Changed, this,
             &TStrovelEditor::Variable_Data_Chanaged);
