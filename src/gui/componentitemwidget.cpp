@@ -135,6 +135,11 @@ public:
 };
 
 const char* const note_colour = "color: rgb(200, 0, 0);";
+
+QString Infinite_Placeholder()
+{
+    return QStringLiteral("infinite");
+}
 } // namespace
 
 TComponentItemWidget::TComponentItemWidget(QWidget* parent, Qt::WindowFlags flags)
@@ -184,6 +189,8 @@ TComponentItemWidget::TComponentItemWidget(QWidget* parent, Qt::WindowFlags flag
     grid->addWidget(new QLabel(fields), 5, 0);
     unit_label = new QLabel(QStringLiteral("Uc = f(exp) mm"), fields);
     unit_label->setObjectName(QStringLiteral("unit_label"));
+    // empty while no item is shown, and as tall as when it names the unit
+    unit_label->setMinimumHeight(unit_label->sizeHint().height());
     grid->addWidget(unit_label, 5, 1, 1, 3);
 
     expression_note = new TNoteLabel(2, fields);
@@ -195,7 +202,7 @@ TComponentItemWidget::TComponentItemWidget(QWidget* parent, Qt::WindowFlags flag
     grid->addWidget(new QLabel(QStringLiteral("Degrees of freedom:"), fields), 7, 0);
     degrees_of_freedom_field = new QLineEdit(fields);
     degrees_of_freedom_field->setObjectName(QStringLiteral("degrees_of_freedom_field"));
-    degrees_of_freedom_field->setPlaceholderText(QStringLiteral("infinite"));
+    degrees_of_freedom_field->setPlaceholderText(Infinite_Placeholder());
     degrees_of_freedom_field->setToolTip(
         QStringLiteral("Degrees of freedom of the item's standard uncertainty, for example n - 1 "
                        "for a Type A mean of n readings. Empty: infinite, as for a Type B "
@@ -242,6 +249,9 @@ TComponentItemWidget::TComponentItemWidget(QWidget* parent, Qt::WindowFlags flag
     grid->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), 15, 0, 1,
                   4);
     scroll_area->setWidget(fields);
+    // the page looks as it would without the scroll area: the tab's own background
+    fields->setAutoFillBackground(false);
+    scroll_area->viewport()->setAutoFillBackground(false);
     page_layout->addWidget(scroll_area);
 
     linear_radio->setChecked(true);
@@ -424,6 +434,8 @@ void TComponentItemWidget::Show_No_Item()
     degrees_of_freedom = Infinite_Degrees_Of_Freedom;
     reliability_percent = 0.0;
     degrees_of_freedom_field->clear();
+    // "infinite" would read as the value of an item
+    degrees_of_freedom_field->setPlaceholderText(QString());
     reliability_field->clear();
     degrees_of_freedom_error.clear();
     Show_Degrees_Of_Freedom_Note();
@@ -485,6 +497,7 @@ double TComponentItemWidget::Degrees_Of_Freedom() const
 void TComponentItemWidget::Set_Degrees_Of_Freedom(double value)
 {
     degrees_of_freedom = Is_Valid_Degrees_Of_Freedom(value) ? value : Infinite_Degrees_Of_Freedom;
+    degrees_of_freedom_field->setPlaceholderText(Infinite_Placeholder());
     degrees_of_freedom_field->setText(Degrees_Of_Freedom_Text(degrees_of_freedom));
     degrees_of_freedom_error.clear();
     Show_Degrees_Of_Freedom_Note();

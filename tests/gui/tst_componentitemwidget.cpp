@@ -646,11 +646,15 @@ void TestComponentItemWidget::noItemShowsNothingOfTheLast()
     QVERIFY(!page->Use_Default_Expression());
     QVERIFY(!Child<QCheckBox>("use_default_check")->isEnabled());
     QCOMPARE(Unit_Text(), QString());
+    QVERIFY(Child<QLineEdit>("degrees_of_freedom_field")->placeholderText().isEmpty());
     QVERIFY(!Child<QLabel>("expression_note")->isVisible());
     QVERIFY(!Child<QLabel>("degrees_of_freedom_note")->isVisible());
     QCOMPARE(changed->count(), 0);
 
     // the next item fills every field again
+    page->Set_Degrees_Of_Freedom(std::numeric_limits<double>::infinity());
+    QCOMPARE(Child<QLineEdit>("degrees_of_freedom_field")->placeholderText(),
+             QStringLiteral("infinite"));
     page->Set_Expression_Type(0);
     QVERIFY(Child<QRadioButton>("independent_radio")->isChecked());
     QVERIFY(Child<QRadioButton>("linear_radio")->isChecked());

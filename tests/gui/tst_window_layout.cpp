@@ -190,6 +190,8 @@ void TestWindowLayout::itemPageShowsOnlyTheCurrentItem()
     Select(QStringLiteral("Probe"), QStringLiteral("Repeatability"));
     QVERIFY(item_page->isEnabled());
     QCOMPARE(expression->text(), QStringLiteral("0.003"));
+    Settle();
+    const QRect options = In_Window(Find<QCheckBox>("use_default_check"), editor.get());
 
     // another component: its page is shown, and none of the probe's item
     Select(QStringLiteral("Gauge"));
@@ -197,6 +199,9 @@ void TestWindowLayout::itemPageShowsOnlyTheCurrentItem()
     QCOMPARE(expression->text(), QString());
     QCOMPARE(sensitivity->text(), QString());
     QCOMPARE(distribution->currentIndex(), -1);
+    // the emptied page keeps its rows where they were
+    Settle();
+    QCOMPARE(In_Window(Find<QCheckBox>("use_default_check"), editor.get()), options);
     // nor under that component's identifier
     Click_Identifier(QStringLiteral("G1"));
     QCOMPARE(heading->text(), QStringLiteral("Identifier: G1"));
