@@ -321,16 +321,18 @@ private:
     // A variable's value is written as digits, or as a group when negative.
     bool Written_As_Number(int p) const
     {
-        const TPiece& piece = pieces[static_cast<std::size_t>(p)];
+        const TPiece& piece = Piece(p);
         if (piece.kind == TPieceKind::Number)
             return true;
         return piece.kind == TPieceKind::Value &&
                !std::signbit(variables[static_cast<std::size_t>(piece.variable)].value);
     }
 
+    const TPiece& Piece(int p) const { return pieces[static_cast<std::size_t>(p)]; }
+
     QString Piece_Text(int p) const
     {
-        const TPiece& piece = pieces[static_cast<std::size_t>(p)];
+        const TPiece& piece = Piece(p);
         return Quote(piece.begin, piece.end);
     }
 
@@ -356,13 +358,13 @@ private:
         int p = begin;
         while (p < end)
         {
-            const TPiece& piece = pieces[static_cast<std::size_t>(p)];
+            const TPiece& piece = Piece(p);
             switch (piece.kind)
             {
             case TPieceKind::Operator:
                 if (expect_operand && p > begin)
                 {
-                    const TPiece& before = pieces[static_cast<std::size_t>(p - 1)];
+                    const TPiece& before = Piece(p - 1);
                     return QStringLiteral("two operators in a row: %1")
                         .arg(Quote(before.begin, piece.end));
                 }
@@ -381,11 +383,9 @@ private:
                 // a number written straight onto a variable's value runs into its digits
                 if (p + 1 < end && Written_As_Number(p) && Written_As_Number(p + 1))
                     return QStringLiteral("a number and a name run together: %1")
-                        .arg(Quote(piece.begin, pieces[static_cast<std::size_t>(p + 1)].end));
-                const bool discarded =
-                    p + 1 < end &&
-                    pieces[static_cast<std::size_t>(p + 1)].kind != TPieceKind::Operator &&
-                    pieces[static_cast<std::size_t>(p + 1)].kind != TPieceKind::Comma;
+                        .arg(Quote(piece.begin, Piece(p + 1).end));
+                const bool discarded = p + 1 < end && Piece(p + 1).kind != TPieceKind::Operator &&
+                                       Piece(p + 1).kind != TPieceKind::Comma;
                 if (piece.kind == TPieceKind::Number && !piece.number_ok && !discarded)
                     return QStringLiteral("%1 cannot be read as a number").arg(Piece_Text(p));
                 expect_operand = false;
@@ -404,7 +404,7 @@ private:
             case TPieceKind::Sqrt:
             case TPieceKind::Sumsq:
             {
-                const TPiece& open = pieces[static_cast<std::size_t>(p + 1)];
+                const TPiece& open = Piece(p + 1);
                 const QString inner = piece.kind == TPieceKind::Sqrt
                                           ? Check(p + 2, open.partner, TPlace::Sqrt_Argument, false)
                                           : Check_Sumsq(p + 2, open.partner);
@@ -436,7 +436,7 @@ private:
         int part = begin;
         for (int p = begin; p <= end; ++p)
         {
-            if (p < end && pieces[static_cast<std::size_t>(p)].kind != TPieceKind::Comma)
+            if (p < end && Piece(p).kind != TPieceKind::Comma)
                 continue;
             if (!Balanced(part, p))
                 return QStringLiteral("SUMSQ splits its arguments at every comma, also one "
@@ -453,7 +453,7 @@ private:
     {
         for (int p = begin; p < end; ++p)
         {
-            const TPiece& piece = pieces[static_cast<std::size_t>(p)];
+            const TPiece& piece = Piece(p);
             if (piece.kind == TPieceKind::Close)
                 return false;
             if (piece.kind == TPieceKind::Open)
