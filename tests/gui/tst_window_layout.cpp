@@ -62,6 +62,7 @@ private slots:
     void monteCarloKeepsTheWindowOnTheScreen();
     void itemPageShowsOnlyTheCurrentItem();
     void expressionNoteKnowsThePresentVariables();
+    void replacementExpressionIsCheckedToo();
     void notesDoNotMoveTheControlsBelow_data();
     void notesDoNotMoveTheControlsBelow();
 
@@ -273,6 +274,41 @@ void TestWindowLayout::expressionNoteKnowsThePresentVariables()
     Tabs()->setCurrentIndex(components_tab);
     Select(QStringLiteral("Transfer"), QStringLiteral("Probe link"));
     QVERIFY(note->isVisible());
+}
+
+void TestWindowLayout::replacementExpressionIsCheckedToo()
+{
+    editor->Open_Budget_File(QStringLiteral(STROVEL_TEST_DATA "/undo_budget.strovel"));
+    QLabel* note = Find<QLabel>("expression_note");
+    QLineEdit* expression = Find<QLineEdit>("expression_field");
+    Select(QStringLiteral("Probe"), QStringLiteral("Repeatability"));
+    const QString default_expression = expression->text();
+    Click_Identifier(QStringLiteral("P1"));
+    QVERIFY(!Find<QCheckBox>("use_default_check")->isChecked());
+    QVERIFY(!note->isVisible());
+
+    expression->setFocus();
+    expression->selectAll();
+    QTest::keyClick(expression, Qt::Key_Delete);
+    QTest::keyClicks(expression, QStringLiteral("Sdev*(Tr"));
+    QVERIFY(note->isVisible());
+    QVERIFY2(note->text().endsWith(QStringLiteral("a parenthesis is not closed.")),
+             qPrintable(note->text()));
+    QTest::keyClick(expression, Qt::Key_Return);
+    // the identifier's own expression, stored as typed; the default keeps its text
+    bool use_default = true;
+    QString replacement;
+    QVERIFY(editor->Budget().Replacement_Expression(
+        QStringLiteral("Probe"), QStringLiteral("Repeatability"), QStringLiteral("P1"),
+        &use_default, &replacement));
+    QCOMPARE(replacement, QStringLiteral("Sdev*(Tr"));
+    QCOMPARE(editor->Budget()
+                 .Find_Item(QStringLiteral("Probe"), QStringLiteral("Repeatability"))
+                 .expression,
+             default_expression);
+    // another item, whose expression can be evaluated, takes the note away
+    Select(QStringLiteral("Probe"), QStringLiteral("Scale"));
+    QVERIFY(!note->isVisible());
 }
 
 void TestWindowLayout::notesDoNotMoveTheControlsBelow_data()
