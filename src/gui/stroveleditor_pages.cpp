@@ -22,6 +22,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace
 {
 QFrame* Vertical_Line(QWidget* parent)
@@ -110,16 +112,30 @@ void TStrovelEditor::Create_Pages()
     component_item_page->Set_Uncertainty_Type_List(TBudget::Uncertainty_Type_Names());
     // An expression is checked against the variables a report would give it:
     // the reserved ones (CTEc, CTEd, Lc and L among them) and the user
-    // variables, with their present values.
+    // variables, with their present values. The evaluator is loaded once per
+    // change of the variables, not at every key typed: a budget may have
+    // thousands of them.
+    const auto evaluator = std::make_shared<TExpression>();
+    const auto stale = std::make_shared<bool>(true);
+    const auto variables_changed = [stale]() { *stale = true; };
+    connect(&document, &TBudgetDocument::Variables_Changed, this, variables_changed);
+    connect(&document, &TBudgetDocument::User_Input_Changed, this, variables_changed);
+    connect(&document, &TBudgetDocument::Document_Reset, this, variables_changed);
     component_item_page->Set_Expression_Check(
-        [this](const QString& expression)
+        [this, evaluator, stale](const QString& expression)
         {
-            TExpression evaluator;
-            for (const TCalculationVariable& variable : Calculation_Variables(
-                     document.Variables(), document.User_Input(), document.Standard_Deviation()))
-                evaluator.Set_Variable(variable.name, variable.value);
-            return evaluator.Problem(expression);
+            if (*stale)
+            {
+                evaluator->Clear_Variables();
+                for (const TCalculationVariable& variable :
+                     Calculation_Variables(document.Variables(), document.User_Input(),
+                                           document.Standard_Deviation()))
+                    evaluator->Set_Variable(variable.name, variable.value);
+                *stale = false;
+            }
+            return evaluator->Problem(expression);
         });
+    // after the evaluator heard of the change: the note is worked out anew
     connect(&document, &TBudgetDocument::Variables_Changed, component_item_page,
             &TComponentItemWidget::Check_Expression);
     connect(&document, &TBudgetDocument::Document_Reset, component_item_page,
