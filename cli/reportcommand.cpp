@@ -2,6 +2,7 @@
 
 #include "coverage.h"
 #include "exportdata.h"
+#include "groupcalculation.h"
 #include "logline.h"
 #include "montecarlo.h"
 #include "pdfwriter.h"
@@ -82,7 +83,9 @@ QStringList Report_Lines(const std::vector<TReportSection>& sections)
         // the page shows nothing for a section without rows
         if (section.rows.empty())
             continue;
-        table.push_back({section.component_name, Chooser_Text(section), QString(), QString(),
+        // as on the page: a variable's section is marked as its source, not counted in Uc
+        table.push_back({section.component_name, Chooser_Text(section),
+                         section.is_variable ? Variable_Source_Text(section) : QString(), QString(),
                          QString(), QString(), QString()});
         for (const TReportRow& row : section.rows)
             table.push_back({row.name, QString(), row.expression_type_text, row.expression,

@@ -39,6 +39,12 @@ public:
     TExpression& operator=(const TExpression& other);
 
     double Evaluate(const QString& expression, bool* valid = nullptr) const;
+    // Why Evaluate finds the expression invalid with the present variables,
+    // in a few words for a message ("a parenthesis is not closed", "unknown
+    // name 'Tx'"); empty when it is valid. Numeric results such as 1/0 are
+    // valid. Costs an evaluation and a scan of the text: meant for the texts
+    // that failed, not for every evaluation.
+    QString Problem(const QString& expression) const;
 
     bool Set_Variable(const QString& name, double value);
     bool Append_Variable(const TExpressionVariable& variable);

@@ -1,6 +1,7 @@
 // Arbitrary UTF-8 as an expression, with one of a few variable sets loaded.
 // Any crash, sanitizer report or hang is a fault; so is a result that differs
-// from the literal reference evaluator, or an invalid result other than 0.0.
+// from the literal reference evaluator, an invalid result other than 0.0, or
+// a reason for the result that does not match it (given exactly when invalid).
 
 #include "expression.h"
 #include "literalexpression.h"
@@ -75,6 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool literal_valid = true;
     const double literal_value = set.literal.Evaluate(text, &literal_valid);
     if (valid != literal_valid || !Same(value, literal_value))
+        std::abort();
+    if (set.expression.Problem(text).isEmpty() != valid)
         std::abort();
     return 0;
 }

@@ -24,6 +24,44 @@ QString Plural(int count, const QString& one, const QString& several)
     return count == 1 ? one : several;
 }
 
+// A name in the text of a step, cut where it would make the menu entry long.
+QString Step_Name(const QString& name)
+{
+    const int limit = 40;
+    if (name.size() <= limit)
+        return QLatin1Char('"') + name + QLatin1Char('"');
+    const int cut = name.at(limit - 1).isHighSurrogate() ? limit - 1 : limit;
+    return QLatin1Char('"') + name.left(cut) + QChar(0x2026) + QLatin1Char('"');
+}
+
+// "Add "Probe" to Report Group "Main"" and the like: the step says which
+// group it changed, and how when it took in or out one item.
+QString Group_Items_Step_Text(const QString& group_name, const QStringList& before,
+                              const QStringList& after)
+{
+    const QString group = Step_Name(group_name);
+    QStringList added;
+    QStringList removed;
+    for (const QString& item : after)
+    {
+        if (!before.contains(item))
+            added << item;
+    }
+    for (const QString& item : before)
+    {
+        if (!after.contains(item))
+            removed << item;
+    }
+    if (after.isEmpty())
+        return QStringLiteral("Clear Report Group %1").arg(group);
+    if (added.size() == 1 && removed.isEmpty())
+        return QStringLiteral("Add %1 to Report Group %2").arg(Step_Name(added.first()), group);
+    if (removed.size() == 1 && added.isEmpty())
+        return QStringLiteral("Remove %1 from Report Group %2")
+            .arg(Step_Name(removed.first()), group);
+    return QStringLiteral("Change Items of Report Group %1").arg(group);
+}
+
 // One component as stored, and as an edit by the store's own rules
 // (defaults, replacement lists) leaves it, worked on a copy.
 struct TComponentEdit
@@ -346,6 +384,19 @@ bool TBudgetUndoStack::Change_Groups(const QString& text, const std::vector<TRep
     TBudgetCommand* command = new TBudgetCommand(this, text, before, after);
     command->Replace_Groups(document->Groups(), groups);
     return Push(command);
+}
+
+bool TBudgetUndoStack::Change_Group_Items(const QString& group_name, const QStringList& items,
+                                          const TEditLocation& where)
+{
+    std::vector<TReportGroup> groups = document->Groups();
+    const auto group = std::find_if(groups.begin(), groups.end(),
+                                    [&](const TReportGroup& g) { return g.name == group_name; });
+    if (group == groups.end() || group->items == items)
+        return false;
+    const QString text = Group_Items_Step_Text(group_name, group->items, items);
+    group->items = items;
+    return Change_Groups(text, groups, where, where);
 }
 
 bool TBudgetUndoStack::Change_User_Input(const QString& text, const TUserInput& input,

@@ -67,6 +67,11 @@ public:
                           const TEditLocation& before, const TEditLocation& after);
     bool Change_Groups(const QString& text, const std::vector<TReportGroup>& groups,
                        const TEditLocation& before, const TEditLocation& after);
+    // The items of the first group of that name, as one step whose text names
+    // the group and, for one item added or taken out, the item. False when
+    // there is no such group or its items would not change.
+    bool Change_Group_Items(const QString& group_name, const QStringList& items,
+                            const TEditLocation& where);
     bool Change_User_Input(const QString& text, const TUserInput& input,
                            const TEditLocation& where);
     bool Change_Standard_Deviation(const QString& text, double value, const TEditLocation& where);

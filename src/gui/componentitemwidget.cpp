@@ -6,17 +6,25 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QRadioButton>
 #include <QScopedValueRollback>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSpacerItem>
+#include <QTextLayout>
+#include <QTextOption>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -39,94 +47,212 @@ QRadioButton* Radio(const QString& text, const char* object_name)
     radio->setObjectName(QLatin1String(object_name));
     return radio;
 }
+
+void Uncheck(QRadioButton* radio)
+{
+    radio->setAutoExclusive(false);
+    radio->setChecked(false);
+    radio->setAutoExclusive(true);
+}
+
+// A note under a field that takes the same room whether it shows a text or
+// none, so that its coming and going never moves the fields below it under
+// the pointer. What does not fit its lines ends in "…"; the tool tip holds
+// the whole text.
+class TNoteLabel : public QLabel
+{
+public:
+    TNoteLabel(int lines, QWidget* parent) : QLabel(parent), line_count(lines)
+    {
+        setTextFormat(Qt::PlainText);
+        QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        policy.setRetainSizeWhenHidden(true);
+        setSizePolicy(policy);
+    }
+
+    QSize sizeHint() const override
+    {
+        return QSize(0, line_count * fontMetrics().lineSpacing() + 2 * margin());
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+    bool hasHeightForWidth() const override { return false; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+        if (text().isEmpty() || area.width() <= 0)
+            return;
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        painter.setFont(font());
+        const QFontMetrics metrics(font());
+        QTextLayout layout(text(), font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        std::vector<QTextLine> lines;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+        {
+            line.setLineWidth(area.width());
+            line.setPosition(QPointF(0, static_cast<qreal>(lines.size()) * metrics.lineSpacing()));
+            lines.push_back(line);
+        }
+        layout.endLayout();
+        for (std::size_t i = 0; i < lines.size() && static_cast<int>(i) < line_count; ++i)
+        {
+            const bool cut = static_cast<int>(i) == line_count - 1 && i + 1 < lines.size();
+            if (!cut)
+            {
+                lines[i].draw(&painter, area.topLeft());
+                continue;
+            }
+            const QString rest = text().mid(lines[i].textStart());
+            painter.drawText(QPointF(area.left(), area.top() + lines[i].y() + metrics.ascent()),
+                             metrics.elidedText(rest, Qt::ElideRight, area.width()));
+        }
+    }
+
+private:
+    int line_count;
+};
+
+// Across, the page keeps the width its fields need (and room for the bar);
+// only up and down does it scroll.
+class TFieldScrollArea : public QScrollArea
+{
+public:
+    using QScrollArea::QScrollArea;
+
+    QSize minimumSizeHint() const override
+    {
+        const QWidget* inner = widget();
+        const int width = (inner ? inner->minimumSizeHint().width() : 0) +
+                          verticalScrollBar()->sizeHint().width() + 2 * frameWidth();
+        return QSize(width, QScrollArea::minimumSizeHint().height());
+    }
+};
+
+const char* const note_colour = "color: rgb(200, 0, 0);";
+
+QString Infinite_Placeholder()
+{
+    return QStringLiteral("infinite");
+}
 } // namespace
 
 TComponentItemWidget::TComponentItemWidget(QWidget* parent, Qt::WindowFlags flags)
     : QWidget(parent, flags), degrees_of_freedom(Infinite_Degrees_Of_Freedom)
 {
     setMinimumWidth(300);
-    QGridLayout* grid = new QGridLayout(this);
+    // The fields scroll up and down where the window is not tall enough for
+    // them, rather than making the window taller than the screen.
+    QVBoxLayout* page_layout = new QVBoxLayout(this);
+    page_layout->setContentsMargins(0, 0, 0, 0);
+    TFieldScrollArea* scroll_area = new TFieldScrollArea(this);
+    scroll_area->setObjectName(QStringLiteral("item_scroll_area"));
+    scroll_area->setFrameShape(QFrame::NoFrame);
+    scroll_area->setWidgetResizable(true);
+    scroll_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QWidget* fields = new QWidget(scroll_area);
+    fields->setObjectName(QStringLiteral("item_fields"));
+    // as wide as the page, however narrow the window makes it
+    fields->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    QGridLayout* grid = new QGridLayout(fields);
     grid->setContentsMargins(0, 0, 0, 0);
 
-    heading_label = Section_Label(QString(), this);
+    heading_label = Section_Label(QString(), fields);
     heading_label->setObjectName(QStringLiteral("heading_label"));
     grid->addWidget(heading_label, 0, 0, 1, 4);
 
-    grid->addWidget(new QLabel(QStringLiteral("UC Type:"), this), 1, 0);
-    uncertainty_type_box = new QComboBox(this);
+    grid->addWidget(new QLabel(QStringLiteral("UC Type:"), fields), 1, 0);
+    uncertainty_type_box = new QComboBox(fields);
     uncertainty_type_box->setObjectName(QStringLiteral("uncertainty_type_box"));
     grid->addWidget(uncertainty_type_box, 1, 1, 1, 3);
 
-    grid->addWidget(new QLabel(QStringLiteral("Distribution:"), this), 2, 0);
-    distribution_box = new QComboBox(this);
+    grid->addWidget(new QLabel(QStringLiteral("Distribution:"), fields), 2, 0);
+    distribution_box = new QComboBox(fields);
     distribution_box->setObjectName(QStringLiteral("distribution_box"));
     grid->addWidget(distribution_box, 2, 1, 1, 3);
 
-    grid->addWidget(new QLabel(QStringLiteral("Sensitivity:"), this), 3, 0);
-    sensitivity_field = new QLineEdit(this);
+    grid->addWidget(new QLabel(QStringLiteral("Sensitivity:"), fields), 3, 0);
+    sensitivity_field = new QLineEdit(fields);
     sensitivity_field->setObjectName(QStringLiteral("sensitivity_field"));
     grid->addWidget(sensitivity_field, 3, 1, 1, 3);
 
-    grid->addWidget(new QLabel(QStringLiteral("Expression:"), this), 4, 0);
-    expression_field = new QLineEdit(this);
+    grid->addWidget(new QLabel(QStringLiteral("Expression:"), fields), 4, 0);
+    expression_field = new QLineEdit(fields);
     expression_field->setObjectName(QStringLiteral("expression_field"));
     grid->addWidget(expression_field, 4, 1, 1, 3);
 
-    grid->addWidget(new QLabel(this), 5, 0);
-    unit_label = new QLabel(QStringLiteral("Uc = f(exp) mm"), this);
+    grid->addWidget(new QLabel(fields), 5, 0);
+    unit_label = new QLabel(QStringLiteral("Uc = f(exp) mm"), fields);
     unit_label->setObjectName(QStringLiteral("unit_label"));
+    // empty while no item is shown, and as tall as when it names the unit
+    unit_label->setMinimumHeight(unit_label->sizeHint().height());
     grid->addWidget(unit_label, 5, 1, 1, 3);
 
-    grid->addWidget(new QLabel(QStringLiteral("Degrees of freedom:"), this), 6, 0);
-    degrees_of_freedom_field = new QLineEdit(this);
+    expression_note = new TNoteLabel(2, fields);
+    expression_note->setObjectName(QStringLiteral("expression_note"));
+    expression_note->setStyleSheet(QLatin1String(note_colour));
+    expression_note->hide();
+    grid->addWidget(expression_note, 6, 0, 1, 4);
+
+    grid->addWidget(new QLabel(QStringLiteral("Degrees of freedom:"), fields), 7, 0);
+    degrees_of_freedom_field = new QLineEdit(fields);
     degrees_of_freedom_field->setObjectName(QStringLiteral("degrees_of_freedom_field"));
-    degrees_of_freedom_field->setPlaceholderText(QStringLiteral("infinite"));
+    degrees_of_freedom_field->setPlaceholderText(Infinite_Placeholder());
     degrees_of_freedom_field->setToolTip(
         QStringLiteral("Degrees of freedom of the item's standard uncertainty, for example n - 1 "
                        "for a Type A mean of n readings. Empty: infinite, as for a Type B "
                        "contributor from known limits."));
-    grid->addWidget(degrees_of_freedom_field, 6, 1, 1, 3);
+    grid->addWidget(degrees_of_freedom_field, 7, 1, 1, 3);
 
-    grid->addWidget(new QLabel(QStringLiteral("Reliability (%):"), this), 7, 0);
-    reliability_field = new QLineEdit(this);
+    grid->addWidget(new QLabel(QStringLiteral("Reliability (%):"), fields), 8, 0);
+    reliability_field = new QLineEdit(fields);
     reliability_field->setObjectName(QStringLiteral("reliability_field"));
     reliability_field->setToolTip(
         QStringLiteral("For a Type B contributor instead of the degrees of freedom: the relative "
                        "uncertainty of its standard uncertainty in per cent, which gives "
                        "nu = 1/2 (R/100)^-2 (25 % gives 8)."));
-    grid->addWidget(reliability_field, 7, 1, 1, 3);
+    grid->addWidget(reliability_field, 8, 1, 1, 3);
 
-    degrees_of_freedom_note = new QLabel(this);
+    // the longest refusal takes three lines at the page's narrowest
+    degrees_of_freedom_note = new TNoteLabel(3, fields);
     degrees_of_freedom_note->setObjectName(QStringLiteral("degrees_of_freedom_note"));
-    degrees_of_freedom_note->setTextFormat(Qt::PlainText);
-    degrees_of_freedom_note->setWordWrap(true);
     degrees_of_freedom_note->hide();
-    grid->addWidget(degrees_of_freedom_note, 8, 1, 1, 3);
+    grid->addWidget(degrees_of_freedom_note, 9, 0, 1, 4);
 
-    QFrame* line = new QFrame(this);
+    QFrame* line = new QFrame(fields);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
-    grid->addWidget(line, 9, 0, 1, 4);
+    grid->addWidget(line, 10, 0, 1, 4);
 
-    grid->addWidget(Section_Label(QStringLiteral("Options:"), this), 10, 0, 1, 4);
+    grid->addWidget(Section_Label(QStringLiteral("Options:"), fields), 11, 0, 1, 4);
 
-    use_default_check = new QCheckBox(QStringLiteral("Use Default Expression"), this);
+    use_default_check = new QCheckBox(QStringLiteral("Use Default Expression"), fields);
     use_default_check->setObjectName(QStringLiteral("use_default_check"));
-    grid->addWidget(use_default_check, 11, 0, 1, 4);
+    grid->addWidget(use_default_check, 12, 0, 1, 4);
 
     independent_radio =
         Radio(QStringLiteral("Expression result is independent of length"), "independent_radio");
     dependent_radio =
         Radio(QStringLiteral("Expression result is length dependent"), "dependent_radio");
-    grid->addWidget(Radio_Pair(independent_radio, dependent_radio, this), 12, 0, 1, 4);
+    grid->addWidget(Radio_Pair(independent_radio, dependent_radio, fields), 13, 0, 1, 4);
 
     linear_radio = Radio(QStringLiteral("Expression describes a linear dimension"), "linear_radio");
     temperature_radio =
         Radio(QStringLiteral("Expression describes temperature"), "temperature_radio");
-    grid->addWidget(Radio_Pair(linear_radio, temperature_radio, this), 13, 0, 1, 4);
+    grid->addWidget(Radio_Pair(linear_radio, temperature_radio, fields), 14, 0, 1, 4);
 
-    grid->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), 14, 0, 1,
+    grid->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), 15, 0, 1,
                   4);
+    scroll_area->setWidget(fields);
+    // the page looks as it would without the scroll area: the tab's own background
+    fields->setAutoFillBackground(false);
+    scroll_area->viewport()->setAutoFillBackground(false);
+    page_layout->addWidget(scroll_area);
 
     linear_radio->setChecked(true);
     independent_radio->setChecked(true);
@@ -143,6 +269,9 @@ TComponentItemWidget::TComponentItemWidget(QWidget* parent, Qt::WindowFlags flag
             &TComponentItemWidget::Item_Modified);
     connect(expression_field, &QLineEdit::editingFinished, this,
             &TComponentItemWidget::Expression_Changed);
+    // the note follows the typing; the text is stored when the edit finishes
+    connect(expression_field, &QLineEdit::textEdited, this,
+            &TComponentItemWidget::Check_Expression);
     connect(sensitivity_field, &QLineEdit::editingFinished, this,
             &TComponentItemWidget::Item_Modified);
     connect(degrees_of_freedom_field, &QLineEdit::editingFinished, this,
@@ -250,6 +379,68 @@ QString TComponentItemWidget::Expression() const
 void TComponentItemWidget::Set_Expression(const QString& text)
 {
     expression_field->setText(text);
+    Check_Expression();
+}
+
+void TComponentItemWidget::Set_Expression_Check(TExpression_Check check)
+{
+    expression_check = std::move(check);
+    Check_Expression();
+}
+
+void TComponentItemWidget::Check_Expression()
+{
+    // An empty field is an item not filled in yet (or none shown), not a fault to point at.
+    const QString text = expression_field->text();
+    expression_problem =
+        expression_check && !text.trimmed().isEmpty() ? expression_check(text) : QString();
+    Show_Expression_Note();
+}
+
+void TComponentItemWidget::Show_Expression_Note()
+{
+    if (expression_problem.isEmpty())
+    {
+        expression_note->clear();
+        expression_note->setToolTip(QString());
+        expression_note->hide();
+        return;
+    }
+    const QString note = QStringLiteral("Cannot be evaluated with the present variables: %1.")
+                             .arg(expression_problem);
+    expression_note->setText(note);
+    expression_note->setToolTip(note);
+    expression_note->show();
+}
+
+void TComponentItemWidget::Show_No_Item()
+{
+    setEnabled(false);
+    const QScopedValueRollback<bool> fill_guard(filling, true);
+    {
+        const QSignalBlocker blocker(use_default_check);
+        use_default_check->setChecked(false);
+    }
+    use_default_check->setEnabled(false);
+    expression_field->setEnabled(true);
+    expression_field->clear();
+    sensitivity_field->clear();
+    distribution_box->setCurrentIndex(-1);
+    uncertainty_type_box->setCurrentIndex(-1);
+    for (QRadioButton* radio :
+         {linear_radio, temperature_radio, independent_radio, dependent_radio})
+        Uncheck(radio);
+    unit_label->clear();
+    degrees_of_freedom = Infinite_Degrees_Of_Freedom;
+    reliability_percent = 0.0;
+    degrees_of_freedom_field->clear();
+    // "infinite" would read as the value of an item
+    degrees_of_freedom_field->setPlaceholderText(QString());
+    reliability_field->clear();
+    degrees_of_freedom_error.clear();
+    Show_Degrees_Of_Freedom_Note();
+    expression_problem.clear();
+    Show_Expression_Note();
 }
 
 bool TComponentItemWidget::Use_Default_Expression() const
@@ -306,6 +497,7 @@ double TComponentItemWidget::Degrees_Of_Freedom() const
 void TComponentItemWidget::Set_Degrees_Of_Freedom(double value)
 {
     degrees_of_freedom = Is_Valid_Degrees_Of_Freedom(value) ? value : Infinite_Degrees_Of_Freedom;
+    degrees_of_freedom_field->setPlaceholderText(Infinite_Placeholder());
     degrees_of_freedom_field->setText(Degrees_Of_Freedom_Text(degrees_of_freedom));
     degrees_of_freedom_error.clear();
     Show_Degrees_Of_Freedom_Note();
@@ -394,12 +586,14 @@ void TComponentItemWidget::Show_Degrees_Of_Freedom_Note()
 {
     if (!degrees_of_freedom_error.isEmpty())
     {
-        degrees_of_freedom_note->setStyleSheet(QStringLiteral("color: rgb(200, 0, 0);"));
+        degrees_of_freedom_note->setStyleSheet(QLatin1String(note_colour));
         degrees_of_freedom_note->setText(degrees_of_freedom_error);
+        degrees_of_freedom_note->setToolTip(degrees_of_freedom_error);
         degrees_of_freedom_note->show();
         return;
     }
     degrees_of_freedom_note->setStyleSheet(QString());
+    degrees_of_freedom_note->setToolTip(QString());
     if (reliability_percent != 0.0)
     {
         degrees_of_freedom_note->setText(

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -43,6 +45,21 @@ public:
     QString Expression() const;
     void Set_Expression(const QString& text);
 
+    // Why an expression cannot be evaluated with the present variables; empty
+    // when it can. The page asks it as the expression is typed and shows the
+    // answer under the field; the text is kept as typed all the same.
+    using TExpression_Check = std::function<QString(const QString& expression)>;
+    void Set_Expression_Check(TExpression_Check check);
+    // Asks again, for the present variables (they were changed elsewhere).
+    void Check_Expression();
+    // what the note under the expression says; empty when the expression can be evaluated
+    QString Expression_Problem() const { return expression_problem; }
+
+    // No item is shown: every field empty and neutral, so that nothing of the
+    // item shown before (another component's, or one removed) passes for the
+    // current component's. The page is disabled until an item is shown again.
+    void Show_No_Item();
+
     bool Use_Default_Expression() const;
     void Set_Use_Default_Expression(bool on);
     void Enable_Use_Default(bool on);
@@ -72,6 +89,7 @@ private:
     // the note under the two fields: the refusal in red, or the nu that a
     // reliability gives
     void Show_Degrees_Of_Freedom_Note();
+    void Show_Expression_Note();
 
     QLabel* heading_label = nullptr;
     QRadioButton* linear_radio = nullptr;
@@ -87,6 +105,9 @@ private:
     QLineEdit* degrees_of_freedom_field = nullptr;
     QLineEdit* reliability_field = nullptr;
     QLabel* degrees_of_freedom_note = nullptr;
+    QLabel* expression_note = nullptr;
+    TExpression_Check expression_check;
+    QString expression_problem;
     double degrees_of_freedom;
     double reliability_percent = 0.0;
     QString degrees_of_freedom_error;

@@ -14,6 +14,7 @@
 #include <QFont>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QIcon>
 #include <QLabel>
 #include <QListWidget>
@@ -41,6 +42,34 @@ bool Is_Missing(const QListWidgetItem* entry)
 QString Missing_Group_Tip()
 {
     return QStringLiteral("Holds items no longer in the budget");
+}
+
+// The available items: a plain click takes one item in or out of the group,
+// and never drops the others. Dragging over the list toggles nothing, so a
+// slip of the mouse changes at most the item it began on.
+class TToggleList : public QListWidget
+{
+public:
+    using QListWidget::QListWidget;
+
+protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override
+    {
+        if (event && event->type() == QEvent::MouseMove)
+            return QItemSelectionModel::NoUpdate;
+        return QListWidget::selectionCommand(index, event);
+    }
+};
+
+QToolButton* Text_Button(const QString& text, const QString& object_name, const QString& tip,
+                         QWidget* parent)
+{
+    QToolButton* button = new QToolButton(parent);
+    button->setObjectName(object_name);
+    button->setText(text);
+    button->setToolTip(tip);
+    return button;
 }
 } // namespace
 
@@ -71,11 +100,28 @@ TReportGroupWidget::TReportGroupWidget(QWidget* parent, Qt::WindowFlags flags)
     grid->addWidget(group_panel, 1, 0);
 
     grid->addWidget(Section_Label(QStringLiteral("Available Budget Components:"), this), 0, 1);
-    available_list = new QListWidget(this);
+    QWidget* available_panel = new QWidget(this);
+    QVBoxLayout* available_layout = new QVBoxLayout(available_panel);
+    available_layout->setContentsMargins(0, 0, 0, 0);
+    available_layout->setSpacing(4);
+    available_list = new TToggleList(available_panel);
     available_list->setObjectName(QStringLiteral("available_list"));
-    available_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    available_list->setEnabled(false);
-    grid->addWidget(available_list, 1, 1);
+    available_list->setSelectionMode(QAbstractItemView::MultiSelection);
+    available_list->setToolTip(
+        QStringLiteral("Click an item to take it into the shown group, or out of it."));
+    available_layout->addWidget(available_list);
+    QHBoxLayout* item_buttons = new QHBoxLayout();
+    select_all_button =
+        Text_Button(QStringLiteral("Select All"), QStringLiteral("select_all_button"),
+                    QStringLiteral("Take every available item into the group"), available_panel);
+    clear_button = Text_Button(QStringLiteral("Clear"), QStringLiteral("clear_items_button"),
+                               QStringLiteral("Take every item out of the group"), available_panel);
+    item_buttons->addWidget(select_all_button);
+    item_buttons->addWidget(clear_button);
+    item_buttons->addStretch(1);
+    available_layout->addLayout(item_buttons);
+    grid->addWidget(available_panel, 1, 1);
+    Enable_Available(false);
 
     own_document = std::make_unique<TBudgetDocument>();
     own_stack = std::make_unique<TBudgetUndoStack>(own_document.get());
@@ -89,6 +135,8 @@ TReportGroupWidget::TReportGroupWidget(QWidget* parent, Qt::WindowFlags flags)
             &TReportGroupWidget::Rename_Current_Group);
     connect(available_list, &QListWidget::itemSelectionChanged, this,
             &TReportGroupWidget::Uc_Item_Selection_Changed);
+    connect(select_all_button, &QToolButton::clicked, available_list, &QListWidget::selectAll);
+    connect(clear_button, &QToolButton::clicked, this, &TReportGroupWidget::Clear_Current_Group);
     connect(add_button, &QToolButton::clicked, this, &TReportGroupWidget::Create_New_Group);
     connect(remove_button, &QToolButton::clicked, this,
             &TReportGroupWidget::Remove_Selected_Groups);
@@ -99,8 +147,9 @@ TReportGroupWidget::~TReportGroupWidget()
 {
     // An entry still being edited is committed, and the selections change,
     // while the lists are torn down; by then this page must no longer hear of it.
-    Disconnect_Senders(this, {group_list->itemDelegate(), group_list, available_list, add_button,
-                              remove_button, document, undo_stack});
+    Disconnect_Senders(this,
+                       {group_list->itemDelegate(), group_list, available_list, add_button,
+                        remove_button, select_all_button, clear_button, document, undo_stack});
 }
 
 QString TReportGroupWidget::Missing_Item_Tip()
@@ -349,14 +398,21 @@ void TReportGroupWidget::Report_Group_Selection_Changed()
     remove_button->setEnabled(!selected.isEmpty());
     if (selected.size() == 1)
     {
-        available_list->setEnabled(true);
+        Enable_Available(true);
         current_group = selected.first()->text();
         Show_Group_Items(current_group);
         return;
     }
     // the available list keeps showing the last group's items
-    available_list->setEnabled(false);
+    Enable_Available(false);
     current_group.clear();
+}
+
+void TReportGroupWidget::Enable_Available(bool on)
+{
+    available_list->setEnabled(on);
+    select_all_button->setEnabled(on);
+    clear_button->setEnabled(on);
 }
 
 void TReportGroupWidget::Uc_Item_Selection_Changed()
@@ -367,20 +423,66 @@ void TReportGroupWidget::Uc_Item_Selection_Changed()
         group_list->clearSelection();
         return;
     }
-    const QStringList items = Selected_Available_Items();
+    const TReportGroup* group = Shown_Group();
+    if (!group)
+        return;
+    // The group keeps the order of its items; what is taken in comes last,
+    // in the order of the list.
+    QHash<QString, bool> chosen;
+    for (int row = 0; row < available_list->count(); ++row)
+    {
+        const QListWidgetItem* entry = available_list->item(row);
+        if (!chosen.contains(entry->text()))
+            chosen.insert(entry->text(), entry->isSelected());
+    }
+    QStringList items;
+    for (const QString& item : group->items)
+    {
+        if (chosen.value(item, true))
+            items << item;
+    }
+    for (int row = 0; row < available_list->count(); ++row)
+    {
+        const QListWidgetItem* entry = available_list->item(row);
+        if (entry->isSelected() && !items.contains(entry->text()))
+            items << entry->text();
+    }
+    Push_Group_Items(group->name, items);
+}
+
+const TReportGroup* TReportGroupWidget::Shown_Group() const
+{
     const QList<QListWidgetItem*> selected_groups = group_list->selectedItems();
     if (selected_groups.size() != 1 || !document)
-        return;
+        return nullptr;
     const int row = group_list->row(selected_groups.first());
-    std::vector<TReportGroup> groups = document->Groups();
+    const std::vector<TReportGroup>& groups = document->Groups();
     if (row < 0 || static_cast<std::size_t>(row) >= groups.size())
+        return nullptr;
+    return &groups[static_cast<std::size_t>(row)];
+}
+
+void TReportGroupWidget::Push_Group_Items(const QString& group_name, const QStringList& items)
+{
+    if (!undo_stack)
         return;
-    TReportGroup& group = groups[static_cast<std::size_t>(row)];
-    if (group.items == items)
-        return;
-    group.items = items;
     const QScopedValueRollback<bool> push_guard(pushing, true);
-    Push_Groups(QStringLiteral("Change Report Group Items"), groups, group.name, group.name);
+    if (undo_stack->Change_Group_Items(group_name, items, TEditLocation::Groups(group_name)))
+        emit Report_Groups_Changed();
+}
+
+void TReportGroupWidget::Clear_Current_Group()
+{
+    const TReportGroup* group = Shown_Group();
+    if (!group)
+        return;
+    const QString name = group->name;
+    {
+        // the list shows the group as it will be; the step is the clearing
+        const QSignalBlocker blocker(available_list);
+        available_list->clearSelection();
+    }
+    Push_Group_Items(name, QStringList());
 }
 
 void TReportGroupWidget::Create_New_Group()

@@ -19,8 +19,9 @@ class TBudgetUndoStack;
 struct TEditLocation;
 
 // The "Report Groups" page: named sets of group items. Selecting one group
-// shows its items as the selection of the available list, where the user
-// changes them. A group item that the budget no longer has (its component or
+// shows its items as the selection of the available list, where a click takes
+// one item in or out of the group; "Select All" and "Clear" take in or out
+// every item at once. A group item that the budget no longer has (its component or
 // item was removed, or its mode changed) is shown there too, marked, so that
 // the user sees it and can take it out of the group.
 //
@@ -67,6 +68,8 @@ private slots:
     void Create_New_Group();
     void Remove_Selected_Groups();
     void Rename_Current_Group(QWidget* editor);
+    // takes every item out of the shown group, as one step
+    void Clear_Current_Group();
 
 private:
     void Connect_Document();
@@ -78,6 +81,10 @@ private:
     void Mark_Groups_With_Missing_Items();
     void Add_Group_Entry(const QString& name);
     QStringList Selected_Available_Items() const;
+    // the one group selected, as the document holds it; null when none or several
+    const TReportGroup* Shown_Group() const;
+    void Push_Group_Items(const QString& group_name, const QStringList& items);
+    void Enable_Available(bool on);
     bool Push_Groups(const QString& text, const std::vector<TReportGroup>& groups,
                      const QString& before, const QString& after);
 
@@ -85,6 +92,8 @@ private:
     QListWidget* group_list = nullptr;
     QToolButton* add_button = nullptr;
     QToolButton* remove_button = nullptr;
+    QToolButton* select_all_button = nullptr;
+    QToolButton* clear_button = nullptr;
     QString current_group;
     // the budget's group items, as the available list offers them
     QStringList budget_items;

@@ -3,6 +3,7 @@
 #include "chartpainter.h"
 #include "contributionchartwidget.h"
 #include "coverage.h"
+#include "groupcalculation.h"
 #include "montecarlowidget.h"
 #include "optioneditor.h"
 #include "pdfwriter.h"
@@ -132,6 +133,9 @@ TReportWidget::TReportWidget(QWidget* parent, Qt::WindowFlags flags) : QWidget(p
     expanded_label = Plain_Label(QString(), this);
     expanded_label->setObjectName(QStringLiteral("expanded_label"));
     expanded_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // The lines under the table wrap where the window is narrow: a line that
+    // asked for its whole width would widen the window past the screen.
+    expanded_label->setWordWrap(true);
 
     coverage_chooser = new QComboBox(this);
     coverage_chooser->setObjectName(QStringLiteral("coverage_chooser"));
@@ -156,6 +160,7 @@ TReportWidget::TReportWidget(QWidget* parent, Qt::WindowFlags flags) : QWidget(p
     cmc_label = Plain_Label(QString(), this);
     cmc_label->setObjectName(QStringLiteral("cmc_label"));
     cmc_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    cmc_label->setWordWrap(true);
     monte_carlo_label = Plain_Label(QString(), this);
     monte_carlo_label->setObjectName(QStringLiteral("monte_carlo_label"));
     monte_carlo_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -176,10 +181,9 @@ TReportWidget::TReportWidget(QWidget* parent, Qt::WindowFlags flags) : QWidget(p
     results->addWidget(report_tree, 1);
     results->addWidget(uc_label);
     QHBoxLayout* expanded_row = new QHBoxLayout();
-    // the controls keep to the right of the U line, so that the row asks for
-    // no more width than its widgets
-    expanded_row->addWidget(expanded_label);
-    expanded_row->addStretch(1);
+    // the controls keep to the right of the U line, which takes the rest of
+    // the row and wraps when it does not fit
+    expanded_row->addWidget(expanded_label, 1);
     QLabel* coverage_label = Plain_Label(QStringLiteral("Coverage probability:"), this);
     coverage_label->setBuddy(coverage_chooser);
     expanded_row->addWidget(coverage_label);
@@ -383,11 +387,29 @@ void TReportWidget::Add_Section(const TReportSection& section)
     }
     if (!section.rows.empty())
     {
+        // A section that gives a user variable its value is listed beside the
+        // contributors; it says so, or the component would look counted twice.
+        const QString source = section.is_variable ? Variable_Source_Text(section) : QString();
         shown.list_row = report_tree->AddSelectionListOption(
-            section.component_name, section.identifiers, Identifier_Position(section), QString(),
+            section.component_name, section.identifiers, Identifier_Position(section), source,
             QString(), QString(), QString(), QString());
         QTreeWidgetItem* chooser_item = report_tree->topLevelItem(shown.list_row);
         chooser_item->setFont(0, bold_font);
+        QFont source_font = report_tree->font();
+        source_font.setItalic(true);
+        const QString source_tip =
+            section.is_variable
+                ? Plain_Tooltip(QStringLiteral("These rows give the user variable %1 its value, "
+                                               "for the items that use it; they are not "
+                                               "counted in Uc.")
+                                    .arg(section.variable_name))
+                : QString();
+        if (section.is_variable)
+        {
+            chooser_item->setFont(2, source_font);
+            chooser_item->setToolTip(0, source_tip);
+            chooser_item->setToolTip(2, source_tip);
+        }
 
         // Equipment past its due date must not pass unnoticed in a budget;
         // the warning is the page's own, the Log page keeps the report only.
@@ -414,6 +436,14 @@ void TReportWidget::Add_Section(const TReportSection& section)
             item->setText(5, row.distribution_text);
             item->setText(6, row.value_text);
             item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+            if (section.is_variable)
+            {
+                for (int column = 0; column < report_column_count; ++column)
+                {
+                    item->setFont(column, source_font);
+                    item->setToolTip(column, source_tip);
+                }
+            }
             report_tree->addTopLevelItem(item);
 
             if (!row.valid)

@@ -186,18 +186,26 @@ void TStrovelEditor::Create_Actions()
     redo_action->setShortcuts(redo_keys);
     undo_action->setEnabled(false);
     redo_action->setEnabled(false);
-    // The menu names the step: "Undo Rename Component".
+    // The menu names the step: "Undo Rename Component". A step may name a
+    // group, whose "&" would otherwise be taken for a shortcut mark.
+    const auto step_text = [](const QString& text)
+    {
+        QString escaped = text;
+        return escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    };
     connect(&undo_stack, &QUndoStack::undoTextChanged, undo_action,
-            [this](const QString& text)
+            [this, step_text](const QString& text)
             {
-                undo_action->setText(text.isEmpty() ? QStringLiteral("Undo")
-                                                    : QStringLiteral("Undo %1").arg(text));
+                undo_action->setText(text.isEmpty()
+                                         ? QStringLiteral("Undo")
+                                         : QStringLiteral("Undo %1").arg(step_text(text)));
             });
     connect(&undo_stack, &QUndoStack::redoTextChanged, redo_action,
-            [this](const QString& text)
+            [this, step_text](const QString& text)
             {
-                redo_action->setText(text.isEmpty() ? QStringLiteral("Redo")
-                                                    : QStringLiteral("Redo %1").arg(text));
+                redo_action->setText(text.isEmpty()
+                                         ? QStringLiteral("Redo")
+                                         : QStringLiteral("Redo %1").arg(step_text(text)));
             });
     connect(&undo_stack, &QUndoStack::canUndoChanged, undo_action, &QAction::setEnabled);
     connect(&undo_stack, &QUndoStack::canRedoChanged, redo_action, &QAction::setEnabled);

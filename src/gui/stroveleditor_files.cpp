@@ -157,7 +157,7 @@ void TStrovelEditor::Open_Budget_File(const QString& path)
     save_action->setEnabled(false);
     save_as_action->setEnabled(true);
     component_page->setEnabled(false);
-    component_item_page->setEnabled(false);
+    component_item_page->Show_No_Item();
     session.Add_Recent_File(path);
     Update_Recent_Menu();
     Show_File_State();
@@ -181,7 +181,7 @@ void TStrovelEditor::New()
     save_action->setEnabled(false);
     save_as_action->setEnabled(false);
     component_page->setEnabled(false);
-    component_item_page->setEnabled(false);
+    component_item_page->Show_No_Item();
     Show_File_State();
 }
 

@@ -5,8 +5,10 @@
 #include "budgetcommands.h"
 #include "componentitemwidget.h"
 #include "componentwidget.h"
+#include "expression.h"
 #include "reportgroupwidget.h"
 #include "reportwidget.h"
+#include "reservedvariables.h"
 #include "variablewidget.h"
 
 #include <QAction>
@@ -19,6 +21,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace
 {
@@ -106,6 +110,36 @@ void TStrovelEditor::Create_Pages()
 
     component_item_page->Set_Distribution_List(TBudget::Distribution_Names());
     component_item_page->Set_Uncertainty_Type_List(TBudget::Uncertainty_Type_Names());
+    // An expression is checked against the variables a report would give it:
+    // the reserved ones (CTEc, CTEd, Lc and L among them) and the user
+    // variables, with their present values. The evaluator is loaded once per
+    // change of the variables, not at every key typed: a budget may have
+    // thousands of them.
+    const auto evaluator = std::make_shared<TExpression>();
+    const auto stale = std::make_shared<bool>(true);
+    const auto variables_changed = [stale]() { *stale = true; };
+    connect(&document, &TBudgetDocument::Variables_Changed, this, variables_changed);
+    connect(&document, &TBudgetDocument::User_Input_Changed, this, variables_changed);
+    connect(&document, &TBudgetDocument::Document_Reset, this, variables_changed);
+    component_item_page->Set_Expression_Check(
+        [this, evaluator, stale](const QString& expression)
+        {
+            if (*stale)
+            {
+                evaluator->Clear_Variables();
+                for (const TCalculationVariable& variable :
+                     Calculation_Variables(document.Variables(), document.User_Input(),
+                                           document.Standard_Deviation()))
+                    evaluator->Set_Variable(variable.name, variable.value);
+                *stale = false;
+            }
+            return evaluator->Problem(expression);
+        });
+    // after the evaluator heard of the change: the note is worked out anew
+    connect(&document, &TBudgetDocument::Variables_Changed, component_item_page,
+            &TComponentItemWidget::Check_Expression);
+    connect(&document, &TBudgetDocument::Document_Reset, component_item_page,
+            &TComponentItemWidget::Check_Expression);
 
     connect(variables_page, &TVariableWidget::Variable_Changed, this,
             &TStrovelEditor::Variable_Data_Chanaged);

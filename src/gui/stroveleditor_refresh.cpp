@@ -37,7 +37,7 @@ void TStrovelEditor::Document_Reset()
     Rebuild_Budget_Tree();
     Report_Groups_Changed();
     component_page->setEnabled(false);
-    component_item_page->setEnabled(false);
+    component_item_page->Show_No_Item();
 }
 
 void TStrovelEditor::Sync_Budget_Tree()

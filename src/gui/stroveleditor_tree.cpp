@@ -162,7 +162,7 @@ void TStrovelEditor::BudgetTree_Selection_Changed()
     if (count != 1)
     {
         component_page->setEnabled(false);
-        component_item_page->setEnabled(false);
+        component_item_page->Show_No_Item();
         return;
     }
 
@@ -185,7 +185,7 @@ bool TStrovelEditor::Select_Component_Node(const QTreeWidgetItem* node)
     remove_budget_item_action->setEnabled(true);
     remove_button->setEnabled(true);
     component_page->setEnabled(true);
-    component_item_page->setEnabled(false);
+    component_item_page->Show_No_Item();
     return true;
 }
 
@@ -209,7 +209,7 @@ bool TStrovelEditor::Select_Item_Node(const QTreeWidgetItem* node)
     remove_budget_item_action->setEnabled(true);
     remove_button->setEnabled(true);
     component_page->setEnabled(true);
-    component_item_page->setEnabled(false);
+    component_item_page->Show_No_Item();
     Show_Item(document.Budget().Item(component_id, item_index));
     component_item_page->setEnabled(true);
     return true;
@@ -225,7 +225,7 @@ void TStrovelEditor::Select_No_Record()
     current_item.clear();
     current_identifier.clear();
     component_page->setEnabled(false);
-    component_item_page->setEnabled(false);
+    component_item_page->Show_No_Item();
     component_item_page->Set_Identifier(default_identifier_label);
 }
 

@@ -87,6 +87,12 @@ QString Section_Group_Item(const TGroupItemResult& result, bool is_variable)
     return QStringLiteral("%1 (%2)").arg(description, variable.name);
 }
 
+QString Section_Variable_Name(const TGroupItemResult& result, bool is_variable)
+{
+    return is_variable && !result.local_variables.empty() ? result.local_variables.front().name
+                                                          : QString();
+}
+
 QString Identifier_Text(const QString& identifier)
 {
     return identifier.isEmpty() ? Default_Identifier_Text() : identifier;
@@ -233,6 +239,28 @@ const TComponent& TGroupCalculation::TStoreIndex::Component(const QString& compo
     return component ? *component : removed;
 }
 
+namespace
+{
+// An expression is echoed in a message as far as it fits a line: a budget may
+// hold one of a megabyte.
+const int echo_limit = 80;
+} // namespace
+
+QString Echoed_Expression(const QString& expression)
+{
+    if (expression.size() <= echo_limit)
+        return expression;
+    int cut = echo_limit;
+    if (expression.at(cut - 1).isHighSurrogate())
+        --cut;
+    return expression.left(cut) + QStringLiteral("… (%1 characters)").arg(expression.size());
+}
+
+QString Variable_Source_Text(const TReportSection& section)
+{
+    return QStringLiteral("Source of %1, not counted in Uc").arg(section.variable_name);
+}
+
 QString TCalculationProblem::Message() const
 {
     const QString length_text = Number(length, 3);
@@ -256,8 +284,12 @@ QString TCalculationProblem::Message() const
     case PROBLEM_ITEM:
         break;
     }
-    return QStringLiteral("ERR:  Item '%1' of component '%2' cannot be evaluated at %3 mm: %4")
-        .arg(item_name, component_name, length_text, expression);
+    QString text =
+        QStringLiteral("ERR:  Item '%1' of component '%2' cannot be evaluated at %3 mm: %4")
+            .arg(item_name, component_name, length_text, Echoed_Expression(expression));
+    if (!reason.isEmpty())
+        text += QStringLiteral(" — ") + reason;
+    return text;
 }
 
 TGroupCalculation::TGroupCalculation(TBudget& calculated, TLogSink log)
@@ -589,6 +621,7 @@ TReportSection TGroupCalculation::Start_Section(const TComponent& component,
         section.identifiers.append(identifier.name);
     section.is_variable = is_variable;
     section.group_item = Section_Group_Item(result, is_variable);
+    section.variable_name = Section_Variable_Name(result, is_variable);
     return section;
 }
 
@@ -689,6 +722,16 @@ void TGroupCalculation::Add_Problem(const TCalculationProblem& problem)
         return;
     problem_keys.insert(key);
     problems.push_back(problem);
+    // Worked out here, while the variables are those the item was evaluated
+    // with, and once per problem: a lane hands its problems on with the reason.
+    TCalculationProblem& added = problems.back();
+    if (added.kind == TCalculationProblem::PROBLEM_ITEM && added.reason.isEmpty())
+    {
+        added.reason = budget.evaluator.Problem(added.expression);
+        // the text reads, but the contribution is 1/0, SQRT(-1) or the like
+        if (added.reason.isEmpty())
+            added.reason = QStringLiteral("the result is not a finite number");
+    }
 }
 
 void TGroupCalculation::Add_Unidentified(const TGroupItemResult& result, bool is_variable)
@@ -753,6 +796,7 @@ TReportSection Unidentified_Section(const TGroupItemResult& result, bool is_vari
     section.is_variable = is_variable;
     section.identified = false;
     section.group_item = Section_Group_Item(result, is_variable);
+    section.variable_name = Section_Variable_Name(result, is_variable);
     return section;
 }
 } // namespace

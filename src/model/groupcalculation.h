@@ -60,15 +60,27 @@ struct TCalculationProblem
     TKind kind = PROBLEM_ITEM;
     QString component_name;
     QString item_name;
-    QString variable_name;      // variable problems, and unidentified variable items
-    QString group_item;         // the group item, or the variable's description
-    QString expression;         // item problems
+    QString variable_name; // variable problems, and unidentified variable items
+    QString group_item;    // the group item, or the variable's description
+    QString expression;    // item problems
+    // item problems: why the expression could not be evaluated, in a few
+    // words, worked out with the variables it was evaluated with
+    QString reason;
     bool known_variable = true; // unidentified variable items: the name is a user variable
     double length = 0.0;
 
     // The "ERR:  " line that names the problem.
     QString Message() const;
 };
+
+// The words that mark a variable section where the report lists it beside
+// the contributors: it gives a user variable its value and is not counted in
+// Uc ("Source of Uprobe, not counted in Uc").
+QString Variable_Source_Text(const TReportSection& section);
+
+// An expression as a message echoes it: whole up to 80 characters, beyond
+// that its start, "…" and its length.
+QString Echoed_Expression(const QString& expression);
 
 // One row of the variables page as the calculation sees it: the variable and
 // what the page's Reserved_Value returned for it.

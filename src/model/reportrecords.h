@@ -46,6 +46,8 @@ struct TReportSection
     bool identified = true;
     // variable sections: whether the variable got its value
     bool variable_valid = true;
+    // variable sections: the user variable whose value the section gives
+    QString variable_name;
 };
 
 #endif

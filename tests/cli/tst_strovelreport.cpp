@@ -278,7 +278,14 @@ void TestStrovelReport::reportLines()
             continue;
         const QString shown =
             section.identifier.isEmpty() ? QStringLiteral("[Default]") : section.identifier;
-        expected.push_back({section.component_name, shown});
+        // a variable's section is marked as the source of the variable, not counted in Uc
+        QStringList heading{section.component_name, shown};
+        if (section.is_variable)
+        {
+            QCOMPARE(section.variable_name, QStringLiteral("U"));
+            heading << QStringLiteral("Source of U, not counted in Uc");
+        }
+        expected.push_back(heading);
         for (const TReportRow& row : section.rows)
         {
             expected.push_back({row.name, row.expression_type_text, row.expression,

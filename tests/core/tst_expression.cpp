@@ -116,6 +116,9 @@ class TestExpression : public QObject
 private slots:
     void evaluation_data();
     void evaluation();
+    void problemNamesTheFault_data();
+    void problemNamesTheFault();
+    void problemOfValidTextsIsEmpty();
     void validityFlagIsResetOnEntry();
     void variablesAreKeptLongestNameFirst();
     void setVariableUpdatesOrRefuses();
@@ -276,6 +279,95 @@ void TestExpression::evaluation()
     QVERIFY2(Same_Result(value, expected), qPrintable(QString::number(value, 'g', 17)));
     // a second evaluation of the same text must not depend on what was kept from the first
     QVERIFY(Same_Result(evaluator.Evaluate(expression), expected));
+    // a reason is given exactly for what cannot be evaluated
+    QCOMPARE(evaluator.Problem(expression).isEmpty(), valid);
+}
+
+void TestExpression::problemNamesTheFault_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<TVariables>("variables");
+    QTest::addColumn<QString>("problem");
+
+    const TVariables none;
+    const TVariables l_and_tr{{QStringLiteral("L"), 50}, {QStringLiteral("Tr"), 0.5}};
+    auto row = [](const char* name, const QString& text, const TVariables& variables,
+                  const QString& problem) { QTest::newRow(name) << text << variables << problem; };
+
+    row("unclosed group", QStringLiteral("0.0001/(SQRT(3)"), none,
+        QStringLiteral("a parenthesis is not closed"));
+    row("two unclosed", QStringLiteral("((1+2"), none,
+        QStringLiteral("2 parentheses are not closed"));
+    row("stray closing", QStringLiteral("1+2)"), none,
+        QStringLiteral("a closing parenthesis has no opening one"));
+    row("closing before opening", QStringLiteral(")1+2("), none,
+        QStringLiteral("a closing parenthesis has no opening one"));
+    row("empty", QStringLiteral("  "), none, QStringLiteral("the expression is empty"));
+    row("empty group", QStringLiteral("2*()"), none, QStringLiteral("empty parentheses"));
+    // the name as it was typed, not as the evaluator compares it
+    row("unknown name", QStringLiteral("Tr*Ustylus/2"), l_and_tr,
+        QStringLiteral("unknown name 'Ustylus'"));
+    row("name inside a longer word", QStringLiteral("Lx+L"), l_and_tr,
+        QStringLiteral("unknown name 'Lx'"));
+    row("unknown function", QStringLiteral("abs(-4)"), none, QStringLiteral("unknown name 'abs'"));
+    row("function without parenthesis", QStringLiteral("sqrt+4"), none,
+        QStringLiteral("'sqrt' needs its argument in parentheses"));
+    row("exponent", QStringLiteral("2*1.5E-3"), none,
+        QStringLiteral("a number cannot be written with an exponent: '1.5E-3'"));
+    row("number onto name", QStringLiteral("2L"), l_and_tr,
+        QStringLiteral("a number and a name run together: '2L'"));
+    row("odd character", QStringLiteral("2×3"), none,
+        QStringLiteral("the character '×' cannot be read"));
+    row("operators in a row", QStringLiteral("2*-3"), none,
+        QStringLiteral("two operators in a row: '*-'"));
+    row("double sign", QStringLiteral("--5"), none, QStringLiteral("two operators in a row: '--'"));
+    row("trailing operator", QStringLiteral("L+"), l_and_tr,
+        QStringLiteral("the operator '+' has no value after it"));
+    row("operator before closing", QStringLiteral("(L*)+1"), l_and_tr,
+        QStringLiteral("the operator '*' has no value after it"));
+    row("leading star", QStringLiteral("*5"), none,
+        QStringLiteral("the operator '*' has no value before it"));
+    row("two decimal points", QStringLiteral("1.2.3+1"), none,
+        QStringLiteral("'1.2.3' cannot be read as a number"));
+    row("comma outside sumsq", QStringLiteral("3,4"), none,
+        QStringLiteral("a comma outside SUMSQ"));
+    row("sqrt with two arguments", QStringLiteral("SQRT(3,4)"), none,
+        QStringLiteral("SQRT takes one argument"));
+    row("empty part of sumsq", QStringLiteral("SUMSQ(3,)"), none,
+        QStringLiteral("an argument of SUMSQ is empty"));
+    row("comma in parentheses in sumsq", QStringLiteral("SUMSQ((3,4))"), none,
+        QStringLiteral("SUMSQ splits its arguments at every comma, also one inside parentheses"));
+    row("value not finite", QStringLiteral("L*2"), {{QStringLiteral("L"), nan_value}},
+        QStringLiteral("the value of 'L' is not a finite number"));
+    row("too deep", Nested(QStringLiteral("("), TExpression::Max_Nesting + 1, QStringLiteral("1")),
+        none, QStringLiteral("parentheses and functions nest more than 256 levels deep"));
+    // the first fault from the left
+    row("first of several", QStringLiteral("Foo+(1"), none, QStringLiteral("unknown name 'Foo'"));
+    // a long name is quoted in part
+    row("long name", QStringLiteral("1+") + Repeated(QStringLiteral("x"), 5000), none,
+        QStringLiteral("unknown name '") + Repeated(QStringLiteral("x"), 40) + QChar(0x2026) +
+            QLatin1Char('\''));
+}
+
+void TestExpression::problemNamesTheFault()
+{
+    QFETCH(QString, expression);
+    QFETCH(TVariables, variables);
+    QFETCH(QString, problem);
+
+    const TExpression evaluator = Loaded(variables);
+    bool valid = true;
+    evaluator.Evaluate(expression, &valid);
+    QVERIFY(!valid);
+    QCOMPARE(evaluator.Problem(expression), problem);
+}
+
+void TestExpression::problemOfValidTextsIsEmpty()
+{
+    const TExpression evaluator = Loaded({{QStringLiteral("L"), 50}});
+    // numeric results are results, not faults
+    for (const char* text : {"1/0", "SQRT(-L)", "2(3)+1", "*(5)", "L"})
+        QVERIFY2(evaluator.Problem(QLatin1String(text)).isEmpty(), text);
 }
 
 void TestExpression::validityFlagIsResetOnEntry()

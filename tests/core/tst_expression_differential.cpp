@@ -339,7 +339,46 @@ private slots:
     void generatedCorpus();
     void handPickedAgainstManyVariableSets();
     void exportRunsUnderSmallCacheBounds();
+    void problemOfGeneratedTexts();
 };
+
+// The reason for a refused text is given exactly when the text is refused,
+// and it names a fault: the catch-all wording stays rare.
+void TestExpressionDifferential::problemOfGeneratedTexts()
+{
+    TRandom random(0xFA17ED2026ULL);
+    int invalid = 0;
+    int unnamed = 0;
+    for (int c = 0; c < 3000; ++c)
+    {
+        TExpression expression;
+        TGenerator generator(&random);
+        const int count = random.Below(12);
+        for (int i = 0; i < count; ++i)
+        {
+            const QString name =
+                random.Chance(20) ? random.Pick(Odd_Names()) : random.Pick(Plain_Names());
+            expression.Set_Variable(name, Random_Value(&random));
+            generator.names.push_back(name);
+        }
+        for (int i = 0; i < 4; ++i)
+        {
+            const QString text = generator.Expression();
+            bool valid = false;
+            expression.Evaluate(text, &valid);
+            const QString problem = expression.Problem(text);
+            QVERIFY2(problem.isEmpty() == valid, qPrintable(text + QStringLiteral(": ") + problem));
+            if (valid)
+                continue;
+            ++invalid;
+            if (problem == QLatin1String("it is not a complete expression"))
+                ++unnamed;
+        }
+    }
+    QVERIFY(invalid > 1000);
+    QVERIFY2(unnamed * 50 < invalid,
+             qPrintable(QStringLiteral("%1 of %2 unnamed").arg(unnamed).arg(invalid)));
+}
 
 void TestExpressionDifferential::generatedCorpus()
 {

@@ -309,6 +309,25 @@ void TestBudgetCommands::eachEditUndoneAndRedone_data()
     QTest::newRow("a group's items")
         << Groups_Changed([](std::vector<TReportGroup>& g) { g[0].items.removeLast(); })
         << "Change Report Groups" << QStringList(main.mid(0, 3)) << descriptions;
+    // the items of one group, named in the step
+    const auto items_of_main = [](const QStringList& items)
+    {
+        return TEdit([items](TBudgetUndoStack& s)
+                     { return s.Change_Group_Items(QStringLiteral("Main"), items, Nowhere()); });
+    };
+    QTest::newRow("one item taken out of a group")
+        << items_of_main(main.mid(0, 3)) << "Remove \"Removed part\" from Report Group \"Main\""
+        << QStringList(main.mid(0, 3)) << descriptions;
+    QTest::newRow("one item added to a group")
+        << items_of_main(main + QStringList{QStringLiteral("Oven")})
+        << "Add \"Oven\" to Report Group \"Main\"" << (main + QStringList{QStringLiteral("Oven")})
+        << descriptions;
+    QTest::newRow("a group cleared")
+        << items_of_main({}) << "Clear Report Group \"Main\"" << QStringList() << descriptions;
+    QTest::newRow("a group's items exchanged")
+        << items_of_main({QStringLiteral("Oven"), QStringLiteral("Probe")})
+        << "Change Items of Report Group \"Main\""
+        << QStringList{QStringLiteral("Oven"), QStringLiteral("Probe")} << descriptions;
     QTest::newRow("remove a group")
         << Groups_Changed([](std::vector<TReportGroup>& g) { g.pop_back(); })
         << "Change Report Groups" << main << descriptions;
@@ -418,6 +437,18 @@ void TestBudgetCommands::editsThatChangeNothingMakeNoStep_data()
     row("identifiers not there",
         [](TBudgetUndoStack& s) { return s.Remove_Identifiers("Probe", {"G1"}, Nowhere()); });
     row("a record as it is", Changed("Gauge", QStringLiteral("Change Length"), [](TComponent&) {}));
+    row("group items as they are",
+        [](TBudgetUndoStack& s)
+        {
+            return s.Change_Group_Items(QStringLiteral("Main"),
+                                        s.Document()->Group_Items(QStringLiteral("Main")),
+                                        Nowhere());
+        });
+    row("items of no group",
+        [](TBudgetUndoStack& s) {
+            return s.Change_Group_Items(QStringLiteral("main"), {QStringLiteral("Oven")},
+                                        Nowhere());
+        });
     row("a record of no component",
         [](TBudgetUndoStack& s)
         {

@@ -1,7 +1,9 @@
 #include "componentitemwidget.h"
+#include "expression.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -41,6 +43,10 @@ private slots:
     void degreesOfFreedomEntry();
     void degreesOfFreedomAlternatives();
     void degreesOfFreedomFilled();
+    void expressionNoteFollowsTheTyping();
+    void notesKeepTheirRoom_data();
+    void notesKeepTheirRoom();
+    void noItemShowsNothingOfTheLast();
 
 private:
     template <typename T> T* Child(const char* name)
@@ -487,6 +493,173 @@ void TestComponentItemWidget::degreesOfFreedomFilled()
     QCOMPARE(page->Degrees_Of_Freedom(), std::numeric_limits<double>::infinity());
     QCOMPARE(Child<QLineEdit>("degrees_of_freedom_field")->text(), QString());
     QVERIFY(!Child<QLabel>("degrees_of_freedom_note")->isVisible());
+    QCOMPARE(changed->count(), 0);
+}
+
+namespace
+{
+// The evaluator's answer with the variables of a small budget.
+TComponentItemWidget::TExpression_Check Check_With(const QStringList& names)
+{
+    return [names](const QString& text)
+    {
+        TExpression evaluator;
+        for (const QString& name : names)
+            evaluator.Set_Variable(name, 0.5);
+        return evaluator.Problem(text);
+    };
+}
+} // namespace
+
+void TestComponentItemWidget::expressionNoteFollowsTheTyping()
+{
+    QLineEdit* field = Child<QLineEdit>("expression_field");
+    QLabel* note = Child<QLabel>("expression_note");
+    page->Set_Expression_Check(Check_With({QStringLiteral("L"), QStringLiteral("Tr")}));
+    QVERIFY(!note->isVisible());
+
+    // shown while the text is typed, before the edit is finished
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Delete);
+    QTest::keyClicks(field, QStringLiteral("0.0001/(SQRT(3)"));
+    QVERIFY(note->isVisible());
+    QCOMPARE(note->text(), QStringLiteral("Cannot be evaluated with the present variables: a "
+                                          "parenthesis is not closed."));
+    QCOMPARE(note->textFormat(), Qt::PlainText);
+    QCOMPARE(note->palette().color(QPalette::WindowText), QColor(200, 0, 0));
+    QCOMPARE(page->Expression_Problem(), QStringLiteral("a parenthesis is not closed"));
+    QCOMPARE(changed->count(), 0);
+    QTest::keyClicks(field, QStringLiteral(")"));
+    QVERIFY(!note->isVisible());
+    QCOMPARE(page->Expression_Problem(), QString());
+
+    // the text is stored as typed all the same
+    QTest::keyClicks(field, QStringLiteral("*Tr*Ux"));
+    QCOMPARE(page->Expression_Problem(), QStringLiteral("unknown name 'Ux'"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(changed->count(), 1);
+    QCOMPARE(page->Expression(), QStringLiteral("0.0001/(SQRT(3))*Tr*Ux"));
+    QVERIFY(note->isVisible());
+
+    // the variables change elsewhere: asked again, the note goes
+    page->Set_Expression_Check(
+        Check_With({QStringLiteral("L"), QStringLiteral("Tr"), QStringLiteral("Ux")}));
+    QVERIFY(!note->isVisible());
+    // an item shown is checked at once; an empty field is no fault
+    page->Set_Expression(QStringLiteral("L+"));
+    QCOMPARE(note->text(), QStringLiteral("Cannot be evaluated with the present variables: the "
+                                          "operator '+' has no value after it."));
+    page->Set_Expression(QString());
+    QVERIFY(!note->isVisible());
+    QCOMPARE(changed->count(), 1);
+}
+
+void TestComponentItemWidget::notesKeepTheirRoom_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("note");
+
+    QTest::newRow("refused nu") << "degrees_of_freedom_field"
+                                << "many"
+                                << "degrees_of_freedom_note";
+    QTest::newRow("refused reliability, the longest refusal") << "reliability_field"
+                                                              << "150 per cent of it"
+                                                              << "degrees_of_freedom_note";
+    QTest::newRow("reliability accepted") << "reliability_field"
+                                          << "25"
+                                          << "degrees_of_freedom_note";
+    QTest::newRow("expression") << "expression_field"
+                                << "SUMSQ((Tr,2)"
+                                << "expression_note";
+}
+
+void TestComponentItemWidget::notesKeepTheirRoom()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, note);
+
+    // the page at its narrowest, where a note wraps most
+    page->resize(page->minimumSizeHint().width(), 700);
+    page->Set_Expression_Check(Check_With({QStringLiteral("Tr")}));
+    QCoreApplication::processEvents();
+    const char* const below[] = {
+        "degrees_of_freedom_field", "reliability_field", "use_default_check", "independent_radio",
+        "dependent_radio",          "linear_radio",      "temperature_radio"};
+    QHash<QString, QRect> before;
+    for (const char* name : below)
+    {
+        QWidget* widget = Child<QWidget>(name);
+        before.insert(QLatin1String(name),
+                      QRect(widget->mapTo(page.get(), QPoint()), widget->size()));
+    }
+    QLabel* shown = page->findChild<QLabel*>(note);
+    QVERIFY(shown && !shown->isVisible());
+
+    // typed, then the pointer goes to the next control: the note appears as the edit ends
+    QLineEdit* edited = page->findChild<QLineEdit*>(field);
+    QVERIFY(edited);
+    edited->setFocus();
+    QTest::keyClicks(edited, typed);
+    Child<QLineEdit>("sensitivity_field")->setFocus();
+    QCoreApplication::processEvents();
+    QVERIFY(shown->isVisible());
+    for (const char* name : below)
+    {
+        QWidget* widget = Child<QWidget>(name);
+        if (widget == edited)
+            continue;
+        QCOMPARE(QRect(widget->mapTo(page.get(), QPoint()), widget->size()),
+                 before.value(QLatin1String(name)));
+    }
+    // the whole text is at hand where the room cuts it
+    QCOMPARE(shown->toolTip().isEmpty(), shown->text().startsWith(QStringLiteral("ν")));
+}
+
+void TestComponentItemWidget::noItemShowsNothingOfTheLast()
+{
+    page->Set_Distribution_List(Distributions);
+    page->Set_Uncertainty_Type_List(Uncertainty_Types);
+    page->Set_Expression_Check(Check_With({}));
+    page->Set_Expression_Type(3);
+    page->Set_Distribution(QStringLiteral("Triangular"));
+    page->Set_Uncertainty_Type(QStringLiteral("Type A"));
+    page->Set_Sensitivity(2.0);
+    page->Set_Expression(QStringLiteral("Gone*2"));
+    page->Set_Degrees_Of_Freedom(9.0);
+    page->Enable_Use_Default(true);
+    page->Set_Use_Default_Expression(true);
+    QVERIFY(Child<QLabel>("expression_note")->isVisible());
+
+    page->Show_No_Item();
+    QVERIFY(!page->isEnabled());
+    for (const char* name :
+         {"expression_field", "sensitivity_field", "degrees_of_freedom_field", "reliability_field"})
+        QCOMPARE(Child<QLineEdit>(name)->text(), QString());
+    QCOMPARE(Child<QComboBox>("distribution_box")->currentIndex(), -1);
+    QCOMPARE(Child<QComboBox>("uncertainty_type_box")->currentIndex(), -1);
+    for (const char* name :
+         {"independent_radio", "dependent_radio", "linear_radio", "temperature_radio"})
+        QVERIFY2(!Child<QRadioButton>(name)->isChecked(), name);
+    QVERIFY(!page->Use_Default_Expression());
+    QVERIFY(!Child<QCheckBox>("use_default_check")->isEnabled());
+    QCOMPARE(Unit_Text(), QString());
+    QVERIFY(Child<QLineEdit>("degrees_of_freedom_field")->placeholderText().isEmpty());
+    QVERIFY(!Child<QLabel>("expression_note")->isVisible());
+    QVERIFY(!Child<QLabel>("degrees_of_freedom_note")->isVisible());
+    QCOMPARE(changed->count(), 0);
+
+    // the next item fills every field again
+    page->Set_Degrees_Of_Freedom(std::numeric_limits<double>::infinity());
+    QCOMPARE(Child<QLineEdit>("degrees_of_freedom_field")->placeholderText(),
+             QStringLiteral("infinite"));
+    page->Set_Expression_Type(0);
+    QVERIFY(Child<QRadioButton>("independent_radio")->isChecked());
+    QVERIFY(Child<QRadioButton>("linear_radio")->isChecked());
+    QCOMPARE(Unit_Text(), QStringLiteral("Uc = f(expression) mm"));
+    QCOMPARE(page->Expression_Type(), 0);
     QCOMPARE(changed->count(), 0);
 }
 

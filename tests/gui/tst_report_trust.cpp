@@ -265,10 +265,12 @@ void TestReportTrust::exportRefusedAtFirstFailingLength()
                       Qt::LeftButton);
     QVERIFY(!QFile::exists(csv));
     const QStringList log = Log_Lines();
-    QCOMPARE(log.mid(log.size() - 2),
-             (QStringList{Log_Line({"ERR:  Item 'Root' of component 'Limited' cannot be "
-                                    "evaluated at 0.000 mm: SQRT(L-300)*0.0001"}),
-                          Log_Line({"ERR:  Cannot generate export data."})}));
+    QCOMPARE(
+        log.mid(log.size() - 2),
+        (QStringList{Log_Line({"ERR:  Item 'Root' of component 'Limited' cannot be "
+                               "evaluated at 0.000 mm: SQRT(L-300)*0.0001 — the result is not a "
+                               "finite number"}),
+                     Log_Line({"ERR:  Cannot generate export data."})}));
     QCOMPARE(Tabs()->currentIndex(), 4);
 }
 

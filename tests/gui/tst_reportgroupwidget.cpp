@@ -21,6 +21,9 @@ private slots:
     void createGroup();
     void selectingGroupShowsItemsSilently();
     void changingItemsEmitsOnce();
+    void plainClickTakesOneItemInOrOut();
+    void dragChangesAtMostOneItem();
+    void selectAllAndClearAreSteps();
     void lastItemCannotBeDeselected();
     void twoGroupsSelectedThenRemoved();
     void newGroupCopiesShownItems();
@@ -37,6 +40,10 @@ private:
     void Create(const QString& name);
     void Rename_Entry(int row, const QString& text);
     QStringList Selected_Available() const;
+    QToolButton* Button(const char* name) const
+    {
+        return page->findChild<QToolButton*>(QLatin1String(name));
+    }
 
     TReportGroupWidget* page = nullptr;
     QListWidget* groups = nullptr;
@@ -114,7 +121,10 @@ void TestReportGroupWidget::freshPage()
     QVERIFY(!available->isEnabled());
     QVERIFY(remove->isEnabled());
     QCOMPARE(groups->selectionMode(), QAbstractItemView::ExtendedSelection);
-    QCOMPARE(available->selectionMode(), QAbstractItemView::ExtendedSelection);
+    // a plain click takes one item in or out
+    QCOMPARE(available->selectionMode(), QAbstractItemView::MultiSelection);
+    QVERIFY(!Button("select_all_button")->isEnabled());
+    QVERIFY(!Button("clear_items_button")->isEnabled());
     QCOMPARE(page->Current_Group(), QString());
 
     QSignalSpy spy(page, &TReportGroupWidget::Report_Groups_Changed);
@@ -213,10 +223,124 @@ void TestReportGroupWidget::changingItemsEmitsOnce()
     QCOMPARE(spy.count(), 2);
     QCOMPARE(page->Group_Items(QStringLiteral("G1")),
              QStringList({QStringLiteral("A"), QStringLiteral("C")}));
+    // a plain click adds the item and keeps the others
     Click(available, 1);
     QCOMPARE(spy.count(), 3);
-    QCOMPARE(page->Group_Items(QStringLiteral("G1")), QStringList({QStringLiteral("B - x")}));
+    QCOMPARE(page->Group_Items(QStringLiteral("G1")),
+             QStringList({QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("B - x")}));
     QCOMPARE(page->Group_Items(QStringLiteral("G2")), QStringList({QStringLiteral("C")}));
+}
+
+void TestReportGroupWidget::plainClickTakesOneItemInOrOut()
+{
+    // the budget of the issue: one click on the reference gauge dropped the other five
+    const QStringList six = {QStringLiteral("Reference gauge"), QStringLiteral("Comparator - R"),
+                             QStringLiteral("Comparator - S"),  QStringLiteral("Comparator - T"),
+                             QStringLiteral("Thermal - E"),     QStringLiteral("Thermal - T")};
+    page->Set_Group_Items(six);
+    page->Set_Groups({{QStringLiteral("End gauge"), six}});
+    Click(groups, 0);
+    TBudgetUndoStack* stack = page->Undo_Stack();
+    const int start = stack->index();
+
+    Click(available, 0);
+    QCOMPARE(page->Group_Items(QStringLiteral("End gauge")), six.mid(1));
+    QCOMPARE(Selected_Available(), six.mid(1));
+    QCOMPARE(stack->undoText(),
+             QStringLiteral("Remove \"Reference gauge\" from Report Group \"End gauge\""));
+    // and back in, after the others
+    Click(available, 0);
+    QCOMPARE(page->Group_Items(QStringLiteral("End gauge")),
+             six.mid(1) + QStringList{QStringLiteral("Reference gauge")});
+    QCOMPARE(stack->undoText(),
+             QStringLiteral("Add \"Reference gauge\" to Report Group \"End gauge\""));
+    QCOMPARE(stack->index(), start + 2);
+    stack->undo();
+    stack->undo();
+    QCOMPARE(page->Group_Items(QStringLiteral("End gauge")), six);
+    QCOMPARE(Selected_Available(), six);
+
+    // the space key toggles the current item, as a click does
+    available->setFocus();
+    available->setCurrentItem(available->item(4), QItemSelectionModel::NoUpdate);
+    QTest::keyClick(available->viewport(), Qt::Key_Space);
+    QCOMPARE(page->Group_Items(QStringLiteral("End gauge")).size(), 5);
+    QVERIFY(
+        !page->Group_Items(QStringLiteral("End gauge")).contains(QStringLiteral("Thermal - E")));
+}
+
+void TestReportGroupWidget::dragChangesAtMostOneItem()
+{
+    page->Set_Group_Items(
+        {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")});
+    page->Set_Groups({{QStringLiteral("G1"), {QStringLiteral("B")}}});
+    Click(groups, 0);
+    QSignalSpy spy(page, &TReportGroupWidget::Report_Groups_Changed);
+
+    // pressed on A, dragged over B and C, let go on D
+    const QPoint from = available->visualItemRect(available->item(0)).center();
+    QTest::mousePress(available->viewport(), Qt::LeftButton, Qt::NoModifier, from);
+    for (int row = 1; row < 4; ++row)
+    {
+        QMouseEvent move(QEvent::MouseMove,
+                         available->visualItemRect(available->item(row)).center(), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(available->viewport(), &move);
+    }
+    QTest::mouseRelease(available->viewport(), Qt::LeftButton, Qt::NoModifier,
+                        available->visualItemRect(available->item(3)).center());
+    QCOMPARE(page->Group_Items(QStringLiteral("G1")),
+             QStringList({QStringLiteral("B"), QStringLiteral("A")}));
+    QCOMPARE(spy.count(), 1);
+}
+
+void TestReportGroupWidget::selectAllAndClearAreSteps()
+{
+    page->Set_Group_Items({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+    page->Set_Groups({{QStringLiteral("G1"), {QStringLiteral("C"), QStringLiteral("Gone")}},
+                      {QStringLiteral("G2"), {QStringLiteral("A")}}});
+    TBudgetUndoStack* stack = page->Undo_Stack();
+    Click(groups, 0);
+    QVERIFY(Button("select_all_button")->isEnabled());
+    QVERIFY(Button("clear_items_button")->isEnabled());
+    QSignalSpy spy(page, &TReportGroupWidget::Report_Groups_Changed);
+    const int start = stack->index();
+
+    QTest::mouseClick(Button("select_all_button"), Qt::LeftButton);
+    QCOMPARE(page->Group_Items(QStringLiteral("G1")),
+             QStringList({QStringLiteral("C"), QStringLiteral("Gone"), QStringLiteral("A"),
+                          QStringLiteral("B")}));
+    QCOMPARE(stack->undoText(), QStringLiteral("Change Items of Report Group \"G1\""));
+    QCOMPARE(spy.count(), 1);
+
+    QTest::mouseClick(Button("clear_items_button"), Qt::LeftButton);
+    QCOMPARE(page->Group_Items(QStringLiteral("G1")), QStringList());
+    QCOMPARE(Selected_Available(), QStringList());
+    QCOMPARE(stack->undoText(), QStringLiteral("Clear Report Group \"G1\""));
+    QCOMPARE(spy.count(), 2);
+    // the group stays shown, ready for the items to be picked one by one
+    QCOMPARE(page->Current_Group(), QStringLiteral("G1"));
+    QVERIFY(available->isEnabled());
+    Click(available, 1);
+    QCOMPARE(page->Group_Items(QStringLiteral("G1")), QStringList({QStringLiteral("B")}));
+    QCOMPARE(stack->index(), start + 3);
+    // the other group was never touched
+    QCOMPARE(page->Group_Items(QStringLiteral("G2")), QStringList({QStringLiteral("A")}));
+
+    // nothing to clear, nothing to take in: no step
+    stack->undo();
+    QTest::mouseClick(Button("clear_items_button"), Qt::LeftButton);
+    QCOMPARE(stack->index(), start + 2);
+    QTest::keyClick(available->viewport(), Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(stack->index(), start + 3);
+    QTest::keyClick(available->viewport(), Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(stack->index(), start + 3);
+    QCOMPARE(spy.count(), 4);
+
+    // several groups shown: the buttons are off like the list
+    Click(groups, 1, Qt::ControlModifier);
+    QVERIFY(!Button("select_all_button")->isEnabled());
+    QVERIFY(!Button("clear_items_button")->isEnabled());
 }
 
 void TestReportGroupWidget::lastItemCannotBeDeselected()

@@ -113,6 +113,7 @@ private slots:
     void expandedLine_data();
     void expandedLine();
     void sharesOfUc();
+    void variableSourceIsMarked();
     void sharesNotShown_data();
     void sharesNotShown();
     void overdueWarning_data();
@@ -788,6 +789,37 @@ void TestReportWidget::expandedLine()
     QVERIFY(page->Expanded_Text().isEmpty());
 }
 
+void TestReportWidget::variableSourceIsMarked()
+{
+    Choose_Group(QStringLiteral("Gauges"));
+    // the probe is reported, and also gives Uprobe its value for another item
+    TReportSection source =
+        Section(QStringLiteral("Probe"), QString(), {Value_Row(QStringLiteral("Form"), 0.3)}, true);
+    source.variable_name = QStringLiteral("Uprobe");
+    Fill_Report(
+        {source,
+         Section(QStringLiteral("Probe"), QString(), {Value_Row(QStringLiteral("Form"), 0.3)}),
+         Section(QStringLiteral("Link"), QString(), {Value_Row(QStringLiteral("V"), 0.4)})},
+        100.0);
+
+    // tree: Probe chooser (source), Form, Probe chooser, Form, Link chooser, V
+    const QTreeWidgetItem* marked = Tree()->topLevelItem(0);
+    QCOMPARE(marked->text(0), QStringLiteral("Probe"));
+    QCOMPARE(marked->text(2), QStringLiteral("Source of Uprobe, not counted in Uc"));
+    QVERIFY(marked->font(2).italic());
+    QVERIFY(marked->toolTip(0).contains(QStringLiteral("Uprobe")));
+    QVERIFY(Tree()->topLevelItem(1)->font(0).italic());
+    QVERIFY(Tree()->topLevelItem(1)->toolTip(6).contains(QStringLiteral("not counted in Uc")));
+    // the counted sections carry no mark
+    for (int row : {2, 3, 4, 5})
+    {
+        QVERIFY(!Tree()->topLevelItem(row)->text(2).startsWith(QStringLiteral("Source")));
+        QVERIFY(!Tree()->topLevelItem(row)->font(0).italic());
+    }
+    // sqrt(0.3^2 + 0.4^2): the source's row is not in it
+    QCOMPARE(page->Uc_Text(), QStringLiteral("Uc at length 100.000 mm: 0.5000 mm"));
+}
+
 void TestReportWidget::sharesOfUc()
 {
     Choose_Group(QStringLiteral("Gauges"));
@@ -801,7 +833,9 @@ void TestReportWidget::sharesOfUc()
 
     // tree: Link chooser, V, Block chooser, Flatness, Parallelism, Probe chooser, Form
     QCOMPARE(Tree()->columnCount(), 7);
-    QCOMPARE(Tree()->topLevelItem(1)->toolTip(6), QString());
+    // a variable's row has no share: it says it is not counted
+    QVERIFY(!Tree()->topLevelItem(1)->toolTip(6).contains(QStringLiteral("Share")));
+    QVERIFY(Tree()->topLevelItem(1)->toolTip(6).contains(QStringLiteral("not counted in Uc")));
     QCOMPARE(Tree()->topLevelItem(3)->toolTip(6), QStringLiteral("Share of Uc²: 36.0 %"));
     QCOMPARE(Tree()->topLevelItem(4)->toolTip(6), QStringLiteral("Share of Uc²: 64.0 %"));
     QCOMPARE(Tree()->topLevelItem(6)->toolTip(6), QStringLiteral("Share of Uc²: 0.0 %"));

@@ -724,7 +724,7 @@ void TestWindowUndo::eachEditUndoneAndRedone_data()
                                           Qt::ControlModifier,
                                           available->visualItemRect(probe).center());
                     }))
-        << "Change Report Group Items" << groups_tab << off_tree << none;
+        << "Add \"Probe\" to Report Group \"Heat\"" << groups_tab << off_tree << none;
 }
 
 void TestWindowUndo::eachEditUndoneAndRedone()
@@ -822,6 +822,16 @@ void TestWindowUndo::actionsKeysAndTexts()
     QCOMPARE(editor->Budget().Item_Names(QStringLiteral("Stylus")).size(), 3);
     QVERIFY(!redo->isEnabled());
     QCOMPARE(redo->text(), QStringLiteral("Redo"));
+
+    // a step that names a group shows its "&" as it stands, not as a shortcut mark
+    TBudgetUndoStack& stack = editor->Undo_Stack();
+    QVERIFY(stack.Change_Groups(QStringLiteral("Rename Report Group"),
+                                {{QStringLiteral("R&D"), {QStringLiteral("Oven")}}},
+                                TEditLocation::Groups(), TEditLocation::Groups()));
+    QVERIFY(stack.Change_Group_Items(QStringLiteral("R&D"), {}, TEditLocation::Groups()));
+    QCOMPARE(undo->text(), QStringLiteral("Undo Clear Report Group \"R&&D\""));
+    stack.undo();
+    QCOMPARE(redo->text(), QStringLiteral("Redo Clear Report Group \"R&&D\""));
 }
 
 void TestWindowUndo::fieldBeingEditedIsTheStepUndone()

@@ -180,6 +180,8 @@ private slots:
     void mixingUnits_data();
     void mixingUnits();
     void invalidExpressionShowsErr();
+    void itemProblemSaysWhy_data();
+    void itemProblemSaysWhy();
     void failingUserVariable();
     void reportRequiresOutput();
 
@@ -670,6 +672,76 @@ void TestGroupCalculation::invalidExpressionShowsErr()
     QCOMPARE(rows[1].expression, QStringLiteral("1/("));
     QCOMPARE(log.back(),
              Line({"", "Linear", "Constant", "ERR", "1.000000", "Normal", "1.000000", "bad"}));
+}
+
+void TestGroupCalculation::itemProblemSaysWhy_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<int>("threads"); // 0: the report, else an export on that many threads
+    QTest::addColumn<QString>("message");
+
+    const QString start =
+        QStringLiteral("ERR:  Item 'bad' of component 'A' cannot be evaluated at 0.000 mm: ");
+    for (const int threads : {0, 1, 4})
+    {
+        const QByteArray path = threads == 0
+                                    ? QByteArray("report")
+                                    : QByteArray("export on ") + QByteArray::number(threads);
+        QTest::newRow(QByteArray(path + ": parenthesis").constData())
+            << QStringLiteral("0.0001/(SQRT(3)") << threads
+            << start + QStringLiteral("0.0001/(SQRT(3) — a parenthesis is not closed");
+        // the component's own variables are known to the reason as to the evaluation
+        QTest::newRow(QByteArray(path + ": unknown name").constData())
+            << QStringLiteral("CTEc*Lc*Ustylus") << threads
+            << start + QStringLiteral("CTEc*Lc*Ustylus — unknown name 'Ustylus'");
+        QTest::newRow(QByteArray(path + ": not finite").constData())
+            << QStringLiteral("0.001/(L*CTEc)") << threads
+            << start + QStringLiteral("0.001/(L*CTEc) — the result is not a finite number");
+    }
+    // a megabyte of text is echoed by its start and its length
+    QString huge;
+    for (int i = 0; i < 200000; ++i)
+        huge += QStringLiteral("0.01+");
+    huge += QStringLiteral("(1");
+    QTest::newRow("long expression")
+        << huge << 4
+        << start + huge.left(80) +
+               QStringLiteral("… (1000002 characters) — a parenthesis is not closed");
+}
+
+void TestGroupCalculation::itemProblemSaysWhy()
+{
+    QFETCH(QString, expression);
+    QFETCH(int, threads);
+    QFETCH(QString, message);
+
+    Add_Component(budget, "A", MODE_SUM);
+    Add_Item(budget, "A", "good", "0.002", EXPRESSION_CONSTANT_LINEAR);
+    Add_Item(budget, "A", "bad", expression, EXPRESSION_CONSTANT_LINEAR);
+
+    TGroupCalculation calculation(budget, Sink());
+    calculation.Calculate_Group(TPage().Input(QStringLiteral("G"), {QStringLiteral("A")}));
+    if (threads == 0)
+    {
+        std::vector<TReportSection> sections;
+        QVERIFY(calculation.Generate_Report_Data(0.0, &sections));
+    }
+    else
+    {
+        TExportData data;
+        std::vector<double> lengths;
+        for (int i = 0; i < 12; ++i)
+            lengths.push_back(10.0 * i);
+        calculation.Generate_Export(lengths, data, threads);
+    }
+    // named once, whatever the number of lengths and threads
+    QStringList item_messages;
+    for (const TCalculationProblem& problem : calculation.problems)
+    {
+        if (problem.kind == TCalculationProblem::PROBLEM_ITEM)
+            item_messages << problem.Message();
+    }
+    QCOMPARE(item_messages, QStringList{message});
 }
 
 void TestGroupCalculation::failingUserVariable()

@@ -320,15 +320,15 @@ void TestReportWorkflow::exportRefusedAtFirstFailingLength_data()
     QTest::newRow("fails below 300 mm")
         << QStringLiteral("SQRT(L-300)*0.0001") << true
         << QStringLiteral("ERR:  Item 'Root' of component 'Limited' cannot be evaluated at "
-                          "0.000 mm: SQRT(L-300)*0.0001");
+                          "0.000 mm: SQRT(L-300)*0.0001 — the result is not a finite number");
     QTest::newRow("fails above 300 mm")
         << QStringLiteral("SQRT(300-L)*0.0001") << false
         << QStringLiteral("ERR:  Item 'Root' of component 'Limited' cannot be evaluated at "
-                          "400.000 mm: SQRT(300-L)*0.0001");
+                          "400.000 mm: SQRT(300-L)*0.0001 — the result is not a finite number");
     QTest::newRow("infinite at 200 mm")
         << QStringLiteral("0.001/(L-200)") << true
         << QStringLiteral("ERR:  Item 'Root' of component 'Limited' cannot be evaluated at "
-                          "200.000 mm: 0.001/(L-200)");
+                          "200.000 mm: 0.001/(L-200) — the result is not a finite number");
 }
 
 void TestReportWorkflow::exportRefusedAtFirstFailingLength()
