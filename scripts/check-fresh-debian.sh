@@ -49,6 +49,9 @@ if [ "$root" = "/" ]; then
     echo "check-fresh-debian: the root cannot be /" >&2
     exit 2
 fi
+# as the / of a machine is: mktemp makes it 0700, and the tests that drop to
+# the user nobody (permission bits do not bind root) could not reach anything
+chmod 755 "$root"
 
 # Unmounts whatever is mounted inside the root, deepest first, and removes
 # the root unless it is kept. Never removes a root that still has something
