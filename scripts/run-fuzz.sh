@@ -21,12 +21,17 @@ if ! command -v clang++ >/dev/null 2>&1; then
     exit 0
 fi
 
-CC=clang CXX=clang++ cmake -S . -B build-fuzz \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DSTROVEL_BUILD_TESTS=OFF -DSTROVEL_BUILD_FUZZ=ON -DSTROVEL_WERROR=ON \
-    -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer" \
-    >/dev/null
-cmake --build build-fuzz --target $targets -j "$(nproc)"
+# symbolized reports (scripts/run-tests.sh has already pointed the runtimes at
+# the symbolizer when it runs this)
+if [ -z "${ASAN_SYMBOLIZER_PATH:-}" ] && symbolizer="$(./scripts/find-symbolizer.sh)"; then
+    ASAN_SYMBOLIZER_PATH="$symbolizer"
+    UBSAN_SYMBOLIZER_PATH="$symbolizer"
+    export ASAN_SYMBOLIZER_PATH UBSAN_SYMBOLIZER_PATH
+fi
+
+# the preset fuzz of CMakePresets.json (build-fuzz)
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$(nproc)"
 
 status=0
 for target in $targets; do

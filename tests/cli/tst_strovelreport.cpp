@@ -35,6 +35,20 @@ struct TRun
     QString err;
 };
 
+// Standard error without the notices that a sanitizer's runtime prints about
+// itself in the sanitizer builds ("==1234==WARNING: ...", such as a symbolizer
+// it cannot start): they are not the program's. A finding is never such a
+// line (an ERROR, a "runtime error" or a ThreadSanitizer report), and it also
+// makes the program exit with a failure.
+QString Program_Errors(const QString& err)
+{
+    static const QRegularExpression notice(QStringLiteral("^==[0-9]+==WARNING: [^\n]*(\n|$)"),
+                                           QRegularExpression::MultilineOption);
+    QString kept = err;
+    kept.remove(notice);
+    return kept;
+}
+
 TRun Run_Report(const QStringList& arguments,
                 const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
@@ -42,11 +56,17 @@ TRun Run_Report(const QStringList& arguments,
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(STROVEL_REPORT_BINARY), arguments);
     TRun run;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+    if (!process.waitForFinished(120000))
+        return run;
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    // a comparison shows only the start of a text: a sanitizer's report whole
+    if (err.contains(QLatin1String("Sanitizer")) || err.contains(QLatin1String("runtime error")))
+        qWarning().noquote() << "strovel-report's standard error:\n" << err;
+    if (process.exitStatus() != QProcess::NormalExit)
         return run;
     run.exit_code = process.exitCode();
     run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
+    run.err = Program_Errors(err);
     return run;
 }
 
