@@ -10,7 +10,8 @@
 #include "coverage.h"
 #include "groupcalculation.h"
 #include "logline.h"
-#include "ucchartdata.h"
+#include "reportsummary.h"
+#include "ucchartjob.h"
 
 #include <QStringList>
 

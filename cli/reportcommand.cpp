@@ -6,10 +6,11 @@
 #include "logline.h"
 #include "montecarlo.h"
 #include "pdfwriter.h"
+#include "reportsummary.h"
 #include "reportworkflow.h"
 #include "reservedvariables.h"
 #include "safefile.h"
-#include "ucchartdata.h"
+#include "ucchartjob.h"
 
 #include <QDir>
 #include <QTextStream>

@@ -1,7 +1,7 @@
 #include "xmlreader.h"
 
 #include "precondition.h"
-#include "xmlsimple.h"
+#include "utf8.h"
 
 #include <QCoreApplication>
 #include <QDomCDATASection>
@@ -356,23 +356,6 @@ QTextCodec* Wide_Codec(const QByteArray& data)
         return QTextCodec::codecForName("UTF-16LE");
     // NOLINTEND(bugprone-string-literal-with-embedded-nul)
     return nullptr;
-}
-
-// The index of the first byte that does not belong to a well-formed UTF-8
-// sequence (overlong forms, surrogates and values beyond U+10FFFF included),
-// or -1.
-qint64 First_Invalid_Utf8(const QByteArray& data)
-{
-    const auto* bytes = reinterpret_cast<const uchar*>(data.constData());
-    const qint64 size = data.size();
-    for (qint64 i = 0; i < size;)
-    {
-        const int length = Utf8_Sequence_Length(bytes, i, size);
-        if (length == 0)
-            return i;
-        i += length;
-    }
-    return -1;
 }
 
 // ---------------------------------------------------------------- building

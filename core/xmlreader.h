@@ -1,23 +1,14 @@
 #ifndef STROVEL_XMLREADER_H
 #define STROVEL_XMLREADER_H
 
+#include "xmllimits.h"
+
 #include <QByteArray>
 #include <QDomDocument>
 #include <QString>
 #include <QStringRef>
 
 class QXmlStreamReader;
-
-// Bounds on what a document may hold. Beyond them it is refused before the
-// DOM is built: the parser's work per element grows with the square of its
-// attributes and with the namespace declarations in scope, and the DOM's
-// destructor recurses once per level of nesting.
-constexpr int Xml_Maximum_Depth = 256;
-constexpr int Xml_Maximum_Attributes = 64;
-constexpr int Xml_Maximum_Namespace_Declarations = 64;
-// QXmlStreamReader refuses a longer name (of an element, an attribute, a
-// processing instruction's target or an entity reference).
-constexpr int Xml_Maximum_Name_Length = 4096;
 
 // Where and why a document was refused: line and column as the parser counts
 // them (lines from 1, the column of the character at fault).

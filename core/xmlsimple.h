@@ -12,8 +12,6 @@
 // hand a builder. Anything else is left to the general reader, which then
 // also gives every error its message.
 
-#include "xmlreader.h"
-
 #include <QByteArray>
 #include <QStringView>
 
@@ -33,11 +31,6 @@ public:
     // of blanks.
     virtual void Text(QStringView text) = 0;
 };
-
-// The length of the well-formed UTF-8 sequence that starts at bytes[i], of
-// the size bytes; 0 for an overlong form, a surrogate, a value beyond
-// U+10FFFF or a sequence cut short.
-int Utf8_Sequence_Length(const uchar* bytes, qint64 i, qint64 size);
 
 // Reads data into sink when it is a simple document (see above) and well
 // formed within the bounds of Read_Xml; false as soon as it meets anything

@@ -5,6 +5,7 @@
 // printer) in a given rectangle. Only the Gui module is used here, so that
 // other outputs can draw the same charts.
 
+#include "reportsummary.h"
 #include "ucchartdata.h"
 
 #include <QImage>

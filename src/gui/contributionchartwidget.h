@@ -1,7 +1,7 @@
 #ifndef STROVEL_CONTRIBUTIONCHARTWIDGET_H
 #define STROVEL_CONTRIBUTIONCHARTWIDGET_H
 
-#include "ucchartdata.h"
+#include "reportsummary.h"
 
 #include <QImage>
 #include <QSize>

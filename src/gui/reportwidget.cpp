@@ -3,6 +3,7 @@
 #include "chartpainter.h"
 #include "contributionchartwidget.h"
 #include "coverage.h"
+#include "duedates.h"
 #include "groupcalculation.h"
 #include "montecarlowidget.h"
 #include "optioneditor.h"

@@ -4,8 +4,9 @@
 #include "exportdata.h"
 #include "montecarlo.h"
 #include "reportrecords.h"
+#include "reportsummary.h"
 #include "reportworkflow.h"
-#include "ucchartdata.h"
+#include "ucchartjob.h"
 
 #include <QHash>
 #include <QSignalBlocker>

@@ -4,11 +4,12 @@
 
 #include "stroveleditor.h"
 
+#include "budgetlookups.h"
 #include "dialogseam.h"
 #include "exportdata.h"
 #include "reportgroupwidget.h"
 #include "reportwidget.h"
-#include "ucchartdata.h"
+#include "ucchartjob.h"
 #include "variablewidget.h"
 
 #include <QApplication>

@@ -224,21 +224,6 @@ bool Export_Lengths(double start, double end, double increment, std::vector<doub
     return true;
 }
 
-const TComponent* TGroupCalculation::TStoreIndex::Find(const QString& component_name) const
-{
-    const auto found = component_index.constFind(component_name);
-    return found == component_index.constEnd() ? nullptr
-                                               : &(*components)[static_cast<size_t>(*found)];
-}
-
-const TComponent& TGroupCalculation::TStoreIndex::Component(const QString& component_name) const
-{
-    // A component removed since the calculation reports as one without items.
-    static const TComponent removed;
-    const TComponent* component = Find(component_name);
-    return component ? *component : removed;
-}
-
 namespace
 {
 // An expression is echoed in a message as far as it fits a line: a budget may
@@ -308,40 +293,6 @@ void TGroupCalculation::Log(const QStringList& columns) const
         log_sink(columns);
 }
 
-void TGroupCalculation::Build_Index(TStoreIndex* index) const
-{
-    const int count = budget.Component_Count();
-    index->components = &budget.Components();
-    index->component_index.clear();
-    index->component_index.reserve(count);
-    index->group_items.clear();
-
-    // The first component of a name wins, as with a scan of the store; group
-    // items follow the store's identification rule (mode 1 is Individual,
-    // every other mode Sum), first match in store order.
-    for (int c = 0; c < count; ++c)
-    {
-        const TComponent& component = (*index->components)[static_cast<size_t>(c)];
-        if (!index->component_index.contains(component.name))
-            index->component_index.insert(component.name, c);
-
-        if (component.mode == MODE_INDIVIDUAL)
-        {
-            for (int i = 0; i < static_cast<int>(component.items.size()); ++i)
-            {
-                const QString key = QStringLiteral("%1 - %2").arg(
-                    component.name, component.items[static_cast<size_t>(i)].name);
-                if (!index->group_items.contains(key))
-                    index->group_items.insert(key, qMakePair(c, i));
-            }
-        }
-        else if (!index->group_items.contains(component.name))
-        {
-            index->group_items.insert(component.name, qMakePair(c, -1));
-        }
-    }
-}
-
 double TGroupCalculation::Evaluate_Group_Item(const TStoreIndex& index, const QString& group_item,
                                               const QString& identifier, double length,
                                               bool* valid) const
@@ -394,7 +345,7 @@ QStringList TGroupCalculation::Expression_Names(const QString& component_name,
     if (item_name.isEmpty())
         return {};
     TStoreIndex index;
-    Build_Index(&index);
+    Build_Store_Index(budget, &index);
     TGroupItemResult result;
     result.component_name = component_name;
     result.component_item_name = item_name;
@@ -406,7 +357,7 @@ QStringList TGroupCalculation::Component_Expression_Names(const QString& compone
                                                           const QString& identifier_name) const
 {
     TStoreIndex index;
-    Build_Index(&index);
+    Build_Store_Index(budget, &index);
     TGroupItemResult result;
     result.component_name = component_name;
     result.identifier = identifier_name;
@@ -425,7 +376,7 @@ QStringList TGroupCalculation::Needed_Names(const TStoreIndex& index) const
 QStringList TGroupCalculation::Needed_Variable_Names() const
 {
     TStoreIndex index;
-    Build_Index(&index);
+    Build_Store_Index(budget, &index);
     return Needed_Names(index);
 }
 
@@ -540,7 +491,7 @@ void TGroupCalculation::Calculate_Group(const TCalculationInput& input)
         budget.Set_Variable(variable.name, variable.value);
 
     TStoreIndex index;
-    Build_Index(&index);
+    Build_Store_Index(budget, &index);
 
     // the names of each group result, worked out once for its local variables
     // and again needed for the user variables
@@ -874,7 +825,7 @@ bool TGroupCalculation::Generate_Report_Data(double length, std::vector<TReportS
     problem_keys.clear();
 
     TStoreIndex index;
-    Build_Index(&index);
+    Build_Store_Index(budget, &index);
 
     Log({QStringLiteral("Generating report")});
     Log({QStringLiteral("Reporting length"), Number(length, 3)});
@@ -989,7 +940,7 @@ TGroupCalculation::TExportPlan TGroupCalculation::Plan_Export(const TStoreIndex&
 bool TGroupCalculation::Generate_Export_Data(double length, TExportData& data)
 {
     TStoreIndex index;
-    Build_Index(&index);
+    Build_Store_Index(budget, &index);
     return Export_At(index, Plan_Export(index), length, data);
 }
 
@@ -1009,7 +960,7 @@ void TGroupCalculation::Begin_Export()
 {
     problems.clear();
     problem_keys.clear();
-    Build_Index(&export_index);
+    Build_Store_Index(budget, &export_index);
     export_plan = Plan_Export(export_index);
     export_begun = true;
 }

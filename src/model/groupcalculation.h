@@ -3,10 +3,9 @@
 
 #include "logline.h"
 #include "reportrecords.h"
+#include "storeindex.h"
 #include "strovel.h"
 
-#include <QHash>
-#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -190,22 +189,6 @@ public:
     std::vector<TCalculationProblem> problems;
 
 private:
-    // The components with a name index, built once per operation so that
-    // per-item and per-length lookups do not scan the store. The budget's
-    // components do not change while an operation runs.
-    struct TStoreIndex
-    {
-        const std::vector<TComponent>* components = nullptr; // the budget's own
-        QHash<QString, int> component_index;
-        // group item name -> (component index, item index or -1 for Sum)
-        QHash<QString, QPair<int, int>> group_items;
-
-        const TComponent* Find(const QString& component_name) const;
-        const TComponent& Component(const QString& component_name) const;
-    };
-
-    void Build_Index(TStoreIndex* index) const;
-
     // What every length of an export looks up the same way, worked out once
     // for the export: the component of each result (null when unidentified)
     // and, for each variable the export hands over, the number of its

@@ -582,35 +582,40 @@ std::uint64_t Monte_Carlo_Block_Size(double probability)
     return size + size % 2; // the Gaussian is drawn in pairs
 }
 
-TMonteCarloResult Run_Monte_Carlo(const TMonteCarloInput& input,
-                                  const TMonteCarloProgress& progress,
-                                  const std::atomic<bool>* cancel)
+namespace
 {
-    TMonteCarloResult result;
-    result.temperature = input.temperature;
-    result.adaptive = input.adaptive;
-    result.probability = input.law.probability;
-    const double probability = input.law.probability;
 
+// What a run draws: the size of its blocks (the batches of an adaptive run)
+// and the most draws it may make.
+struct TRunSize
+{
+    std::uint64_t block_size = 0;
+    std::uint64_t limit = 0;
+};
+
+// Why the input cannot be run; empty when it can, and `size` is then set.
+QString Input_Refusal(const TMonteCarloInput& input, TRunSize* size)
+{
+    const double probability = input.law.probability;
     for (const TCoverageRow& row : input.rows)
     {
         if (!std::isfinite(row.value))
-            return Refused(result, QStringLiteral("a contribution is not a number"));
+            return QStringLiteral("a contribution is not a number");
         if (!Is_Valid_Degrees_Of_Freedom(row.degrees_of_freedom))
-            return Refused(result, QStringLiteral("a contributor's degrees of freedom are not a "
-                                                  "positive number"));
+            return QStringLiteral("a contributor's degrees of freedom are not a "
+                                  "positive number");
     }
     // A report with ERR rows hands over none: the ERR is the reason.
     if (!input.law.valid)
-        return Refused(result, QStringLiteral("no U to check: an item of the report cannot be "
-                                              "evaluated"));
+        return QStringLiteral("no U to check: an item of the report cannot be "
+                              "evaluated");
     if (input.rows.empty())
-        return Refused(result, QStringLiteral("no contributor enters Uc"));
+        return QStringLiteral("no contributor enters Uc");
     // contributions so large that Uc overflows would overflow the draws too
     if (!std::isfinite(input.law.uc) || (input.law.stated && !std::isfinite(input.law.expanded)))
-        return Refused(result, QStringLiteral("Uc is not a finite number"));
+        return QStringLiteral("Uc is not a finite number");
     if (!(probability > 0.0 && probability < 1.0))
-        return Refused(result, QStringLiteral("the coverage probability must lie between 0 and 1"));
+        return QStringLiteral("the coverage probability must lie between 0 and 1");
 
     const std::uint64_t block_size = Monte_Carlo_Block_Size(probability);
     const double fewest = std::ceil(100.0 / (1.0 - probability));
@@ -620,50 +625,66 @@ TMonteCarloResult Run_Monte_Carlo(const TMonteCarloInput& input,
     {
         limit = input.adaptive_limit;
         if (block_size > Maximum_Monte_Carlo_Draws / 2 || limit < 2 * block_size)
-            return Refused(result, QStringLiteral("the adaptive run needs a limit of at least "
-                                                  "two batches of %1 draws for a %2 interval")
-                                       .arg(block_size)
-                                       .arg(probability_text));
+            return QStringLiteral("the adaptive run needs a limit of at least "
+                                  "two batches of %1 draws for a %2 interval")
+                .arg(block_size)
+                .arg(probability_text);
     }
     else if (static_cast<double>(limit) < fewest)
     {
-        return Refused(result, QStringLiteral("M must be at least %1 for a %2 interval")
-                                   .arg(static_cast<std::uint64_t>(fewest))
-                                   .arg(probability_text));
+        return QStringLiteral("M must be at least %1 for a %2 interval")
+            .arg(static_cast<std::uint64_t>(fewest))
+            .arg(probability_text);
     }
     if (limit > Maximum_Monte_Carlo_Draws)
-        return Refused(result,
-                       QStringLiteral("M must be at most %1").arg(Maximum_Monte_Carlo_Draws));
+        return QStringLiteral("M must be at most %1").arg(Maximum_Monte_Carlo_Draws);
+    size->block_size = block_size;
+    size->limit = limit;
+    return QString();
+}
 
+// The rows as they are drawn; the laws, U and the numerical tolerance are
+// set in `result`.
+std::vector<TDrawRow> Prepare_Rows(const TMonteCarloInput& input, TMonteCarloResult* result)
+{
     // delta in the unit Uc is read in (µm or degrees C), so that its digits
     // are those of the line that states it
     const double scale = Display_Scale(input.temperature);
-    result.expanded = input.law.stated ? input.law.expanded : std::nan("");
-    result.tolerance =
+    result->expanded = input.law.stated ? input.law.expanded : std::nan("");
+    result->tolerance =
         Numerical_Tolerance_Of(input.law.uc * scale, Monte_Carlo_Tolerance_Digits) / scale;
+    return Draw_Rows(input.rows, &result->laws);
+}
 
-    const std::vector<TDrawRow> rows = Draw_Rows(input.rows, &result.laws);
-    const int threads = input.threads > 0
-                            ? input.threads
-                            : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+QString Overflow_Text()
+{
+    return QStringLiteral("the contributions are too large for the draws: a sum "
+                          "is not a number");
+}
 
-    std::vector<double> values;
-    std::vector<TBatch> batches;
-    try
+// The end of a run whose blocks did not all complete: cancelled, or refused
+// for `failure`.
+void Stopped(const std::atomic<bool>* cancel, const QString& failure, TMonteCarloResult* result)
+{
+    if (cancel && cancel->load())
+        result->status = MONTE_CARLO_CANCELLED;
+    else
+        *result = Refused(*result, failure);
+}
+
+// The draws of a run and their batches, block by block, each block into its
+// place in the whole run.
+struct TDrawing
+{
+    TDrawing(const std::vector<TDrawRow>& draw_rows, const TMonteCarloInput& run_input,
+             const TMonteCarloProgress& run_progress, std::uint64_t run_block_size)
+        : rows(draw_rows), input(run_input), progress(run_progress), block_size(run_block_size)
     {
-        values.reserve(static_cast<std::size_t>(limit));
-    }
-    catch (const std::bad_alloc&)
-    {
-        return Refused(result, QStringLiteral("not enough memory for %1 draws").arg(limit));
     }
 
-    std::atomic<bool> not_a_number{false};
-    const QString overflow = QStringLiteral("the contributions are too large for the draws: a sum "
-                                            "is not a number");
     // Draws block `index` (of the whole run) into its place; the values and
     // batches are sized before the blocks run.
-    const auto draw = [&](std::uint64_t index, bool with_interval, std::vector<double>& scratch)
+    void Draw(std::uint64_t index, bool with_interval, std::vector<double>& scratch)
     {
         const std::uint64_t first = index * block_size;
         const std::size_t count =
@@ -680,138 +701,227 @@ TMonteCarloResult Run_Monte_Carlo(const TMonteCarloInput& input,
         TBatch& batch = batches[static_cast<std::size_t>(index)];
         batch.moments = Block_Moments(target, count);
         if (with_interval)
-            Batch_Interval(target, count, probability, scratch, &batch);
-    };
+            Batch_Interval(target, count, input.law.probability, scratch, &batch);
+    }
 
-    std::uint64_t planned = limit;
-    const auto report = [&](std::uint64_t first_block, std::size_t blocks_done)
+    void Report(std::uint64_t first_block, std::size_t blocks_done) const
     {
         if (progress)
             progress(
                 std::min<std::uint64_t>(values.size(), (first_block + blocks_done) * block_size),
                 planned);
-    };
+    }
 
-    if (!input.adaptive)
+    const std::vector<TDrawRow>& rows;
+    const TMonteCarloInput& input;
+    const TMonteCarloProgress& progress;
+    const std::uint64_t block_size;
+    std::vector<double> values;
+    std::vector<TBatch> batches;
+    std::atomic<bool> not_a_number{false};
+    // the draws the progress counts towards
+    std::uint64_t planned = 0;
+};
+
+// The `limit` draws of a run of fixed size, on `threads` threads. False when
+// the run ends without them, with the end in `result`.
+bool Draw_Fixed(TDrawing& drawing, std::uint64_t limit, int threads,
+                const std::atomic<bool>* cancel, TMonteCarloResult* result)
+{
+    const std::uint64_t block_size = drawing.block_size;
+    drawing.values.resize(static_cast<std::size_t>(limit));
+    const std::uint64_t blocks = (limit + block_size - 1) / block_size;
+    drawing.batches.resize(static_cast<std::size_t>(blocks));
+    const bool completed = Run_Blocks(
+        static_cast<std::size_t>(blocks), threads,
+        [&](std::size_t index)
+        {
+            std::vector<double> unused;
+            drawing.Draw(index, false, unused);
+        },
+        cancel, [&](std::size_t done) { drawing.Report(0, done); });
+    if (!completed)
     {
-        values.resize(static_cast<std::size_t>(limit));
-        const std::uint64_t blocks = (limit + block_size - 1) / block_size;
-        batches.resize(static_cast<std::size_t>(blocks));
+        Stopped(cancel, QStringLiteral("not enough memory for %1 draws").arg(limit), result);
+        return false;
+    }
+    if (drawing.not_a_number)
+    {
+        *result = Refused(*result, Overflow_Text());
+        return false;
+    }
+    return true;
+}
+
+// A round is as many batches as the estimate still asks for, at least one
+// per thread and a few per thread at most, so that the check comes often
+// enough not to overshoot by much.
+std::uint64_t Round_Batches(std::uint64_t needed, std::uint64_t generated,
+                            std::uint64_t most_batches, int threads)
+{
+    const std::uint64_t per_thread = static_cast<std::uint64_t>(threads);
+    const std::uint64_t wanted = needed > generated ? needed - generated : 1;
+    return std::min(most_batches - generated, std::clamp(wanted, per_thread, 8 * per_thread));
+}
+
+// The adaptive stop: the first count of batches h, from the first batch of
+// the round on, whose spread is within a fifth of the tolerance; 0 when
+// there is none yet. `spread` is that of the last h checked.
+std::uint64_t Stable_Batches(const std::vector<TBatch>& batches, std::uint64_t first,
+                             std::uint64_t generated, const TMonteCarloResult& result,
+                             double* spread)
+{
+    // Checked batch by batch in order: where it stops does not depend
+    // on how many batches a round held.
+    for (std::uint64_t h = std::max<std::uint64_t>(2, first + 1); h <= generated; ++h)
+    {
+        *spread = Largest_Spread(batches, static_cast<std::size_t>(h), result.laws);
+        if (*spread <= result.tolerance / 5.0)
+            return h;
+    }
+    return 0;
+}
+
+// The batches a run not yet stable is expected to need, more than those
+// generated.
+std::uint64_t Batches_Needed(double spread, double tolerance, std::uint64_t generated,
+                             std::uint64_t most_batches)
+{
+    // the spread falls as 1/sqrt(h)
+    const double ratio = spread / (tolerance / 5.0);
+    const double estimate = std::ceil(static_cast<double>(generated) * ratio * ratio);
+    const std::uint64_t needed = static_cast<std::uint64_t>(
+        std::min(static_cast<double>(most_batches), std::max(estimate, 1.0)));
+    return std::max(needed, generated + 1);
+}
+
+// Batches drawn round by round on `threads` threads until the adaptive stop,
+// or until `limit` draws (the run is then not stable); the batches beyond
+// the stop are dropped. False when the run ends without them, with the end
+// in `result`.
+bool Draw_Adaptive(TDrawing& drawing, std::uint64_t limit, int threads,
+                   const std::atomic<bool>* cancel, TMonteCarloResult* result)
+{
+    const std::uint64_t block_size = drawing.block_size;
+    std::vector<double>& values = drawing.values;
+    std::vector<TBatch>& batches = drawing.batches;
+    const std::uint64_t most_batches = limit / block_size;
+    std::uint64_t generated = 0;
+    std::uint64_t needed = std::max<std::uint64_t>(2, static_cast<std::uint64_t>(threads));
+    std::uint64_t stable_at = 0;
+    drawing.planned = std::min(limit, needed * block_size);
+    while (stable_at == 0)
+    {
+        const std::uint64_t round = Round_Batches(needed, generated, most_batches, threads);
+        values.resize(static_cast<std::size_t>((generated + round) * block_size));
+        batches.resize(static_cast<std::size_t>(generated + round));
+        const std::uint64_t first = generated;
         const bool completed = Run_Blocks(
-            static_cast<std::size_t>(blocks), threads,
+            static_cast<std::size_t>(round), threads,
             [&](std::size_t index)
             {
-                std::vector<double> unused;
-                draw(index, false, unused);
+                // a batch's copy for its quantiles; small beside its draws
+                std::vector<double> scratch;
+                drawing.Draw(first + index, true, scratch);
             },
-            cancel, [&](std::size_t done) { report(0, done); });
+            cancel, [&](std::size_t done) { drawing.Report(first, done); });
         if (!completed)
         {
-            if (cancel && cancel->load())
-            {
-                result.status = MONTE_CARLO_CANCELLED;
-                return result;
-            }
-            return Refused(result, QStringLiteral("not enough memory for %1 draws").arg(limit));
+            Stopped(cancel, QStringLiteral("not enough memory for the batches"), result);
+            return false;
         }
-        if (not_a_number)
-            return Refused(result, overflow);
-    }
-    else
-    {
-        const std::uint64_t most_batches = limit / block_size;
-        std::uint64_t generated = 0;
-        std::uint64_t needed = std::max<std::uint64_t>(2, static_cast<std::uint64_t>(threads));
-        std::uint64_t stable_at = 0;
-        planned = std::min(limit, needed * block_size);
-        while (stable_at == 0)
+        if (drawing.not_a_number)
         {
-            // A round is as many batches as the estimate still asks for, at
-            // least one per thread and a few per thread at most, so that
-            // the check comes often enough not to overshoot by much.
-            const std::uint64_t per_thread = static_cast<std::uint64_t>(threads);
-            const std::uint64_t wanted = needed > generated ? needed - generated : 1;
-            const std::uint64_t round =
-                std::min(most_batches - generated, std::clamp(wanted, per_thread, 8 * per_thread));
-            values.resize(static_cast<std::size_t>((generated + round) * block_size));
-            batches.resize(static_cast<std::size_t>(generated + round));
-            const std::uint64_t first = generated;
-            const bool completed = Run_Blocks(
-                static_cast<std::size_t>(round), threads,
-                [&](std::size_t index)
-                {
-                    // a batch's copy for its quantiles; small beside its draws
-                    std::vector<double> scratch;
-                    draw(first + index, true, scratch);
-                },
-                cancel, [&](std::size_t done) { report(first, done); });
-            if (!completed)
-            {
-                if (cancel && cancel->load())
-                {
-                    result.status = MONTE_CARLO_CANCELLED;
-                    return result;
-                }
-                return Refused(result, QStringLiteral("not enough memory for the batches"));
-            }
-            if (not_a_number)
-                return Refused(result, overflow);
-            generated += round;
-
-            // Checked batch by batch in order: where it stops does not depend
-            // on how many batches a round held.
-            double spread = 0.0;
-            for (std::uint64_t h = std::max<std::uint64_t>(2, first + 1); h <= generated; ++h)
-            {
-                spread = Largest_Spread(batches, static_cast<std::size_t>(h), result.laws);
-                if (spread <= result.tolerance / 5.0)
-                {
-                    stable_at = h;
-                    break;
-                }
-            }
-            if (stable_at == 0 && generated >= most_batches)
-            {
-                result.stable = false;
-                stable_at = generated;
-                break;
-            }
-            if (stable_at == 0)
-            {
-                // the spread falls as 1/sqrt(h)
-                const double ratio = spread / (result.tolerance / 5.0);
-                const double estimate = std::ceil(static_cast<double>(generated) * ratio * ratio);
-                needed = static_cast<std::uint64_t>(
-                    std::min(static_cast<double>(most_batches), std::max(estimate, 1.0)));
-                needed = std::max(needed, generated + 1);
-                planned = std::min(limit, needed * block_size);
-            }
+            *result = Refused(*result, Overflow_Text());
+            return false;
         }
-        // the batches of the last round beyond the stop are dropped; the
-        // progress ends at what was drawn, so that it never goes back
-        if (progress)
-            progress(values.size(), values.size());
-        values.resize(static_cast<std::size_t>(stable_at * block_size));
-        batches.resize(static_cast<std::size_t>(stable_at));
-    }
+        generated += round;
 
+        double spread = 0.0;
+        stable_at = Stable_Batches(batches, first, generated, *result, &spread);
+        if (stable_at == 0 && generated >= most_batches)
+        {
+            result->stable = false;
+            stable_at = generated;
+            break;
+        }
+        if (stable_at == 0)
+        {
+            needed = Batches_Needed(spread, result->tolerance, generated, most_batches);
+            drawing.planned = std::min(limit, needed * block_size);
+        }
+    }
+    // the progress ends at what was drawn, so that it never goes back
+    if (drawing.progress)
+        drawing.progress(values.size(), values.size());
+    values.resize(static_cast<std::size_t>(stable_at * block_size));
+    batches.resize(static_cast<std::size_t>(stable_at));
+    return true;
+}
+
+// The result of all draws: mean and u, the intervals, the histogram and the
+// curve, and U held against the shortest interval where there is a U.
+void Analyse_Run(std::vector<double>& values, const std::vector<TBatch>& batches,
+                 const TMonteCarloInput& input, TMonteCarloResult* result)
+{
     TMoments moments;
     for (const TBatch& batch : batches)
         Combine(moments, batch.moments);
-    result.draws = values.size();
-    result.mean = moments.mean;
-    result.standard_uncertainty = Standard_Deviation(moments);
+    result->draws = values.size();
+    result->mean = moments.mean;
+    result->standard_uncertainty = Standard_Deviation(moments);
 
-    Analyse(values, input, &result);
+    Analyse(values, input, result);
     // Where nu_eff is below 1 there is no U to hold the draws against; the
     // intervals still stand on their own.
-    if (std::isfinite(result.expanded))
+    if (std::isfinite(result->expanded))
     {
-        result.d_low = std::fabs(-result.expanded - result.low);
-        result.d_high = std::fabs(result.expanded - result.high);
-        result.validated = result.d_low <= result.tolerance && result.d_high <= result.tolerance;
+        result->d_low = std::fabs(-result->expanded - result->low);
+        result->d_high = std::fabs(result->expanded - result->high);
+        result->validated =
+            result->d_low <= result->tolerance && result->d_high <= result->tolerance;
     }
-    result.status = MONTE_CARLO_DONE;
+    result->status = MONTE_CARLO_DONE;
+}
+
+} // namespace
+
+TMonteCarloResult Run_Monte_Carlo(const TMonteCarloInput& input,
+                                  const TMonteCarloProgress& progress,
+                                  const std::atomic<bool>* cancel)
+{
+    TMonteCarloResult result;
+    result.temperature = input.temperature;
+    result.adaptive = input.adaptive;
+    result.probability = input.law.probability;
+
+    TRunSize size;
+    const QString refusal = Input_Refusal(input, &size);
+    if (!refusal.isEmpty())
+        return Refused(result, refusal);
+
+    const std::vector<TDrawRow> rows = Prepare_Rows(input, &result);
+    const int threads = input.threads > 0
+                            ? input.threads
+                            : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+
+    TDrawing drawing(rows, input, progress, size.block_size);
+    try
+    {
+        drawing.values.reserve(static_cast<std::size_t>(size.limit));
+    }
+    catch (const std::bad_alloc&)
+    {
+        return Refused(result, QStringLiteral("not enough memory for %1 draws").arg(size.limit));
+    }
+    drawing.planned = size.limit;
+
+    const bool drawn = input.adaptive ? Draw_Adaptive(drawing, size.limit, threads, cancel, &result)
+                                      : Draw_Fixed(drawing, size.limit, threads, cancel, &result);
+    if (!drawn)
+        return result;
+
+    Analyse_Run(drawing.values, drawing.batches, input, &result);
     return result;
 }
 

@@ -2,8 +2,8 @@
 
 #include "exportdata.h"
 #include "precondition.h"
+#include "reportsummary.h"
 #include "reservedvariables.h"
-#include "ucchartdata.h"
 
 namespace
 {

@@ -8,9 +8,9 @@
 #include "logline.h"
 #include "montecarlo.h"
 #include "pdfwriter.h"
+#include "reportsummary.h"
 #include "reservedvariables.h"
 #include "strovel.h"
-#include "ucchartdata.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,8 +2,9 @@
 #include "montecarlo.h"
 #include "optioneditor.h"
 #include "precondition.h"
+#include "reportsummary.h"
 #include "reportwidget.h"
-#include "ucchartdata.h"
+#include "ucchartjob.h"
 
 #include "guitestsupport.h"
 #include "testsupport.h"

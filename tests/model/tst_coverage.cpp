@@ -6,8 +6,9 @@
 #include "coverage.h"
 #include "groupcalculation.h"
 #include "montecarlo.h"
+#include "reportsummary.h"
 #include "strovel.h"
-#include "ucchartdata.h"
+#include "ucchartjob.h"
 
 #include <QtTest>
 

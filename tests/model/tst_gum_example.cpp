@@ -5,7 +5,6 @@
 #include "exportdata.h"
 #include "groupcalculation.h"
 #include "strovel.h"
-#include "ucchartdata.h"
 
 #include <QtTest>
 

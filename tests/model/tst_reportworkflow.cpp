@@ -3,9 +3,9 @@
 // it gives user variables and derived names.
 
 #include "exportdata.h"
+#include "reportsummary.h"
 #include "reportworkflow.h"
 #include "testsupport.h"
-#include "ucchartdata.h"
 
 #include <QtTest>
 

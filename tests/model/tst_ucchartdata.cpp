@@ -3,13 +3,17 @@
 // touching the report's evaluator; the shares of Uc^2, the U line and the
 // overdue test of due dates.
 
+#include "budgetlookups.h"
 #include "coverage.h"
+#include "duedates.h"
 #include "exportdata.h"
 #include "groupcalculation.h"
 #include "interpolation.h"
 #include "precondition.h"
+#include "reportsummary.h"
 #include "strovel.h"
 #include "ucchartdata.h"
+#include "ucchartjob.h"
 
 #include "testsupport.h"
 
