@@ -2,6 +2,7 @@
 
 #include "precondition.h"
 #include "strovel.h"
+#include "threadcount.h"
 
 #include <boost/math/distributions/normal.hpp>
 #include <boost/math/distributions/students_t.hpp>
@@ -561,9 +562,7 @@ TMonteCarloResult Run_Monte_Carlo(const TMonteCarloInput& input,
         Numerical_Tolerance(Expanded_Uncertainty_Value_Text(input.law, input.temperature)) / scale;
 
     const std::vector<TDrawRow> rows = Draw_Rows(input.rows);
-    const int threads = input.threads > 0
-                            ? input.threads
-                            : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    const int threads = input.threads > 0 ? input.threads : Usable_Cores();
 
     std::vector<double> values;
     std::vector<TBatch> batches;
