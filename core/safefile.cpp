@@ -278,7 +278,6 @@ bool TSafeFile::End_Stage()
     STROVEL_REQUIRE(file || in_place_buffer);
     if (in_place_buffer)
     {
-        in_place_buffer.reset();
         staged = true;
         return true;
     }
@@ -357,6 +356,7 @@ bool TSafeFile::Commit()
 
 bool TSafeFile::Commit_In_Place()
 {
+    in_place_buffer.reset();
     QByteArray content;
     content.swap(in_place_content);
     staged = false;

@@ -59,7 +59,9 @@ public:
     // Begin_Stage gives the device to write it to (the temporary file, or for
     // a file that is to be written in place a buffer in memory), or null with
     // Error() set; End_Stage, once every byte is written and flushed, makes
-    // it staged. A failed write is the caller's to report; Discard then.
+    // it staged. A failed write is the caller's to report; Discard then. The
+    // device stays until Commit or Discard: more written to it after
+    // End_Stage needs End_Stage again before Commit.
     QIODevice* Begin_Stage();
     bool End_Stage();
     // Replaces the target with the staged content. False with Error() set.

@@ -417,6 +417,8 @@ std::size_t TExportData::Add_Series(TExportSeries texts)
                                                    position);
     texts.values.clear();
     texts.lengths.clear();
+    texts.values.reserve(expected_lengths);
+    texts.lengths.reserve(expected_lengths);
     d_series.push_back(std::move(texts));
     next_series = d_series.size();
     return position;
@@ -441,6 +443,7 @@ std::size_t TExportData::Add_Variable(const QString& component_name, const QStri
     const std::size_t position = d_variables.size();
     variable_index.insert(TExportKey(component_name, name), position);
     d_variables.push_back(TExportVariable{component_name, name, {}});
+    d_variables.back().values.reserve(expected_lengths);
     next_variable = d_variables.size();
     return position;
 }

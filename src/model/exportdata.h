@@ -122,6 +122,10 @@ public:
     };
     // Off by default; Clear_Export clears the journal and keeps the setting.
     void Keep_Journal(bool on);
+    // The number of lengths an export will hand over, when known: each new
+    // series and variable takes room for that many values at once, instead
+    // of growing to nearly twice that. Clear_Export keeps it.
+    void Expect_Lengths(std::size_t count) { expected_lengths = count; }
     TExportJournal Take_Journal();
     void Append_Journal(const TExportJournal& other_journal, TJournalCursor* cursor);
 
@@ -209,6 +213,7 @@ private:
     std::size_t next_series = 0;
     std::size_t next_variable = 0;
     std::vector<TVector2> d_points;
+    std::size_t expected_lengths = 0;
     bool journal_kept = false;
     TExportJournal journal;
     // the series and variables there were at the last Take_Journal
