@@ -50,8 +50,8 @@ bool Is_Draw_Count(const QString& text)
 // refused for the wrong reason.
 bool Is_Number(const QString& text)
 {
-    static const QRegularExpression number(QStringLiteral(
-        "^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
+    static const QRegularExpression number(
+        QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
     return number.match(text).hasMatch();
 }
 

@@ -1,11 +1,11 @@
 #include "exportdata.h"
 
+#include "chunkwriter.h"
 #include "fixednumber.h"
 #include "interpolation.h"
 #include "precondition.h"
 #include "safefile.h"
 #include "threadcount.h"
-#include "chunkwriter.h"
 
 #include <QBuffer>
 #include <QIODevice>
@@ -714,8 +714,9 @@ void TExportData::Plan_Data_Lines()
         component_variables[d_variables[v].component_name].push_back(v);
 
     data_plan.reserve(4 + 3 * d_series.size() + d_variables.size());
-    const auto add = [this](QString head, TDataLine::TCells cells, std::size_t index)
-    { data_plan.push_back(TDataLine{std::move(head), cells, index}); };
+    const auto add = [this](QString head, TDataLine::TCells cells, std::size_t index) {
+        data_plan.push_back(TDataLine{std::move(head), cells, index});
+    };
 
     if (!d_series.empty())
         add(QStringLiteral(",,Position (mm)"), TDataLine::CELLS_POSITION, 0);
@@ -857,7 +858,6 @@ void TExportData::Build_Fit_Lines()
     fit_display_lines.append(Fit_Line(k2, 2.0 * c, b * 2000.0, a * 2000000.0, 5));
 }
 
-
 void TExportData::Write_Data_Lines(TChunkWriter* writer) const
 {
     const auto cells_of = [this](std::size_t i)
@@ -883,7 +883,8 @@ void TExportData::Write_Data_Lines(TChunkWriter* writer) const
                   {
                       // the data part in full precision only; the display
                       // precision is the PDF's
-                      TValueCells position_cells(3, [](double) { return 1; }, false);
+                      TValueCells position_cells(
+                          3, [](double) { return 1; }, false);
                       TValueCells value_cells(9, Value_Display_Decimals, false);
                       TValueCells variable_cells(9, Variable_Display_Decimals, false);
                       QByteArray& bytes = parts[part];
@@ -925,9 +926,9 @@ void TExportData::Write_CSV_Text(TChunkWriter* writer, const QString& group_name
             writer->Append('\n');
         }
     };
-    writer->Append(To_Latin1_Replacing(
-        Csv_Cell(QStringLiteral("Budget Definition - %1").arg(group_name)) +
-        QStringLiteral("\n\n")));
+    writer->Append(
+        To_Latin1_Replacing(Csv_Cell(QStringLiteral("Budget Definition - %1").arg(group_name)) +
+                            QStringLiteral("\n\n")));
     append_lines(definition_lines);
     writer->Append(QByteArrayLiteral("Global Variables\n\n"));
     append_lines(variable_lines);

@@ -137,7 +137,8 @@ public:
     const QStringList& Variable_Lines() const { return variable_lines; }
     // The data part is the bulk of an export, twice over: its lines are made
     // when first asked for (the PDF), never for the CSV writers, which write
-    // them straight from the values.
+    // them straight from the values. Being made then, they are not to be
+    // asked for from two threads at once.
     const QStringList& Data_Lines() const;
     const QStringList& Data_Display_Lines() const;
     const QStringList& Fit_Lines() const { return fit_lines; }

@@ -102,9 +102,8 @@ bool TGroupCalculation::Generate_Export(const std::vector<double>& lengths, TExp
             std::vector<QStringList> lines;
             TLogSink lane_log;
             if (logged)
-                lane_log = TLogSink([&lines](const QStringList& columns)
-                                    { lines.push_back(columns); },
-                                    detail);
+                lane_log = TLogSink(
+                    [&lines](const QStringList& columns) { lines.push_back(columns); }, detail);
             const std::unique_ptr<TGroupCalculation> calculation = Lane(budget_copy, lane_log);
             TExportData lane_data;
             lane_data.Keep_Journal(true);

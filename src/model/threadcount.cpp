@@ -194,18 +194,21 @@ int Cgroup_Cores(const QByteArray& mountinfo, const QByteArray& cgroup, const QS
         const QString path = QFile::decodeName(line.mid(second + 1));
         if (hierarchy == "0" && controllers.isEmpty())
         {
-            take(Smallest_Limit(file_root, v2, path, [](const QString& folder)
-                                { return Cpu_Max_Cores(Read_Small_File(folder + QLatin1String("/cpu.max"))); }));
+            take(Smallest_Limit(
+                file_root, v2, path,
+                [](const QString& folder)
+                { return Cpu_Max_Cores(Read_Small_File(folder + QLatin1String("/cpu.max"))); }));
         }
         else if (Has_Token(controllers, "cpu"))
         {
-            take(Smallest_Limit(file_root, v1, path,
-                                [](const QString& folder)
-                                {
-                                    return Cfs_Quota_Cores(
-                                        Read_Small_File(folder + QLatin1String("/cpu.cfs_quota_us")),
-                                        Read_Small_File(folder + QLatin1String("/cpu.cfs_period_us")));
-                                }));
+            take(Smallest_Limit(
+                file_root, v1, path,
+                [](const QString& folder)
+                {
+                    return Cfs_Quota_Cores(
+                        Read_Small_File(folder + QLatin1String("/cpu.cfs_quota_us")),
+                        Read_Small_File(folder + QLatin1String("/cpu.cfs_period_us")));
+                }));
         }
     }
     return smallest;

@@ -29,7 +29,7 @@
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define STROVEL_SANITIZED 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) ||                        \
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) ||                         \
     __has_feature(memory_sanitizer)
 #define STROVEL_SANITIZED 1
 #endif
@@ -133,11 +133,11 @@ void Log_Collector(QStringList* lines, const QStringList& columns)
 // strovel-report run with its address space limited to `megabytes`.
 TRun Run_Report_Limited(int megabytes, const QStringList& arguments)
 {
-    return Run_Report(QStringList{QStringLiteral("-c"), QStringLiteral("ulimit -v $0 && exec \"$@\""),
-                                  QString::number(megabytes * 1024),
-                                  QStringLiteral(STROVEL_REPORT_BINARY)} +
-                          arguments,
-                      QProcessEnvironment::systemEnvironment(), QStringLiteral("/bin/sh"));
+    return Run_Report(
+        QStringList{QStringLiteral("-c"), QStringLiteral("ulimit -v $0 && exec \"$@\""),
+                    QString::number(megabytes * 1024), QStringLiteral(STROVEL_REPORT_BINARY)} +
+            arguments,
+        QProcessEnvironment::systemEnvironment(), QStringLiteral("/bin/sh"));
 }
 
 QStringList Folder_Entries(const QString& folder)
@@ -765,8 +765,8 @@ void TestStrovelReport::failedRunWritesItsLogAlone()
     const TRun run = Run_Report({budget_file, "--group", "Mixed", "--csv", csv, "--log", log});
     QCOMPARE(run.exit_code, 1);
     QCOMPARE(Read_All(csv), QByteArray("previous run\n"));
-    QVERIFY(Read_All(log).endsWith(Format_Log_Line({"ERR:  Cannot generate export data."}).toUtf8() +
-                                   '\n'));
+    QVERIFY(Read_All(log).endsWith(
+        Format_Log_Line({"ERR:  Cannot generate export data."}).toUtf8() + '\n'));
     QCOMPARE(Folder_Entries(folder.path()), (QStringList{"old.csv", "old.log"}));
 }
 
@@ -825,13 +825,14 @@ void TestStrovelReport::saveAsInPlaceSaysSo()
     const QStringList arguments{source, "--save-as", target};
     const TRun run =
         strovel_test::Running_As_Root()
-            ? Run_Report(QStringList{QStringLiteral("--reuid=%1").arg(strovel_test::Ordinary_User()),
-                                     QStringLiteral("--regid=%1").arg(strovel_test::Ordinary_Group()),
-                                     QStringLiteral("--clear-groups"),
-                                     QStringLiteral(STROVEL_REPORT_BINARY)} +
-                             arguments,
-                         QProcessEnvironment::systemEnvironment(),
-                         QStandardPaths::findExecutable(QStringLiteral("setpriv")))
+            ? Run_Report(
+                  QStringList{QStringLiteral("--reuid=%1").arg(strovel_test::Ordinary_User()),
+                              QStringLiteral("--regid=%1").arg(strovel_test::Ordinary_Group()),
+                              QStringLiteral("--clear-groups"),
+                              QStringLiteral(STROVEL_REPORT_BINARY)} +
+                      arguments,
+                  QProcessEnvironment::systemEnvironment(),
+                  QStandardPaths::findExecutable(QStringLiteral("setpriv")))
             : Run_Report(arguments);
     ::chmod(QFile::encodeName(locked).constData(), 0755);
     QCOMPARE(run.exit_code, 0);
@@ -867,7 +868,8 @@ void TestStrovelReport::exportWithinBoundedMemory()
     QVERIFY(QDir().mkpath(output));
     const QString csv = output + QStringLiteral("/large.csv");
     const QString log = output + QStringLiteral("/large.log");
-    const TRun run = Run_Report_Limited(1200, {budget, "--group", group, "--csv", csv, "--log", log});
+    const TRun run =
+        Run_Report_Limited(1200, {budget, "--group", group, "--csv", csv, "--log", log});
     QCOMPARE(run.err, QString());
     QCOMPARE(run.exit_code, 0);
 

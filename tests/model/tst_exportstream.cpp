@@ -182,7 +182,7 @@ void TestExportStream::chunksOfTheWriter()
     writer.Append(QByteArray("abc"));
     writer.Append('d');
     QVERIFY(device.writes.empty());
-    writer.Append(QByteArray("efghi")); // past the chunk: what is held goes first
+    writer.Append(QByteArray("efghi"));      // past the chunk: what is held goes first
     writer.Append(QByteArray("0123456789")); // larger than a chunk: written as it is
     writer.Append(QByteArray("xy"));
     QVERIFY(writer.Flush());
@@ -200,8 +200,8 @@ void TestExportStream::failingDevice_data()
 
     QTest::newRow("full at once") << qint64(0) << false
                                   << QStringLiteral("ERR:  No space left on device");
-    QTest::newRow("full half way") << qint64(1500000) << false
-                                   << QStringLiteral("ERR:  No space left on device");
+    QTest::newRow("full half way")
+        << qint64(1500000) << false << QStringLiteral("ERR:  No space left on device");
     QTest::newRow("out of memory half way")
         << qint64(1500000) << true
         << QStringLiteral("ERR:  There is not enough memory to write the export.");

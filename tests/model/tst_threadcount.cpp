@@ -136,8 +136,7 @@ void TestThreadCount::cgroupFolders_data()
         << QStringList{"/sys/fs/cgroup/user.slice/session-2.scope/cpu.max", "max 100000\n"} << 0;
     QTest::newRow("v2, quota of the process's cgroup")
         << other_mounts + v2_mount << QByteArray("0::/user.slice/session-2.scope\n")
-        << QStringList{"/sys/fs/cgroup/user.slice/session-2.scope/cpu.max", "150000 100000\n"}
-        << 2;
+        << QStringList{"/sys/fs/cgroup/user.slice/session-2.scope/cpu.max", "150000 100000\n"} << 2;
     // a parent's quota binds its children too; the smallest wins
     QTest::newRow("v2, quota of a parent")
         << other_mounts + v2_mount << QByteArray("0::/user.slice/session-2.scope\n")
@@ -155,8 +154,7 @@ void TestThreadCount::cgroupFolders_data()
         << QStringList{"/sys/fs/cgroup/cpu.max", "50000 100000\n"} << 1;
     // a container without its own cgroup namespace: the mount's root is its cgroup
     QTest::newRow("v2, mounted from below the root")
-        << other_mounts +
-               "30 23 0:26 /docker/abc /sys/fs/cgroup rw,relatime - cgroup2 cgroup2 rw\n"
+        << other_mounts + "30 23 0:26 /docker/abc /sys/fs/cgroup rw,relatime - cgroup2 cgroup2 rw\n"
         << QByteArray("0::/docker/abc\n")
         << QStringList{"/sys/fs/cgroup/cpu.max", "250000 100000\n"} << 3;
     QTest::newRow("v1 cpu controller")
@@ -173,10 +171,10 @@ void TestThreadCount::cgroupFolders_data()
     // a path with a blank, as mountinfo escapes it
     QTest::newRow("escaped mount point")
         << other_mounts + "30 23 0:26 / /sys/fs/my\\040cgroup rw - cgroup2 cgroup2 rw\n"
-        << QByteArray("0::/job\n") << QStringList{"/sys/fs/my cgroup/job/cpu.max", "100000 100000\n"}
-        << 1;
-    QTest::newRow("no cgroup file system") << other_mounts << QByteArray("0::/\n") << QStringList()
-                                           << 0;
+        << QByteArray("0::/job\n")
+        << QStringList{"/sys/fs/my cgroup/job/cpu.max", "100000 100000\n"} << 1;
+    QTest::newRow("no cgroup file system")
+        << other_mounts << QByteArray("0::/\n") << QStringList() << 0;
     QTest::newRow("nothing to read") << QByteArray() << QByteArray() << QStringList() << 0;
 }
 
@@ -228,8 +226,8 @@ void TestThreadCount::affinityOfAChild()
         QSKIP("taskset is not installed");
     QProcess child;
     child.start(QStringLiteral("taskset"),
-                {QStringLiteral("-c"), QString::number(cpu), QCoreApplication::applicationFilePath(),
-                 QStringLiteral("--print-cores")});
+                {QStringLiteral("-c"), QString::number(cpu),
+                 QCoreApplication::applicationFilePath(), QStringLiteral("--print-cores")});
     QVERIFY(child.waitForFinished(30000));
     QCOMPARE(child.exitCode(), 0);
     QCOMPARE(child.readAllStandardOutput().trimmed(), QByteArray("1"));
