@@ -180,11 +180,13 @@ bool TGroupCalculation::Generate_Export(const std::vector<double>& lengths, TExp
 
     bool complete = true;
     std::exception_ptr replay_failure;
+    // Outside the loop, so that a length whose replay fails is freed only once
+    // the lanes have ended: its texts share their data with the lane's.
+    TLaneLength length;
     try
     {
         for (std::size_t j = 0; j < lengths.size(); ++j)
         {
-            TLaneLength length;
             {
                 std::unique_lock<std::mutex> lock(mutex);
                 progressed.wait(lock, [&] { return ready[j] || lanes_running == 0 || failure; });

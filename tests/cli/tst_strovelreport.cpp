@@ -130,6 +130,7 @@ void Log_Collector(QStringList* lines, const QStringList& columns)
     lines->append(Format_Log_Line(columns));
 }
 
+#if !defined(STROVEL_SANITIZED)
 // strovel-report run with its address space limited to `megabytes`.
 TRun Run_Report_Limited(int megabytes, const QStringList& arguments)
 {
@@ -139,6 +140,7 @@ TRun Run_Report_Limited(int megabytes, const QStringList& arguments)
             arguments,
         QProcessEnvironment::systemEnvironment(), QStringLiteral("/bin/sh"));
 }
+#endif
 
 QStringList Folder_Entries(const QString& folder)
 {

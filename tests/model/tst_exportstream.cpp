@@ -21,18 +21,26 @@ namespace
 // wrote before they wrote as they went.
 QByteArray Csv_From_Lines(const TExportData& data, const QString& title)
 {
-    QString text = title + QStringLiteral("\n\n");
-    for (const QString& line : data.Definition_Lines())
-        text += line + QLatin1Char('\n');
-    text += QStringLiteral("Global Variables\n\n");
-    for (const QString& line : data.Variable_Lines())
-        text += line + QLatin1Char('\n');
-    text += QStringLiteral("Budget Data\n\n");
-    for (const QString& line : data.Data_Lines())
-        text += line + QLatin1Char('\n');
-    text += QLatin1Char('\n');
-    for (const QString& line : data.Fit_Lines())
-        text += line + QLatin1Char('\n');
+    // appended piece by piece: a builder expression reserves its exact size
+    // each time, which makes a text of megabytes quadratic
+    QString text;
+    const auto add_lines = [&text](const QStringList& lines)
+    {
+        for (const QString& line : lines)
+        {
+            text.append(line);
+            text.append(QLatin1Char('\n'));
+        }
+    };
+    text.append(title);
+    text.append(QStringLiteral("\n\n"));
+    add_lines(data.Definition_Lines());
+    text.append(QStringLiteral("Global Variables\n\n"));
+    add_lines(data.Variable_Lines());
+    text.append(QStringLiteral("Budget Data\n\n"));
+    add_lines(data.Data_Lines());
+    text.append(QLatin1Char('\n'));
+    add_lines(data.Fit_Lines());
     return To_Latin1_Replacing(text);
 }
 
