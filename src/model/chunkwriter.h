@@ -13,7 +13,8 @@ class QIODevice;
 class TChunkWriter
 {
 public:
-    explicit TChunkWriter(QIODevice* device, int chunk_size = 1 << 20);
+    // `chunk` bytes are held before they are written.
+    explicit TChunkWriter(QIODevice* output, int chunk = 1 << 20);
     TChunkWriter(const TChunkWriter&) = delete;
     TChunkWriter& operator=(const TChunkWriter&) = delete;
 

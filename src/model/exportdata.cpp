@@ -827,8 +827,9 @@ void TExportData::Build_Data_Lines() const
     display_lines.reserve(static_cast<int>(data_plan.size()));
     for (std::size_t i = 0; i < data_plan.size(); ++i)
     {
-        full_lines.append(std::move(full[i]));
-        display_lines.append(std::move(display[i]));
+        // shared, not copied
+        full_lines.append(full[i]);
+        display_lines.append(display[i]);
     }
     data_lines.swap(full_lines);
     data_display_lines.swap(display_lines);
