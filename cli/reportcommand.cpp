@@ -455,9 +455,10 @@ int TReportCommand::Export(const TReportOptions& options, const TReportRequest& 
         return finish(REPORT_EXIT_FAILED);
     }
 
-    // The outputs of the run are written all or none: each is staged whole
-    // beside its target, and only when every one is staged (the log among
-    // them) do they take their names. A failed run writes its log alone.
+    // The outputs of the run are written all or none: each is staged
+    // completely beside its target, and only when every one is staged (the
+    // log among them) do they take their names. A failed run writes its log
+    // alone.
     TSafeFileSet outputs;
     if (!options.pdf_file.isEmpty())
     {
