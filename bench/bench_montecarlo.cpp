@@ -5,10 +5,10 @@
 #include "coverage.h"
 #include "montecarlo.h"
 #include "strovel.h"
+#include "threadcount.h"
 
 #include <benchmark/benchmark.h>
 
-#include <thread>
 #include <vector>
 
 namespace
@@ -51,9 +51,7 @@ void BM_Monte_Carlo_50_Rows(benchmark::State& state)
     state.counters["draws_per_second"] = benchmark::Counter(
         static_cast<double>(input.draws) * static_cast<double>(state.iterations()),
         benchmark::Counter::kIsRate);
-    state.counters["threads"] = input.threads > 0
-                                    ? input.threads
-                                    : static_cast<double>(std::thread::hardware_concurrency());
+    state.counters["threads"] = input.threads > 0 ? input.threads : Usable_Cores();
 }
 
 } // namespace

@@ -4,8 +4,10 @@
 # peak memory with /usr/bin/time. Prints a Markdown table.
 #
 #   bench/export_timing.sh [--build DIR] [--report BINARY] [--sizes "100 500 1000 5000"]
-#                          [--items N] [--runs N] [--shared-expressions] [--work DIR]
+#                          [--items N] [--runs N] [--shared-expressions] [--log] [--work DIR]
 #
+# --log writes the log of each export too (a large budget logs far more than
+# its CSV).
 # --build is a build folder configured with -DSTROVEL_BUILD_BENCH=ON (for
 # make_bench_budget, and strovel-report unless --report names another one, such
 # as the binary of an older build to compare with).
@@ -17,6 +19,7 @@ sizes="100 500 1000 5000"
 items=5
 runs=5
 shared=""
+log=""
 work=""
 
 while [ $# -gt 0 ]; do
@@ -27,6 +30,7 @@ while [ $# -gt 0 ]; do
     --items) items="$2"; shift 2 ;;
     --runs) runs="$2"; shift 2 ;;
     --shared-expressions) shared="--shared-expressions"; shift ;;
+    --log) log="yes"; shift ;;
     --work) work="$2"; shift 2 ;;
     *) echo "unknown option: $1" >&2; exit 2 ;;
   esac
@@ -58,10 +62,13 @@ for n in $sizes; do
 
   # The arguments (an identifier choice per component) can outgrow one shell
   # word, so a small script hands them over; bash's own start is part of the time.
+  # For 100 000 components they are 2.4 MB, more than the 2 MB that the default
+  # stack limit lets a command line have.
   runner="$work/run_${n}x${items}.sh"
   {
-    printf '#!/bin/bash\nexec %q %q' "$report" "$budget"
+    printf '#!/bin/bash\nulimit -s 16384 2>/dev/null\nexec %q %q' "$report" "$budget"
     while IFS= read -r argument; do printf ' %q' "$argument"; done < "$arguments"
+    [ -z "$log" ] || printf ' --log %q' "$work/export_${n}x${items}.log"
     printf '\n'
   } > "$runner"
   bash "$runner" || { echo "the export of $n components failed" >&2; exit 1; }

@@ -13,9 +13,12 @@
 #include "ucchartjob.h"
 
 #include <QDir>
+#include <QHash>
 #include <QTextStream>
 
 #include <cmath>
+#include <memory>
+#include <new>
 
 namespace
 {
@@ -144,7 +147,7 @@ void TReportCommand::Error(const QString& text)
 
 void TReportCommand::Log_Columns(const QStringList& columns)
 {
-    log_lines.append(Format_Log_Line(columns));
+    log.Append(Format_Log_Line(columns));
 }
 
 TLogSink TReportCommand::Log_Sink(const TReportOptions& options)
@@ -156,6 +159,38 @@ TLogSink TReportCommand::Log_Sink(const TReportOptions& options)
 }
 
 int TReportCommand::Run(const TReportOptions& options)
+{
+    try
+    {
+        return Run_Command(options);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // the outputs staged so far are gone with the stack
+        return Out_Of_Memory(options);
+    }
+}
+
+int TReportCommand::Out_Of_Memory(const TReportOptions& options)
+{
+    const QString message = QStringLiteral("ERR:  There is not enough memory for this run.");
+    try
+    {
+        Error(message);
+        if (log.Is_Begun())
+        {
+            log.Append(Format_Log_Line({message}));
+            Write_Log(options.log_file);
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        log.Discard();
+    }
+    return REPORT_EXIT_FAILED;
+}
+
+int TReportCommand::Run_Command(const TReportOptions& options)
 {
     switch (options.command)
     {
@@ -244,6 +279,15 @@ bool TReportCommand::Resolve_Identifiers(const QStringList& choices,
                                          QMap<QString, QString>* identifiers)
 {
     const QStringList components = budget.Component_Names();
+    // A script may choose for each of many thousand components: they are
+    // found by name at once (the first of a name, as the budget finds them).
+    QHash<QString, const TComponent*> by_name;
+    by_name.reserve(static_cast<int>(budget.Components().size()));
+    for (const TComponent& component : budget.Components())
+    {
+        if (!by_name.contains(component.name))
+            by_name.insert(component.name, &component);
+    }
     for (const QString& choice : choices)
     {
         // Names may hold '=' themselves: the split that leaves a component
@@ -252,7 +296,7 @@ bool TReportCommand::Resolve_Identifiers(const QStringList& choices,
         for (int equals = choice.indexOf(QLatin1Char('=')); equals >= 0;
              equals = choice.indexOf(QLatin1Char('='), equals + 1))
         {
-            if (components.contains(choice.left(equals)))
+            if (by_name.contains(choice.left(equals)))
             {
                 split = equals;
                 break;
@@ -268,8 +312,9 @@ bool TReportCommand::Resolve_Identifiers(const QStringList& choices,
 
         const QString component = choice.left(split);
         const QString identifier = choice.mid(split + 1);
-        const QStringList known =
-            QStringList{Default_Identifier_Text()} + budget.Identifier_Names(component);
+        QStringList known{Default_Identifier_Text()};
+        for (const TComponentIdentifier& instance : by_name.value(component)->instances)
+            known.append(instance.name);
         if (!known.contains(identifier))
         {
             Error(QStringLiteral("ERR:  Component '%1' has no identifier '%2'.  Identifiers: %3")
@@ -336,6 +381,7 @@ int TReportCommand::Group(const TReportOptions& options)
 
 int TReportCommand::Report(const TReportOptions& options, const TReportRequest& request)
 {
+    Begin_Log(options);
     TReportWorkflow workflow(budget, Log_Sink(options));
     const TReportResult result = workflow.Report(request);
 
@@ -402,6 +448,7 @@ int TReportCommand::Export(const TReportOptions& options, const TReportRequest& 
         return status;
     };
 
+    Begin_Log(options);
     TReportWorkflow workflow(budget, Log_Sink(options));
     TExportData data;
     const TExportResult result = workflow.Export(request, &data);
@@ -412,9 +459,10 @@ int TReportCommand::Export(const TReportOptions& options, const TReportRequest& 
         return finish(REPORT_EXIT_FAILED);
     }
 
-    // The outputs of the run are written all or none: each is staged whole
-    // beside its target, and only when every one is staged (the log among
-    // them) do they take their names.
+    // The outputs of the run are written all or none: each is staged
+    // completely beside its target, and only when every one is staged (the
+    // log among them) do they take their names. A failed run writes its log
+    // alone.
     TSafeFileSet outputs;
     if (!options.pdf_file.isEmpty())
     {
@@ -431,30 +479,39 @@ int TReportCommand::Export(const TReportOptions& options, const TReportRequest& 
             return finish(REPORT_EXIT_FAILED);
         }
     }
-    if (!options.csv_file.isEmpty() &&
-        !outputs.Stage(options.csv_file, data.CSV_Bytes(request.group_name)))
+    if (!options.csv_file.isEmpty())
     {
-        Export_Not_Written(options.csv_file, outputs.Error());
-        return finish(REPORT_EXIT_FAILED);
+        // written into its stage as it is made: a large export's text is
+        // larger than its data
+        auto csv = std::make_unique<TSafeFile>(options.csv_file);
+        if (!data.Stage_CSV(csv.get(), request.group_name))
+        {
+            Export_Not_Written(options.csv_file, data.Export_Error());
+            return finish(REPORT_EXIT_FAILED);
+        }
+        if (!outputs.Add(std::move(csv)))
+        {
+            Export_Not_Written(options.csv_file, outputs.Error());
+            return finish(REPORT_EXIT_FAILED);
+        }
     }
-    if (!options.log_file.isEmpty() && !outputs.Stage(options.log_file, Log_Bytes()))
+    // The log is staged with the others but committed after them: should an
+    // export fail at its commit (a file written in place on a full disk), the
+    // log still takes the line that says so.
+    QString log_reason;
+    if (log.Is_Begun() && !log.Stage(&log_reason))
     {
-        Log_Not_Written(options.log_file, outputs.Error());
+        Log_Not_Written(options.log_file, log_reason);
         return REPORT_EXIT_FAILED;
     }
     if (!outputs.Commit())
     {
-        if (outputs.Failed_File() == options.log_file)
-        {
-            Log_Not_Written(options.log_file, outputs.Error());
-            return REPORT_EXIT_FAILED;
-        }
         Export_Not_Written(outputs.Failed_File(), outputs.Error());
         return finish(REPORT_EXIT_FAILED);
     }
     for (const QString& note : outputs.Notes())
         Error(note);
-    return REPORT_EXIT_SUCCESS;
+    return finish(REPORT_EXIT_SUCCESS);
 }
 
 void TReportCommand::Export_Not_Written(const QString& file_name, const QString& reason)
@@ -466,15 +523,14 @@ void TReportCommand::Export_Not_Written(const QString& file_name, const QString&
     const QString reason_text = reason.startsWith(prefix) ? reason.mid(prefix.size()) : reason;
     if (!reason_text.isEmpty())
         message += QStringLiteral(":  ") + reason_text;
-    log_lines.append(Format_Log_Line({message}));
+    log.Append(Format_Log_Line({message}));
     Error(message);
 }
 
-QByteArray TReportCommand::Log_Bytes() const
+void TReportCommand::Begin_Log(const TReportOptions& options)
 {
-    return (log_lines.join(QLatin1Char('\n')) +
-            (log_lines.isEmpty() ? QString() : QStringLiteral("\n")))
-        .toUtf8();
+    if (!options.log_file.isEmpty())
+        log.Begin(options.log_file);
 }
 
 void TReportCommand::Log_Not_Written(const QString& file_name, const QString& reason)
@@ -485,17 +541,22 @@ void TReportCommand::Log_Not_Written(const QString& file_name, const QString& re
 
 bool TReportCommand::Write_Log(const QString& file_name)
 {
-    TSafeFile file(file_name);
-    if (file.Write(Log_Bytes()))
+    QString reason;
+    if (log.Commit(&reason))
         return true;
-    Log_Not_Written(file_name, file.Error());
+    Log_Not_Written(file_name, reason);
     return false;
 }
 
 int TReportCommand::Save_As(const QString& file_name)
 {
     if (document.Save(file_name))
+    {
+        // as an export says it
+        if (!budget.Last_Note().isEmpty())
+            Error(budget.Last_Note());
         return REPORT_EXIT_SUCCESS;
+    }
     Error(QStringLiteral("ERR:  Cannot save the budget as '%1'.").arg(file_name));
     const QString reason = document.Last_Error();
     Error(reason.startsWith(QLatin1String("ERR:  ")) ? reason : QStringLiteral("ERR:  ") + reason);

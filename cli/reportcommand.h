@@ -4,6 +4,7 @@
 #include "budgetdocument.h"
 #include "groupcalculation.h"
 #include "logline.h"
+#include "reportlog.h"
 #include "reportoptions.h"
 #include "reportrecords.h"
 #include "reportworkflow.h"
@@ -52,10 +53,13 @@ class TReportCommand
 public:
     TReportCommand(QTextStream& output, QTextStream& errors);
 
-    // The exit status of the run (TReportExit).
+    // The exit status of the run (TReportExit). A run for which memory runs
+    // out stops with a message; it writes no export, only its log.
     int Run(const TReportOptions& options);
 
 private:
+    int Run_Command(const TReportOptions& options);
+    int Out_Of_Memory(const TReportOptions& options);
     bool Load(const QString& file_name);
     int List();
     int Group(const TReportOptions& options);
@@ -70,8 +74,10 @@ private:
     int Export(const TReportOptions& options, const TReportRequest& request);
     bool Resolve_Identifiers(const QStringList& choices, QMap<QString, QString>* identifiers);
     void Export_Not_Written(const QString& file_name, const QString& reason);
+    // Starts the log file of --log, if there is one.
+    void Begin_Log(const TReportOptions& options);
+    // Commits the log file of --log.
     bool Write_Log(const QString& file_name);
-    QByteArray Log_Bytes() const;
     void Log_Not_Written(const QString& file_name, const QString& reason);
     void Error(const QString& text);
     void Log_Columns(const QStringList& columns);
@@ -87,8 +93,8 @@ private:
     const std::vector<TReportGroup>& groups = document.Groups();
     const TUserInput& user_input = document.User_Input();
 
-    // the lines the Log page would hold
-    QStringList log_lines;
+    // the lines the Log page would hold, as they come
+    TReportLog log;
 };
 
 #endif

@@ -4,12 +4,14 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 
 #include <cmath>
 #include <limits>
+#include <sys/stat.h>
 
 namespace
 {
@@ -43,6 +45,16 @@ bool Is_Draw_Count(const QString& text)
     return count.match(text).hasMatch();
 }
 
+// A number that is no count of draws ("1.5", "-3", "1e-2") is still meant as
+// one, and is refused as one; taken for a second budget file it would be
+// refused for the wrong reason.
+bool Is_Number(const QString& text)
+{
+    static const QRegularExpression number(
+        QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
+    return number.match(text).hasMatch();
+}
+
 QStringList Joined_Monte_Carlo_Values(const QStringList& arguments)
 {
     QStringList joined;
@@ -57,7 +69,8 @@ QStringList Joined_Monte_Carlo_Values(const QStringList& arguments)
         }
         if (argument == option)
         {
-            if (i + 1 < arguments.size() && Is_Draw_Count(arguments.at(i + 1)))
+            if (i + 1 < arguments.size() &&
+                (Is_Draw_Count(arguments.at(i + 1)) || Is_Number(arguments.at(i + 1))))
                 joined.append(option + QLatin1Char('=') + arguments.at(++i));
             else
                 joined.append(option + QStringLiteral("=default"));
@@ -206,11 +219,33 @@ bool Set_Command(TReportOptions* options, TReportOptions::TCommand command, cons
     return true;
 }
 
+// The file a path names once its symbolic links are followed, as the safe
+// save follows them, also when it does not exist yet.
 QString Absolute_Path(const QString& path)
 {
-    const QFileInfo info(path);
+    QFileInfo info(path);
+    for (int depth = 0; depth < 40 && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
     const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+    if (!canonical.isEmpty())
+        return canonical;
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? info.absoluteFilePath() : folder + QLatin1Char('/') + info.fileName();
+}
+
+// Two names of one file: the same path once links are followed, or two hard
+// links of one existing file.
+bool Same_File(const QString& a, const QString& b)
+{
+    const QString path_a = Absolute_Path(a);
+    const QString path_b = Absolute_Path(b);
+    if (path_a == path_b)
+        return true;
+    struct stat status_a;
+    struct stat status_b;
+    return ::stat(QFile::encodeName(path_a).constData(), &status_a) == 0 &&
+           ::stat(QFile::encodeName(path_b).constData(), &status_b) == 0 &&
+           status_a.st_dev == status_b.st_dev && status_a.st_ino == status_b.st_ino;
 }
 
 // An output written over the budget, or two outputs into one file, would
@@ -219,13 +254,12 @@ bool Check_Distinct_Files(const TReportOptions& options, QString* error)
 {
     const std::pair<const char*, const QString*> outputs[] = {
         {"--csv", &options.csv_file}, {"--pdf", &options.pdf_file}, {"--log", &options.log_file}};
-    const QString budget = Absolute_Path(options.budget_file);
     for (std::size_t i = 0; i < sizeof(outputs) / sizeof(outputs[0]); ++i)
     {
         if (outputs[i].second->isEmpty())
             continue;
-        const QString path = Absolute_Path(*outputs[i].second);
-        if (path == budget)
+        const QString& path = *outputs[i].second;
+        if (Same_File(path, options.budget_file))
         {
             *error = QStringLiteral("ERR:  %1 would write over the budget file '%2'.")
                          .arg(QLatin1String(outputs[i].first), options.budget_file);
@@ -233,7 +267,7 @@ bool Check_Distinct_Files(const TReportOptions& options, QString* error)
         }
         for (std::size_t j = i + 1; j < sizeof(outputs) / sizeof(outputs[0]); ++j)
         {
-            if (!outputs[j].second->isEmpty() && Absolute_Path(*outputs[j].second) == path)
+            if (!outputs[j].second->isEmpty() && Same_File(*outputs[j].second, path))
             {
                 *error = QStringLiteral("ERR:  %1 and %2 name the same file '%3'.")
                              .arg(QLatin1String(outputs[i].first), QLatin1String(outputs[j].first),

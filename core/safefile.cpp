@@ -2,6 +2,7 @@
 
 #include "precondition.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -281,13 +282,30 @@ bool TSafeFile::Write(const QByteArray& content)
 
 bool TSafeFile::Stage(const QByteArray& content)
 {
+    QIODevice* device = Begin_Stage();
+    if (!device)
+        return false;
+    QString reason;
+    if (!Write_All(device, content, &reason))
+    {
+        Discard();
+        return Fail(reason);
+    }
+    return End_Stage();
+}
+
+QIODevice* TSafeFile::Begin_Stage()
+{
     Discard();
     error.clear();
     note.clear();
 
     QString reason;
     if (!Check_Target(file_name, &reason))
-        return Fail(reason);
+    {
+        Fail(reason);
+        return nullptr;
+    }
     final_name = Final_Name(file_name);
     Remove_Partial_Files_On_Signals();
 
@@ -296,7 +314,10 @@ bool TSafeFile::Stage(const QByteArray& content)
     // QSaveFile refuses a file the user may not write with a text of its own
     // that hides the reason ("Permission denied", "Read-only file system").
     if (exists && ::access(QFile::encodeName(final_name).constData(), W_OK) != 0)
-        return Fail(Errno_Text(errno));
+    {
+        Fail(Errno_Text(errno));
+        return nullptr;
+    }
 
     file.reset(new QSaveFile(file_name));
     file->setDirectWriteFallback(false);
@@ -304,14 +325,26 @@ bool TSafeFile::Stage(const QByteArray& content)
     {
         const QString open_error = file->errorString();
         file.reset();
-        return Stage_In_Place(content, open_error);
+        return Begin_In_Place(open_error);
     }
 
     const int descriptor = static_cast<int>(file->handle());
     cleanup_slot = Arm_Cleanup(Descriptor_Path(descriptor));
     if (exists)
         Keep_Owner_And_Mode(descriptor, existing);
-    if (!Write_All(file.get(), content, &reason) || !Sync(descriptor, &reason))
+    return file.get();
+}
+
+bool TSafeFile::End_Stage()
+{
+    STROVEL_REQUIRE(file || in_place_buffer);
+    if (in_place_buffer)
+    {
+        staged = true;
+        return true;
+    }
+    QString reason;
+    if (!Sync(static_cast<int>(file->handle()), &reason))
     {
         Release_Temporary();
         return Fail(reason);
@@ -320,7 +353,7 @@ bool TSafeFile::Stage(const QByteArray& content)
     return true;
 }
 
-bool TSafeFile::Stage_In_Place(const QByteArray& content, const QString& open_error)
+QIODevice* TSafeFile::Begin_In_Place(const QString& open_error)
 {
     // Only an existing, writable regular file in a folder that refuses new
     // files is written in place; any other failure to create the temporary
@@ -330,22 +363,33 @@ bool TSafeFile::Stage_In_Place(const QByteArray& content, const QString& open_er
     struct stat existing;
     if (::stat(target.constData(), &existing) != 0 || !S_ISREG(existing.st_mode) ||
         ::access(target.constData(), W_OK) != 0 || ::access(folder.constData(), W_OK | X_OK) == 0)
-        return Fail(open_error);
+    {
+        Fail(open_error);
+        return nullptr;
+    }
 
     // opened without truncating, to be sure that writing it will be possible
     const int probe = ::open(target.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (probe < 0)
-        return Fail(open_error);
+    {
+        Fail(open_error);
+        return nullptr;
+    }
     struct stat probed;
     const bool regular = ::fstat(probe, &probed) == 0 && S_ISREG(probed.st_mode);
     ::close(probe);
     if (!regular)
-        return Fail(open_error);
+    {
+        Fail(open_error);
+        return nullptr;
+    }
 
+    // The content is complete before the file is opened for writing, so it
+    // is kept in memory meanwhile.
     in_place = true;
-    in_place_content = content;
-    staged = true;
-    return true;
+    in_place_buffer.reset(new QBuffer(&in_place_content));
+    in_place_buffer->open(QIODevice::WriteOnly);
+    return in_place_buffer.get();
 }
 
 bool TSafeFile::Commit()
@@ -374,6 +418,7 @@ bool TSafeFile::Commit()
 
 bool TSafeFile::Commit_In_Place()
 {
+    in_place_buffer.reset();
     QByteArray content;
     content.swap(in_place_content);
     staged = false;
@@ -461,6 +506,7 @@ void TSafeFile::Release_Temporary()
 void TSafeFile::Discard()
 {
     Release_Temporary();
+    in_place_buffer.reset();
     in_place_content.clear();
     staged = false;
     in_place = false;
@@ -678,6 +724,31 @@ bool TSafeFileSet::Stage(const QString& file_name, const QByteArray& content)
     if (!file->Stage(content))
         return fail(file->Error());
     files.push_back(std::move(file));
+    return true;
+}
+
+bool TSafeFileSet::Add(std::unique_ptr<TSafeFile> staged_file)
+{
+    STROVEL_REQUIRE(staged_file && staged_file->Is_Staged());
+    const QString file_name = staged_file->File_Name();
+    if (error.isEmpty())
+    {
+        for (const std::unique_ptr<TSafeFile>& staged : files)
+        {
+            if (Same_Target(staged->File_Name(), file_name))
+            {
+                error = QStringLiteral("the same file is named for two outputs");
+                failed_file = file_name;
+                break;
+            }
+        }
+    }
+    if (!error.isEmpty())
+    {
+        staged_file->Discard();
+        return false;
+    }
+    files.push_back(std::move(staged_file));
     return true;
 }
 

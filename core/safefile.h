@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+class QBuffer;
 class QIODevice;
 class QSaveFile;
 
@@ -62,6 +63,15 @@ public:
     // set when the target is refused or the content cannot be written; the
     // target is untouched either way.
     bool Stage(const QByteArray& content);
+    // Stage in pieces, for content too large to be whole in memory first:
+    // Begin_Stage gives the device to write it to (the temporary file, or for
+    // a file that is to be written in place a buffer in memory), or null with
+    // Error() set; End_Stage, once every byte is written and flushed, makes
+    // it staged. A failed write is the caller's to report; Discard then. The
+    // device stays until Commit or Discard: more written to it after
+    // End_Stage needs End_Stage again before Commit.
+    QIODevice* Begin_Stage();
+    bool End_Stage();
     // Replaces the target with the staged content. False with Error() set.
     bool Commit();
     // Removes the staged content; the target stays as it was.
@@ -101,7 +111,7 @@ public:
 
 private:
     bool Fail(const QString& reason);
-    bool Stage_In_Place(const QByteArray& content, const QString& open_error);
+    QIODevice* Begin_In_Place(const QString& open_error);
     bool Commit_In_Place();
     bool Write_In_Place(const QByteArray& content);
     void Release_Temporary();
@@ -111,6 +121,7 @@ private:
     QString final_name;
     std::unique_ptr<QSaveFile> file;
     QByteArray in_place_content;
+    std::unique_ptr<QBuffer> in_place_buffer;
     int cleanup_slot = -1;
     bool staged = false;
     bool in_place = false;
@@ -135,6 +146,9 @@ public:
     // file). After a failure the set stages nothing more and Commit commits
     // nothing, until Discard starts it afresh.
     bool Stage(const QString& file_name, const QByteArray& content);
+    // Takes an output staged by the caller (TSafeFile::Begin_Stage and
+    // End_Stage), with the same checks and failures as Stage.
+    bool Add(std::unique_ptr<TSafeFile> staged_file);
     // Commits every staged output: those written in place first (the only
     // commits that can fail part way), then the others. False with Error()
     // and Failed_File() set; the outputs not yet committed are then discarded.

@@ -1,6 +1,7 @@
 #include "editorsession.h"
 
 #include "precondition.h"
+#include "safefile.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -28,6 +29,28 @@ QString Splitter_Key(const QString& name)
     return QStringLiteral("window/splitters/") + name;
 }
 
+const QString organisation_name = QStringLiteral("strovel");
+const QString application_name = QStringLiteral("stroveleditor");
+
+// The files QSettings reads for the editor's settings: the user's file and its
+// organisation's, then the system's. Qt tells its folders (the user's may be
+// set by XDG_CONFIG_HOME or by QSettings::setPath) only through a settings
+// object; one of a name that nothing uses reads nothing that could block.
+QStringList Settings_Files()
+{
+    QStringList files;
+    for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
+    {
+        const QSettings probe(QSettings::NativeFormat, scope,
+                              QStringLiteral("strovel-settings-folder-probe"));
+        const QString folder = QFileInfo(probe.fileName()).absolutePath();
+        files << folder + QLatin1Char('/') + organisation_name + QLatin1Char('/') +
+                     application_name + QStringLiteral(".conf")
+              << folder + QLatin1Char('/') + organisation_name + QStringLiteral(".conf");
+    }
+    return files;
+}
+
 // One spelling per file, so that the same file opened by two routes is listed once.
 QString Recent_Path(const QString& path)
 {
@@ -46,9 +69,28 @@ TEditorSession::~TEditorSession() = default;
 
 void TEditorSession::Use_Stored_Settings()
 {
-    settings =
-        std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                    QStringLiteral("strovel"), QStringLiteral("stroveleditor"));
+    settings.reset();
+    settings_error.clear();
+    settings_status.clear();
+    for (const QString& file : Settings_Files())
+    {
+        // QSettings would open a FIFO and wait for a writer, or read a
+        // device without end, before the window is ever shown.
+        QString reason;
+        if (!TSafeFile::Check_Target(file, &reason))
+        {
+            settings_error = QStringLiteral("ERR:  Settings not read from %1: %2.  The editor "
+                                            "starts without them and keeps none of this run.")
+                                 .arg(QDir::toNativeSeparators(file), reason);
+            settings_status = QStringLiteral("Started without the settings: %1 is not a "
+                                             "regular file")
+                                  .arg(QFileInfo(file).fileName());
+            return;
+        }
+    }
+
+    settings = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                           organisation_name, application_name);
     recent_files.clear();
     const QStringList stored = settings->value(Recent_Key()).toStringList();
     for (const QString& path : stored)

@@ -34,8 +34,15 @@ public:
     TEditorSession& operator=(const TEditorSession&) = delete;
 
     // Reads what the user's settings hold and writes every later change there.
+    // A settings file that is a FIFO, a folder or a device would block the
+    // start or never end being read: it is left alone, everything is kept in
+    // memory only, and Settings_Error() says why.
     void Use_Stored_Settings();
     bool Is_Stored() const { return settings != nullptr; }
+    // Why the stored settings are not used: a Log page line ("ERR:  ..."),
+    // and the same in short for the status bar. Empty when they are used.
+    QString Settings_Error() const { return settings_error; }
+    QString Settings_Status() const { return settings_status; }
 
     // Most recent first, absolute paths, no file twice.
     QStringList Recent_Files() const { return recent_files; }
@@ -56,6 +63,8 @@ private:
     void Write_Recent_Files();
 
     std::unique_ptr<QSettings> settings;
+    QString settings_error;
+    QString settings_status;
     QStringList recent_files;
     QString folders[FOLDER_KIND_COUNT];
 };

@@ -47,6 +47,11 @@ void TStrovelEditor::Show_File_State()
 void TStrovelEditor::Restore_Session()
 {
     session.Use_Stored_Settings();
+    if (!session.Settings_Error().isEmpty())
+    {
+        Log_Failure(session.Settings_Error());
+        Show_Status(session.Settings_Status());
+    }
     const QString budget_folder = session.Folder(TEditorSession::FOLDER_BUDGET);
     if (!budget_folder.isEmpty())
         file_directory = budget_folder;

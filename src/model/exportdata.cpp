@@ -1,16 +1,21 @@
 #include "exportdata.h"
 
+#include "chunkwriter.h"
 #include "fixednumber.h"
 #include "interpolation.h"
 #include "precondition.h"
 #include "safefile.h"
 #include "threadcount.h"
 
+#include <QBuffer>
 #include <QIODevice>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <functional>
+#include <new>
 #include <string>
 #include <thread>
 #include <utility>
@@ -88,8 +93,10 @@ int Rounded_Text(const char* full, int length, int full_decimals, int decimals, 
 class TValueCells
 {
 public:
-    TValueCells(int decimals, int (*display_decimals_of)(double))
-        : full_decimals(decimals), display_decimals(display_decimals_of)
+    // Without `with_display` only the full precision is written, as the CSV
+    // needs.
+    TValueCells(int decimals, int (*display_decimals_of)(double), bool with_display = true)
+        : full_decimals(decimals), display_decimals(display_decimals_of), displayed(with_display)
     {
     }
     // the cells point into themselves
@@ -99,7 +106,8 @@ public:
     void Clear(std::size_t cells)
     {
         full.Clear(cells * 16);
-        display.Clear(cells * 10);
+        if (displayed)
+            display.Clear(cells * 10);
         has_previous = false;
     }
 
@@ -110,11 +118,14 @@ public:
         if (!has_previous || bits != previous_bits)
             Write(value, bits);
         full.Append_Cell(full_cell);
-        display.Append_Cell(display_cell);
+        if (displayed)
+            display.Append_Cell(display_cell);
     }
 
     QString Full_Line(const QString& head) const { return head % full.Text(); }
     QString Display_Line(const QString& head) const { return head % display.Text(); }
+    // the cells in full precision, plain ASCII
+    QLatin1String Full_Cells() const { return full.Text(); }
 
 private:
     // A cell's text: in place, or beside for Qt's long texts of huge values.
@@ -193,10 +204,13 @@ private:
         {
             // the values only Qt writes: negative, not finite, huge
             full_cell.Set_Qt_Text(Fixed_Number(value, full_decimals));
-            display_cell.Set_Qt_Text(Fixed_Number(value, decimals));
+            if (displayed)
+                display_cell.Set_Qt_Text(Fixed_Number(value, decimals));
             return;
         }
         full_cell.Set_Short(length);
+        if (!displayed)
+            return;
         int rounded = decimals < full_decimals ? Rounded_Text(full_cell.text, length, full_decimals,
                                                               decimals, display_cell.text)
                                                : -1;
@@ -207,6 +221,7 @@ private:
 
     const int full_decimals;
     int (*const display_decimals)(double);
+    const bool displayed;
     TBuffer full;
     TBuffer display;
     bool has_previous = false;
@@ -325,10 +340,18 @@ void TExportData::Clear_Export()
     journal_variables = 0;
     // A cleared export must not be written with the text of the previous one.
     d_points.clear();
+    Clear_Export_Text();
+}
+
+void TExportData::Clear_Export_Text()
+{
     definition_lines.clear();
     variable_lines.clear();
+    data_plan.clear();
+    combined.clear();
     data_lines.clear();
     data_display_lines.clear();
+    data_lines_built = false;
     fit_lines.clear();
     fit_display_lines.clear();
 }
@@ -394,6 +417,8 @@ std::size_t TExportData::Add_Series(TExportSeries texts)
                                                    position);
     texts.values.clear();
     texts.lengths.clear();
+    texts.values.reserve(expected_lengths);
+    texts.lengths.reserve(expected_lengths);
     d_series.push_back(std::move(texts));
     next_series = d_series.size();
     return position;
@@ -418,6 +443,7 @@ std::size_t TExportData::Add_Variable(const QString& component_name, const QStri
     const std::size_t position = d_variables.size();
     variable_index.insert(TExportKey(component_name, name), position);
     d_variables.push_back(TExportVariable{component_name, name, {}});
+    d_variables.back().values.reserve(expected_lengths);
     next_variable = d_variables.size();
     return position;
 }
@@ -535,16 +561,10 @@ void TExportData::Calculate_Export_Uc()
 
 void TExportData::Build_Export_Text()
 {
-    definition_lines.clear();
-    variable_lines.clear();
-    data_lines.clear();
-    data_display_lines.clear();
-    fit_lines.clear();
-    fit_display_lines.clear();
-
+    Clear_Export_Text();
     Build_Definition_Lines();
     Build_Variable_Lines();
-    Build_Data_Lines();
+    Plan_Data_Lines();
     Build_Fit_Lines();
 }
 
@@ -590,63 +610,102 @@ void TExportData::Build_Variable_Lines()
 namespace
 {
 
-// One line of the data part: a text as it stands (an empty line, a section
-// title), or a head and the cells of a list of values.
-struct TDataLine
-{
-    enum TCells
-    {
-        CELLS_NONE,
-        CELLS_POSITION,
-        CELLS_VALUE,
-        CELLS_VARIABLE
-    };
-    QString head;
-    TCells cells = CELLS_NONE;
-    const std::vector<double>* values = nullptr;
-};
+// Below this many cells for each, more threads would cost more than they save.
+constexpr std::size_t cells_per_thread = 16384;
+// The CSV writers make the data part a block of about this many cells at a
+// time (some megabytes of text), each block on several threads.
+constexpr std::size_t cells_per_block = std::size_t(1) << 19;
 
-// Writes the lines [begin, end) of `lines` into `full` and `display`.
-void Write_Data_Lines(const std::vector<TDataLine>& lines, std::size_t begin, std::size_t end,
-                      std::vector<QString>* full, std::vector<QString>* display)
+// Runs work(0), ..., work(count - 1), each on a thread of its own but the
+// last, which runs here. A part whose thread cannot be started runs here too;
+// an exception of any part (memory running out) comes out here once every
+// part has ended.
+void Run_Parts(std::size_t count, const std::function<void(std::size_t)>& work)
 {
-    TValueCells position_cells(3, [](double) { return 1; });
-    TValueCells value_cells(9, Value_Display_Decimals);
-    TValueCells variable_cells(9, Variable_Display_Decimals);
-    for (std::size_t i = begin; i < end; ++i)
+    if (count == 0)
+        return;
+    std::vector<std::exception_ptr> failures(count);
+    std::vector<std::size_t> here;
+    here.reserve(count);
+    std::vector<std::thread> threads;
+    threads.reserve(count);
+    const auto run = [&work, &failures](std::size_t part)
     {
-        const TDataLine& line = lines[i];
-        TValueCells* cells = nullptr;
-        switch (line.cells)
+        try
         {
-        case TDataLine::CELLS_NONE:
-            (*full)[i] = line.head;
-            (*display)[i] = line.head;
-            continue;
-        case TDataLine::CELLS_POSITION:
-            cells = &position_cells;
-            break;
-        case TDataLine::CELLS_VALUE:
-            cells = &value_cells;
-            break;
-        case TDataLine::CELLS_VARIABLE:
-            cells = &variable_cells;
-            break;
+            work(part);
         }
-        cells->Clear(line.values->size());
-        for (const double value : *line.values)
-            cells->Append(value);
-        (*full)[i] = cells->Full_Line(line.head);
-        (*display)[i] = cells->Display_Line(line.head);
+        catch (...)
+        {
+            failures[part] = std::current_exception();
+        }
+    };
+    for (std::size_t part = 0; part + 1 < count; ++part)
+    {
+        try
+        {
+            threads.emplace_back(run, part);
+        }
+        catch (const std::exception&)
+        {
+            here.push_back(part);
+        }
+    }
+    here.push_back(count - 1);
+    for (const std::size_t part : here)
+        run(part);
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const std::exception_ptr& failure : failures)
+    {
+        if (failure)
+            std::rethrow_exception(failure);
     }
 }
 
-// Below this many cells for each, more threads would cost more than they save.
-constexpr std::size_t cells_per_thread = 16384;
+// The first line of each of `parts` stretches of [begin, end) that hold about
+// the same number of cells, and `end` last.
+template <typename TCellCount>
+std::vector<std::size_t> Stretch_Starts(std::size_t begin, std::size_t end, std::size_t parts,
+                                        TCellCount cells_of)
+{
+    std::size_t cell_count = 0;
+    for (std::size_t i = begin; i < end; ++i)
+        cell_count += cells_of(i);
+    std::vector<std::size_t> starts{begin};
+    std::size_t cells_so_far = 0;
+    for (std::size_t i = begin; i < end && starts.size() < parts; ++i)
+    {
+        cells_so_far += cells_of(i);
+        if (cells_so_far * parts >= cell_count * starts.size())
+            starts.push_back(i + 1);
+    }
+    if (starts.back() != end)
+        starts.push_back(end);
+    return starts;
+}
 
 } // namespace
 
-void TExportData::Build_Data_Lines()
+const std::vector<double>* TExportData::Line_Values(const TDataLine& line) const
+{
+    switch (line.cells)
+    {
+    case TDataLine::CELLS_NONE:
+        return nullptr;
+    case TDataLine::CELLS_POSITION:
+        return &d_series.front().lengths;
+    case TDataLine::CELLS_SERIES:
+        return &d_series[line.index].values;
+    case TDataLine::CELLS_VARIABLE:
+        return &d_variables[line.index].values;
+    case TDataLine::CELLS_COMBINED:
+        return &combined;
+    }
+    return nullptr;
+}
+
+void TExportData::Plan_Data_Lines()
 {
     // The variables of each component in their order, found once: a scan of
     // all of them for every component made large exports quadratic.
@@ -654,19 +713,13 @@ void TExportData::Build_Data_Lines()
     for (std::size_t v = 0; v < d_variables.size(); ++v)
         component_variables[d_variables[v].component_name].push_back(v);
 
-    std::vector<TDataLine> lines;
-    lines.reserve(4 + 3 * d_series.size() + d_variables.size());
-    std::size_t cell_count = 0;
-    const auto add = [&lines, &cell_count](QString head, TDataLine::TCells cells,
-                                           const std::vector<double>* values)
-    {
-        cell_count += values ? values->size() : 0;
-        lines.push_back(TDataLine{std::move(head), cells, values});
+    data_plan.reserve(4 + 3 * d_series.size() + d_variables.size());
+    const auto add = [this](QString head, TDataLine::TCells cells, std::size_t index) {
+        data_plan.push_back(TDataLine{std::move(head), cells, index});
     };
 
     if (!d_series.empty())
-        add(QStringLiteral(",,Position (mm)"), TDataLine::CELLS_POSITION,
-            &d_series.front().lengths);
+        add(QStringLiteral(",,Position (mm)"), TDataLine::CELLS_POSITION, 0);
 
     const QString source_label = QStringLiteral(",Source");
     const QString next_label = QStringLiteral(",");
@@ -676,8 +729,8 @@ void TExportData::Build_Data_Lines()
         const TExportSeries& series = d_series[i];
         if (i == 0 || series.component_name != d_series[i - 1].component_name)
         {
-            add(QString(), TDataLine::CELLS_NONE, nullptr);
-            add(Section_Title(series), TDataLine::CELLS_NONE, nullptr);
+            add(QString(), TDataLine::CELLS_NONE, 0);
+            add(Section_Title(series), TDataLine::CELLS_NONE, 0);
 
             label = series.is_variable ? QStringLiteral(",Export Variables")
                                        : QStringLiteral(",Local Variables");
@@ -686,66 +739,101 @@ void TExportData::Build_Data_Lines()
             {
                 for (const std::size_t v : *variables)
                 {
-                    const TExportVariable& variable = d_variables[v];
-                    add(label % QLatin1Char(',') % Csv_Cell(variable.name),
-                        TDataLine::CELLS_VARIABLE, &variable.values);
+                    add(label % QLatin1Char(',') % Csv_Cell(d_variables[v].name),
+                        TDataLine::CELLS_VARIABLE, v);
                     label = next_label;
                 }
             }
             label = source_label;
         }
-        add(label % QLatin1Char(',') % Csv_Cell(series.name), TDataLine::CELLS_VALUE,
-            &series.values);
+        add(label % QLatin1Char(',') % Csv_Cell(series.name), TDataLine::CELLS_SERIES, i);
         label = next_label;
     }
 
-    std::vector<double> combined;
     combined.reserve(d_points.size());
     for (const TVector2& point : d_points)
         combined.push_back(point.y);
-    add(QString(), TDataLine::CELLS_NONE, nullptr);
-    add(QStringLiteral("Uncertainty"), TDataLine::CELLS_NONE, nullptr);
-    add(QStringLiteral(",,Combined"), TDataLine::CELLS_VALUE, &combined);
+    add(QString(), TDataLine::CELLS_NONE, 0);
+    add(QStringLiteral("Uncertainty"), TDataLine::CELLS_NONE, 0);
+    add(QStringLiteral(",,Combined"), TDataLine::CELLS_COMBINED, 0);
+}
+
+const QStringList& TExportData::Data_Lines() const
+{
+    if (!data_lines_built)
+        Build_Data_Lines();
+    return data_lines;
+}
+
+const QStringList& TExportData::Data_Display_Lines() const
+{
+    if (!data_lines_built)
+        Build_Data_Lines();
+    return data_display_lines;
+}
+
+void TExportData::Build_Data_Lines() const
+{
+    const auto cells_of = [this](std::size_t i)
+    {
+        const std::vector<double>* values = Line_Values(data_plan[i]);
+        return values ? values->size() : 0;
+    };
+    std::size_t cell_count = 0;
+    for (std::size_t i = 0; i < data_plan.size(); ++i)
+        cell_count += cells_of(i);
 
     // Each line's text depends on its own values only: a large export writes
     // its lines on several threads, each a stretch of them.
-    std::vector<QString> full(lines.size());
-    std::vector<QString> display(lines.size());
+    std::vector<QString> full(data_plan.size());
+    std::vector<QString> display(data_plan.size());
     const std::size_t thread_count =
         std::min<std::size_t>({static_cast<std::size_t>(Machine_Threads(4)),
                                std::max<std::size_t>(cell_count / cells_per_thread, 1),
-                               std::max<std::size_t>(lines.size(), 1)});
-    if (thread_count <= 1)
-    {
-        Write_Data_Lines(lines, 0, lines.size(), &full, &display);
-    }
-    else
-    {
-        // stretches of about the same number of cells
-        std::vector<std::size_t> starts{0};
-        std::size_t cells_so_far = 0;
-        for (std::size_t i = 0; i < lines.size() && starts.size() < thread_count; ++i)
-        {
-            cells_so_far += lines[i].values ? lines[i].values->size() : 0;
-            if (cells_so_far * thread_count >= cell_count * starts.size())
-                starts.push_back(i + 1);
-        }
-        starts.push_back(lines.size());
-        std::vector<std::thread> writers;
-        for (std::size_t t = 0; t + 1 < starts.size(); ++t)
-            writers.emplace_back(Write_Data_Lines, std::cref(lines), starts[t], starts[t + 1],
-                                 &full, &display);
-        for (std::thread& writer : writers)
-            writer.join();
-    }
+                               std::max<std::size_t>(data_plan.size(), 1)});
+    const std::vector<std::size_t> starts =
+        Stretch_Starts(0, data_plan.size(), thread_count, cells_of);
+    Run_Parts(starts.size() - 1,
+              [&](std::size_t part)
+              {
+                  TValueCells position_cells(3, [](double) { return 1; });
+                  TValueCells value_cells(9, Value_Display_Decimals);
+                  TValueCells variable_cells(9, Variable_Display_Decimals);
+                  for (std::size_t i = starts[part]; i < starts[part + 1]; ++i)
+                  {
+                      const TDataLine& line = data_plan[i];
+                      const std::vector<double>* values = Line_Values(line);
+                      if (!values)
+                      {
+                          full[i] = line.head;
+                          display[i] = line.head;
+                          continue;
+                      }
+                      TValueCells& cells = line.cells == TDataLine::CELLS_POSITION ? position_cells
+                                           : line.cells == TDataLine::CELLS_VARIABLE
+                                               ? variable_cells
+                                               : value_cells;
+                      cells.Clear(values->size());
+                      for (const double value : *values)
+                          cells.Append(value);
+                      full[i] = cells.Full_Line(line.head);
+                      display[i] = cells.Display_Line(line.head);
+                  }
+              });
 
-    data_lines.reserve(data_lines.size() + static_cast<int>(lines.size()));
-    data_display_lines.reserve(data_display_lines.size() + static_cast<int>(lines.size()));
-    for (std::size_t i = 0; i < lines.size(); ++i)
+    QStringList full_lines;
+    QStringList display_lines;
+    full_lines.reserve(static_cast<int>(data_plan.size()));
+    display_lines.reserve(static_cast<int>(data_plan.size()));
+    for (std::size_t i = 0; i < data_plan.size(); ++i)
     {
-        data_lines.append(full[i]);
-        data_display_lines.append(display[i]);
+        // shared, not copied
+        full_lines.append(full[i]);
+        display_lines.append(display[i]);
     }
+    data_lines.swap(full_lines);
+    data_display_lines.swap(display_lines);
+    data_lines_built = true;
 }
 
 void TExportData::Build_Fit_Lines()
@@ -771,41 +859,95 @@ void TExportData::Build_Fit_Lines()
     fit_display_lines.append(Fit_Line(k2, 2.0 * c, b * 2000.0, a * 2000000.0, 5));
 }
 
-QByteArray TExportData::CSV_Bytes(const QString& group_name) const
+void TExportData::Write_Data_Lines(TChunkWriter* writer) const
 {
-    // Line by line into bytes reserved up front: the file's text as one
-    // string first would be twice its size again in memory. A surrogate pair
-    // never spans lines, so each line converts on its own as the whole would.
-    const QString title =
-        Csv_Cell(QStringLiteral("Budget Definition - %1").arg(group_name)) + QStringLiteral("\n\n");
-    const QString variables_title = QStringLiteral("Global Variables\n\n");
-    const QString data_title = QStringLiteral("Budget Data\n\n");
-    const QStringList* const parts[] = {&definition_lines, &variable_lines, &data_lines,
-                                        &fit_lines};
-    qsizetype size = title.size() + variables_title.size() + data_title.size() + 1;
-    for (const QStringList* part : parts)
+    const auto cells_of = [this](std::size_t i)
     {
-        for (const QString& line : *part)
-            size += line.size() + 1;
+        const std::vector<double>* values = Line_Values(data_plan[i]);
+        return values ? values->size() : 0;
+    };
+    const std::size_t threads = static_cast<std::size_t>(Machine_Threads(4));
+    // A block of lines at a time, its stretches made on several threads into
+    // bytes that are written in their order before the next block is made.
+    for (std::size_t begin = 0; begin < data_plan.size() && !writer->Failed();)
+    {
+        std::size_t end = begin;
+        std::size_t block_cells = 0;
+        while (end < data_plan.size() && (end == begin || block_cells < cells_per_block))
+            block_cells += cells_of(end++);
+        const std::size_t thread_count = std::min<std::size_t>(
+            {threads, std::max<std::size_t>(block_cells / cells_per_thread, 1), end - begin});
+        const std::vector<std::size_t> starts = Stretch_Starts(begin, end, thread_count, cells_of);
+        std::vector<QByteArray> parts(starts.size() - 1);
+        Run_Parts(parts.size(),
+                  [&](std::size_t part)
+                  {
+                      // the data part in full precision only; the display
+                      // precision is the PDF's
+                      TValueCells position_cells(
+                          3, [](double) { return 1; }, false);
+                      TValueCells value_cells(9, Value_Display_Decimals, false);
+                      TValueCells variable_cells(9, Variable_Display_Decimals, false);
+                      QByteArray& bytes = parts[part];
+                      for (std::size_t i = starts[part]; i < starts[part + 1]; ++i)
+                      {
+                          const TDataLine& line = data_plan[i];
+                          // A surrogate pair never spans a head and its cells,
+                          // which are plain ASCII: each converts on its own as
+                          // the whole line would.
+                          bytes += To_Latin1_Replacing(line.head);
+                          if (const std::vector<double>* values = Line_Values(line))
+                          {
+                              TValueCells& cells =
+                                  line.cells == TDataLine::CELLS_POSITION   ? position_cells
+                                  : line.cells == TDataLine::CELLS_VARIABLE ? variable_cells
+                                                                            : value_cells;
+                              cells.Clear(values->size());
+                              for (const double value : *values)
+                                  cells.Append(value);
+                              const QLatin1String text = cells.Full_Cells();
+                              bytes.append(text.data(), text.size());
+                          }
+                          bytes += '\n';
+                      }
+                  });
+        for (const QByteArray& part : parts)
+            writer->Append(part);
+        begin = end;
     }
-    QByteArray bytes;
-    bytes.reserve(static_cast<int>(size));
-    const auto append_lines = [&bytes](const QStringList& lines)
+}
+
+void TExportData::Write_CSV_Text(TChunkWriter* writer, const QString& group_name) const
+{
+    const auto append_lines = [writer](const QStringList& lines)
     {
         for (const QString& line : lines)
         {
-            bytes += To_Latin1_Replacing(line);
-            bytes += '\n';
+            writer->Append(To_Latin1_Replacing(line));
+            writer->Append('\n');
         }
     };
-    bytes += To_Latin1_Replacing(title);
+    writer->Append(
+        To_Latin1_Replacing(Csv_Cell(QStringLiteral("Budget Definition - %1").arg(group_name)) +
+                            QStringLiteral("\n\n")));
     append_lines(definition_lines);
-    bytes += To_Latin1_Replacing(variables_title);
+    writer->Append(QByteArrayLiteral("Global Variables\n\n"));
     append_lines(variable_lines);
-    bytes += To_Latin1_Replacing(data_title);
-    append_lines(data_lines);
-    bytes += '\n';
+    writer->Append(QByteArrayLiteral("Budget Data\n\n"));
+    Write_Data_Lines(writer);
+    writer->Append('\n');
     append_lines(fit_lines);
+}
+
+QByteArray TExportData::CSV_Bytes(const QString& group_name) const
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    TChunkWriter writer(&buffer);
+    Write_CSV_Text(&writer, group_name);
+    writer.Flush();
+    buffer.close();
     return bytes;
 }
 
@@ -813,10 +955,44 @@ bool TExportData::Write_CSV(QIODevice* device, const QString& group_name)
 {
     STROVEL_REQUIRE(device != nullptr);
 
-    QString reason;
-    if (!TSafeFile::Write_All(device, CSV_Bytes(group_name), &reason))
+    TChunkWriter writer(device);
+    try
     {
-        export_error = QStringLiteral("ERR:  %1").arg(reason);
+        Write_CSV_Text(&writer, group_name);
+    }
+    catch (const std::bad_alloc&)
+    {
+        export_error = Memory_Error();
+        return false;
+    }
+    if (!writer.Flush())
+    {
+        export_error = QStringLiteral("ERR:  %1").arg(writer.Error());
+        return false;
+    }
+    return true;
+}
+
+bool TExportData::Stage_CSV(TSafeFile* file, const QString& group_name)
+{
+    STROVEL_REQUIRE(file != nullptr);
+    QIODevice* device = file->Begin_Stage();
+    if (!device)
+    {
+        export_error = QStringLiteral("ERR:  %1").arg(file->Error());
+        return false;
+    }
+    TChunkWriter writer(device);
+    Write_CSV_Text(&writer, group_name);
+    if (!writer.Flush())
+    {
+        file->Discard();
+        export_error = QStringLiteral("ERR:  %1").arg(writer.Error());
+        return false;
+    }
+    if (!file->End_Stage())
+    {
+        export_error = QStringLiteral("ERR:  %1").arg(file->Error());
         return false;
     }
     return true;
@@ -826,11 +1002,27 @@ bool TExportData::Write_CSV(const QString& file_name, const QString& group_name)
 {
     export_note.clear();
     TSafeFile file(file_name);
-    if (!file.Write(CSV_Bytes(group_name)))
+    try
+    {
+        if (!Stage_CSV(&file, group_name))
+            return false;
+    }
+    catch (const std::bad_alloc&)
+    {
+        file.Discard();
+        export_error = Memory_Error();
+        return false;
+    }
+    if (!file.Commit())
     {
         export_error = QStringLiteral("ERR:  %1").arg(file.Error());
         return false;
     }
     export_note = file.Note();
     return true;
+}
+
+QString TExportData::Memory_Error()
+{
+    return QStringLiteral("ERR:  There is not enough memory to write the export.");
 }

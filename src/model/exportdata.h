@@ -13,6 +13,8 @@
 #include <vector>
 
 class QIODevice;
+class TChunkWriter;
+class TSafeFile;
 
 // The values of one reported item over all exported lengths. A series is
 // identified by (is_variable, component_name, name); its texts and divisor are
@@ -74,15 +76,24 @@ public:
     // RFC 4180 does; the expression cell is always quoted.
     QByteArray CSV_Bytes(const QString& group_name) const;
 
+    // The writers produce the file as they write it, a stretch of lines at a
+    // time, so that an export of any size needs no more memory than its data.
+    //
     // Writes the CSV through TSafeFile: a temporary file that replaces
     // file_name only when complete, keeping its mode and group. False with
     // Export_Error() set ("ERR:  ...") when the file cannot be created or
-    // written, or is not a regular file; no partial file is left behind.
-    // Export_Note() says when the file had to be written in place.
+    // written, or is not a regular file, or memory runs out; no partial file
+    // is left behind. Export_Note() says when the file had to be written in
+    // place.
     bool Write_CSV(const QString& file_name, const QString& group_name);
     // Writes the CSV bytes to an open device; false with Export_Error() set when
     // the device does not take all of them.
     bool Write_CSV(QIODevice* device, const QString& group_name);
+    // Stages the CSV in `file` (TSafeFile::Begin_Stage and End_Stage), for a
+    // caller that commits it with other outputs. False with Export_Error()
+    // set; nothing is staged then. Memory running out is the caller's to
+    // catch.
+    bool Stage_CSV(TSafeFile* file, const QString& group_name);
 
     // An export on several threads: each thread's calculation hands its
     // lengths to export data of its own, which with a journal kept notes every
@@ -111,6 +122,10 @@ public:
     };
     // Off by default; Clear_Export clears the journal and keeps the setting.
     void Keep_Journal(bool on);
+    // The number of lengths an export will hand over, when known: each new
+    // series and variable takes room for that many values at once, instead
+    // of growing to nearly twice that. Clear_Export keeps it.
+    void Expect_Lengths(std::size_t count) { expected_lengths = count; }
     TExportJournal Take_Journal();
     void Append_Journal(const TExportJournal& other_journal, TJournalCursor* cursor);
 
@@ -120,12 +135,18 @@ public:
 
     const QStringList& Definition_Lines() const { return definition_lines; }
     const QStringList& Variable_Lines() const { return variable_lines; }
-    const QStringList& Data_Lines() const { return data_lines; }
-    const QStringList& Data_Display_Lines() const { return data_display_lines; }
+    // The data part is the bulk of an export, twice over: its lines are made
+    // when first asked for (the PDF), never for the CSV writers, which write
+    // them straight from the values. Being made then, they are not to be
+    // asked for from two threads at once.
+    const QStringList& Data_Lines() const;
+    const QStringList& Data_Display_Lines() const;
     const QStringList& Fit_Lines() const { return fit_lines; }
     const QStringList& Fit_Display_Lines() const { return fit_display_lines; }
     // The error text of the last failed CSV write.
     QString Export_Error() const { return export_error; }
+    // The error text of a writer that ran out of memory.
+    static QString Memory_Error();
     // Set by the last Write_CSV to a file when it wrote the file in place
     // because its folder takes no new file; empty otherwise.
     QString Export_Note() const { return export_note; }
@@ -149,10 +170,33 @@ private:
         journal.lengths.push_back(length);
     }
 
+    // One line of the data part as Build_Export_Text lays it out: a text as
+    // it stands (an empty line, a section title), or a head and the cells of
+    // the lengths, a series, a variable or the combined uncertainty.
+    struct TDataLine
+    {
+        enum TCells
+        {
+            CELLS_NONE,
+            CELLS_POSITION,
+            CELLS_SERIES,
+            CELLS_VARIABLE,
+            CELLS_COMBINED
+        };
+        QString head;
+        TCells cells = CELLS_NONE;
+        std::size_t index = 0; // of the series or the variable
+    };
+    const std::vector<double>* Line_Values(const TDataLine& line) const;
+
+    void Clear_Export_Text();
     void Build_Definition_Lines();
     void Build_Variable_Lines();
-    void Build_Data_Lines();
+    void Plan_Data_Lines();
+    void Build_Data_Lines() const;
     void Build_Fit_Lines();
+    void Write_CSV_Text(TChunkWriter* writer, const QString& group_name) const;
+    void Write_Data_Lines(TChunkWriter* writer) const;
 
     // (component_name, name) of a series or variable
     using TExportKey = QPair<QString, QString>;
@@ -170,6 +214,7 @@ private:
     std::size_t next_series = 0;
     std::size_t next_variable = 0;
     std::vector<TVector2> d_points;
+    std::size_t expected_lengths = 0;
     bool journal_kept = false;
     TExportJournal journal;
     // the series and variables there were at the last Take_Journal
@@ -177,8 +222,12 @@ private:
     std::size_t journal_variables = 0;
     QStringList definition_lines;
     QStringList variable_lines;
-    QStringList data_lines;
-    QStringList data_display_lines;
+    std::vector<TDataLine> data_plan;
+    std::vector<double> combined; // the y of the points, as the plan's last line shows them
+    // made from the plan when first asked for
+    mutable bool data_lines_built = false;
+    mutable QStringList data_lines;
+    mutable QStringList data_display_lines;
     QStringList fit_lines;
     QStringList fit_display_lines;
     QString export_error;

@@ -2,6 +2,7 @@
 
 #include "precondition.h"
 #include "strovel.h"
+#include "threadcount.h"
 
 #include <QStringList>
 
@@ -901,9 +902,7 @@ TMonteCarloResult Run_Monte_Carlo(const TMonteCarloInput& input,
         return Refused(result, refusal);
 
     const std::vector<TDrawRow> rows = Prepare_Rows(input, &result);
-    const int threads = input.threads > 0
-                            ? input.threads
-                            : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    const int threads = input.threads > 0 ? input.threads : Usable_Cores();
 
     TDrawing drawing(rows, input, progress, size.block_size);
     try

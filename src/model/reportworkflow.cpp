@@ -5,6 +5,8 @@
 #include "reportsummary.h"
 #include "reservedvariables.h"
 
+#include <new>
+
 namespace
 {
 QStringList Problem_Messages(const std::vector<TCalculationProblem>& problems)
@@ -59,7 +61,39 @@ bool TReportWorkflow::Check_Range(const TReportRequest& request, std::vector<dou
     return false;
 }
 
+void TReportWorkflow::Log_Refusal(const QStringList& errors) const
+{
+    // Memory may still be short: a line that cannot be logged is left out,
+    // the result carries it all the same.
+    try
+    {
+        for (const QString& error : errors)
+            Log(error);
+    }
+    catch (const std::bad_alloc&)
+    {
+    }
+}
+
 TReportResult TReportWorkflow::Report(const TReportRequest& request)
+{
+    try
+    {
+        return Make_Report(request);
+    }
+    catch (const std::bad_alloc&)
+    {
+        TReportResult result;
+        result.length = request.end;
+        result.errors =
+            QStringList{QStringLiteral("ERR:  There is not enough memory for the report."),
+                        QStringLiteral("ERR:  Cannot generate report data.")};
+        Log_Refusal(result.errors);
+        return result;
+    }
+}
+
+TReportResult TReportWorkflow::Make_Report(const TReportRequest& request)
 {
     TReportResult result;
     result.length = request.end;
@@ -82,6 +116,25 @@ TReportResult TReportWorkflow::Report(const TReportRequest& request)
 TExportResult TReportWorkflow::Export(const TReportRequest& request, TExportData* data)
 {
     STROVEL_REQUIRE(data);
+    try
+    {
+        return Make_Export(request, data);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // what was made of the export goes, so that the program can go on
+        data->Clear_Export();
+        TExportResult result;
+        result.errors =
+            QStringList{QStringLiteral("ERR:  There is not enough memory for the export."),
+                        QStringLiteral("ERR:  Cannot generate export data.")};
+        Log_Refusal(result.errors);
+        return result;
+    }
+}
+
+TExportResult TReportWorkflow::Make_Export(const TReportRequest& request, TExportData* data)
+{
     TExportResult result;
 
     std::vector<double> lengths;

@@ -87,6 +87,8 @@ public:
     // required.
     bool Check_Range(const TReportRequest& request, std::vector<double>* lengths, QString* error);
 
+    // A report or an export for which memory runs out is refused with a
+    // line that says so, as any other refusal.
     TReportResult Report(const TReportRequest& request);
 
     // Fills `data` over the range, and builds its Uc points and export text
@@ -98,6 +100,9 @@ public:
 
 private:
     void Log(const QString& line) const;
+    void Log_Refusal(const QStringList& errors) const;
+    TReportResult Make_Report(const TReportRequest& request);
+    TExportResult Make_Export(const TReportRequest& request, TExportData* data);
 
     TLogSink log_sink;
     TGroupCalculation calculation;

@@ -2,6 +2,8 @@
 // against the model's own calculation of the same budget, group and choices,
 // which is what the editor runs.
 
+#include "../core/unprivileged.h"
+#include "budgetgenerator.h"
 #include "coverage.h"
 #include "exportdata.h"
 #include "groupcalculation.h"
@@ -21,6 +23,17 @@
 
 #include <cmath>
 #include <limits>
+#include <unistd.h>
+
+// An address-space limit and the sanitizers' shadow memory cannot go together.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define STROVEL_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) ||                         \
+    __has_feature(memory_sanitizer)
+#define STROVEL_SANITIZED 1
+#endif
+#endif
 
 namespace
 {
@@ -50,11 +63,12 @@ QString Program_Errors(const QString& err)
 }
 
 TRun Run_Report(const QStringList& arguments,
-                const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+                const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+                const QString& program = QStringLiteral(STROVEL_REPORT_BINARY))
 {
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(STROVEL_REPORT_BINARY), arguments);
+    process.start(program, arguments);
     TRun run;
     if (!process.waitForFinished(120000))
         return run;
@@ -136,6 +150,24 @@ void Log_Collector(QStringList* lines, const QStringList& columns)
     lines->append(Format_Log_Line(columns));
 }
 
+#if !defined(STROVEL_SANITIZED)
+// strovel-report run with its address space limited to `megabytes`.
+TRun Run_Report_Limited(int megabytes, const QStringList& arguments)
+{
+    return Run_Report(
+        QStringList{QStringLiteral("-c"), QStringLiteral("ulimit -v $0 && exec \"$@\""),
+                    QString::number(megabytes * 1024), QStringLiteral(STROVEL_REPORT_BINARY)} +
+            arguments,
+        QProcessEnvironment::systemEnvironment(), QStringLiteral("/bin/sh"));
+}
+#endif
+
+QStringList Folder_Entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                  QDir::NoDotAndDotDot);
+}
+
 int Pdf_Page_Count(const QByteArray& pdf)
 {
     return pdf.count("/Type /Page") - pdf.count("/Type /Pages");
@@ -162,6 +194,10 @@ private slots:
     void errors_data();
     void errors();
     void failedExportKeepsOldFiles();
+    void failedRunWritesItsLogAlone();
+    void outputsNamedThroughLinks();
+    void saveAsInPlaceSaysSo();
+    void exportWithinBoundedMemory();
     void runsWithoutDisplay();
     void helpAndVersion();
     void coverageOfTheGumExample_data();
@@ -673,6 +709,15 @@ void TestStrovelReport::errors_data()
     QTest::newRow("monte carlo of a fraction of draws")
         << QStringList{budget_file, "--group", "Gauges", "--monte-carlo=2.5e3.1"} << 2
         << QStringList{"ERR:  --monte-carlo needs a whole number of draws"};
+    // a number is meant as the count, even when it is none
+    QTest::newRow("monte carlo of a fraction")
+        << QStringList{budget_file, "--group", "Gauges", "--monte-carlo", "1.5"} << 2
+        << QStringList{"ERR:  --monte-carlo needs a whole number of draws from 1 to 20000000 or "
+                       "'adaptive', not '1.5'."};
+    QTest::newRow("monte carlo of a negative count")
+        << QStringList{budget_file, "--group", "Gauges", "--monte-carlo", "-3"} << 2
+        << QStringList{"ERR:  --monte-carlo needs a whole number of draws from 1 to 20000000 or "
+                       "'adaptive', not '-3'."};
     QTest::newRow("monte carlo twice")
         << QStringList{budget_file, "--group", "Gauges", "--monte-carlo", "--monte-carlo", "1e5"}
         << 2 << QStringList{"ERR:  --monte-carlo is given more than once."};
@@ -735,6 +780,159 @@ void TestStrovelReport::failedExportKeepsOldFiles()
     QCOMPARE(Read_All(csv), QByteArray("previous certificate\n"));
     QCOMPARE(Read_All(pdf), QByteArray("previous certificate\n"));
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+// The log is the record of why a run failed: it is written, while the export
+// outputs are not.
+void TestStrovelReport::failedRunWritesItsLogAlone()
+{
+    QTemporaryDir folder;
+    const QString csv = folder.filePath(QStringLiteral("old.csv"));
+    const QString log = folder.filePath(QStringLiteral("old.log"));
+    for (const QString& name : {csv, log})
+    {
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("previous run\n");
+    }
+    const TRun run = Run_Report({budget_file, "--group", "Mixed", "--csv", csv, "--log", log});
+    QCOMPARE(run.exit_code, 1);
+    QCOMPARE(Read_All(csv), QByteArray("previous run\n"));
+    QVERIFY(Read_All(log).endsWith(
+        Format_Log_Line({"ERR:  Cannot generate export data."}).toUtf8() + '\n'));
+    QCOMPARE(Folder_Entries(folder.path()), (QStringList{"old.csv", "old.log"}));
+}
+
+// Two outputs that are one file once links are followed would overwrite each
+// other, also when the file does not exist yet.
+void TestStrovelReport::outputsNamedThroughLinks()
+{
+    QTemporaryDir folder;
+    const QString csv = folder.filePath(QStringLiteral("out.csv"));
+    const QString link = folder.filePath(QStringLiteral("run.log"));
+    QVERIFY(QFile::link(csv, link));
+    const TRun run = Run_Report({budget_file, "--group", "Gauges", "--csv", csv, "--log", link});
+    QCOMPARE(run.exit_code, 2);
+    QVERIFY2(run.err.contains(QStringLiteral("ERR:  --csv and --log name the same file")),
+             qPrintable(run.err));
+    QCOMPARE(Folder_Entries(folder.path()), QStringList{"run.log"});
+
+    // and a hard link of the budget is the budget
+    const QString budget_copy = folder.filePath(QStringLiteral("budget.strovel"));
+    const QString hard_link = folder.filePath(QStringLiteral("hard.csv"));
+    QVERIFY(QFile::copy(budget_file, budget_copy));
+    QCOMPARE(::link(QFile::encodeName(budget_copy).constData(),
+                    QFile::encodeName(hard_link).constData()),
+             0);
+    const TRun over = Run_Report({budget_copy, "--group", "Gauges", "--csv", hard_link});
+    QCOMPARE(over.exit_code, 2);
+    QVERIFY2(over.err.contains(QStringLiteral("ERR:  --csv would write over the budget file")),
+             qPrintable(over.err));
+}
+
+// A folder that takes no new file, with a budget in it that may be written:
+// --save-as writes it in place and says so, as an export does.
+void TestStrovelReport::saveAsInPlaceSaysSo()
+{
+    if (strovel_test::Ordinary_User() == static_cast<uid_t>(-1))
+        QSKIP("no ordinary user to run as");
+    if (strovel_test::Running_As_Root() &&
+        QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        QSKIP("setpriv is not installed");
+    QTemporaryDir folder;
+    const QString source = folder.filePath(QStringLiteral("source.strovel"));
+    const QString locked = folder.filePath(QStringLiteral("shared"));
+    const QString target = locked + QStringLiteral("/budget.strovel");
+    QVERIFY(QFile::copy(version2_file, source));
+    QVERIFY(QDir().mkpath(locked));
+    {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("previous budget\n");
+    }
+    QVERIFY(strovel_test::Give_To_Ordinary_User(source));
+    QVERIFY(strovel_test::Give_To_Ordinary_User(target));
+    QVERIFY(strovel_test::Give_To_Ordinary_User(locked));
+    QCOMPARE(::chmod(QFile::encodeName(locked).constData(), 0555), 0);
+
+    const QStringList arguments{source, "--save-as", target};
+    const TRun run =
+        strovel_test::Running_As_Root()
+            ? Run_Report(
+                  QStringList{QStringLiteral("--reuid=%1").arg(strovel_test::Ordinary_User()),
+                              QStringLiteral("--regid=%1").arg(strovel_test::Ordinary_Group()),
+                              QStringLiteral("--clear-groups"),
+                              QStringLiteral(STROVEL_REPORT_BINARY)} +
+                      arguments,
+                  QProcessEnvironment::systemEnvironment(),
+                  QStandardPaths::findExecutable(QStringLiteral("setpriv")))
+            : Run_Report(arguments);
+    ::chmod(QFile::encodeName(locked).constData(), 0755);
+    QCOMPARE(run.exit_code, 0);
+    QCOMPARE(run.err,
+             QStringLiteral("%1 was written in place: its folder does not allow new files\n")
+                 .arg(target));
+    QVERIFY(Read_All(target).contains("File_Version=\"3\""));
+}
+
+// A budget whose export text and log are several times its data: written as
+// they are made, they fit into an address space in which either text built
+// whole would not (the export and log of this budget once needed about 1.9
+// GB; they need some 0.6 GB now). With far too little memory, the run stops
+// with a message and leaves nothing behind.
+void TestStrovelReport::exportWithinBoundedMemory()
+{
+#if defined(STROVEL_SANITIZED)
+    QSKIP("the sanitizers' shadow memory takes more address space than any limit here");
+#else
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString budget = folder.filePath(QStringLiteral("large.strovel"));
+    TBudgetShape shape;
+    shape.components = 15000;
+    shape.items_per_component = 1;
+    TBudget generated_budget;
+    TGeneratedBudget generated;
+    Generate_Budget(shape, &generated_budget, &generated);
+    QVERIFY(Save_Generated_Budget(&generated_budget, generated, budget));
+    const QString group = generated.groups.front().name;
+
+    const QString output = folder.filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(output));
+    const QString csv = output + QStringLiteral("/large.csv");
+    const QString log = output + QStringLiteral("/large.log");
+    const TRun run =
+        Run_Report_Limited(1200, {budget, "--group", group, "--csv", csv, "--log", log});
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.exit_code, 0);
+
+    TLoadedBudget loaded;
+    QVERIFY(loaded.Load(budget));
+    TGroupCalculation calculation(loaded.budget);
+    calculation.Calculate_Group(loaded.Input(group, {}, 0.0));
+    TExportData data;
+    QVERIFY(calculation.Generate_Export(Export_Range_Lengths(), data, 4));
+    data.Calculate_Export_Uc();
+    data.Build_Export_Text();
+    const QByteArray written = Read_All(csv);
+    QVERIFY(written.size() > 20 * 1024 * 1024);
+    QVERIFY(written == data.CSV_Bytes(group));
+    QFile log_file(log);
+    QVERIFY(log_file.size() > 100 * 1024 * 1024);
+    QVERIFY(log_file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(log_file.readLine()),
+             Format_Log_Line({QStringLiteral("Calculating data for group: %1").arg(group)}) +
+                 QLatin1Char('\n'));
+    log_file.close();
+    QCOMPARE(Folder_Entries(output), (QStringList{"large.csv", "large.log"}));
+
+    QVERIFY(QFile::remove(csv));
+    QVERIFY(QFile::remove(log));
+    const TRun starved = Run_Report_Limited(200, {budget, "--group", group, "--csv", csv});
+    QVERIFY2(starved.exit_code == 1 || starved.exit_code == 2, qPrintable(starved.err));
+    QVERIFY2(starved.err.contains(QStringLiteral("not enough memory")), qPrintable(starved.err));
+    QCOMPARE(Folder_Entries(output), QStringList());
+#endif
 }
 
 void TestStrovelReport::runsWithoutDisplay()

@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 using namespace TestSupport;
@@ -179,6 +180,8 @@ class TestExportLanes : public QObject
 private slots:
     void exportOnThreadsIsTheExportAlone_data();
     void exportOnThreadsIsTheExportAlone();
+    void memoryRunningOutEndsEveryLane_data();
+    void memoryRunningOutEndsEveryLane();
 };
 
 void TestExportLanes::exportOnThreadsIsTheExportAlone_data()
@@ -276,6 +279,56 @@ void TestExportLanes::exportOnThreadsIsTheExportAlone()
         QVERIFY(!alone->complete);
         break;
     }
+}
+
+void TestExportLanes::memoryRunningOutEndsEveryLane_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("threads");
+
+    for (const int threads : {2, 6})
+    {
+        for (const int lines : {0, 1, 40, 3000})
+            QTest::addRow("after %d log lines, %d threads", lines, threads) << lines << threads;
+    }
+}
+
+// Memory that runs out while this thread replays the lanes' lengths (in the
+// log sink, as a large log would) stops every lane and comes out of the
+// export as the allocation failure it is; the calculation then exports again.
+void TestExportLanes::memoryRunningOutEndsEveryLane()
+{
+    QFETCH(int, lines);
+    QFETCH(int, threads);
+
+    TBudgetShape shape;
+    shape.components = 24;
+    TBudget budget;
+    TGeneratedBudget generated;
+    Generate_Budget(shape, &budget, &generated);
+    const TCalculationInput input = Calculation_Input(generated, generated.groups.front().name);
+
+    int written = 0;
+    bool short_of_memory = false;
+    TGroupCalculation calculation(budget,
+                                  [&written, &short_of_memory, lines](const QStringList&)
+                                  {
+                                      if (short_of_memory && written >= lines)
+                                          throw std::bad_alloc();
+                                      ++written;
+                                  });
+    calculation.Calculate_Group(input);
+    const std::vector<double> range = Lengths(120);
+    TExportData data;
+    short_of_memory = true;
+    QVERIFY_EXCEPTION_THROWN(calculation.Generate_Export(range, data, threads), std::bad_alloc);
+
+    short_of_memory = false;
+    const auto alone = Run_Export(budget, input, range, 0, LOG_ALL);
+    QVERIFY(calculation.Generate_Export(range, data, threads));
+    data.Calculate_Export_Uc();
+    data.Build_Export_Text();
+    QCOMPARE(data.CSV_Bytes(input.group_name), alone->csv);
 }
 
 QTEST_GUILESS_MAIN(TestExportLanes)

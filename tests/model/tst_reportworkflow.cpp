@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <new>
 
 using namespace TestSupport;
 
@@ -74,6 +75,8 @@ private slots:
     void exportRefusedAtFirstFailingLength_data();
     void exportRefusedAtFirstFailingLength();
     void soundExportIsGenerated();
+    void memoryRunningOutIsRefused_data();
+    void memoryRunningOutIsRefused();
     void vanishedIdentifierChoiceIsTheComponentsOwn();
 };
 
@@ -377,6 +380,80 @@ void TestReportWorkflow::soundExportIsGenerated()
     const TExportResult range = workflow.Export(refused, &data);
     QVERIFY(!range.generated);
     QCOMPARE(range.errors, QStringList{"ERR:  Increment cannot be zero or negative.  0.000000"});
+}
+
+void TestReportWorkflow::memoryRunningOutIsRefused_data()
+{
+    // how far the report or export gets, in tenths of its log lines
+    QTest::addColumn<int>("tenths");
+
+    QTest::newRow("at the first line") << 0;
+    QTest::newRow("early") << 2;
+    QTest::newRow("late") << 9;
+}
+
+// An allocation that fails (here in the log sink, as a large log fills memory)
+// refuses the report or the export with a line that says so, leaves no half
+// export behind, and the workflow goes on working.
+void TestReportWorkflow::memoryRunningOutIsRefused()
+{
+    QFETCH(int, tenths);
+
+    TBudget budget;
+    for (const char* component : {"Scale", "Probe", "Gauge"})
+    {
+        Add_Component(budget, QString::fromLatin1(component), MODE_INDIVIDUAL);
+        Add_Item(budget, QString::fromLatin1(component), QStringLiteral("k"),
+                 QStringLiteral("0.001+0.000001*L"), EXPRESSION_LENGTH_DEPENDENT_LINEAR);
+    }
+    const TReportRequest request =
+        Request(QStringLiteral("G"), {QStringLiteral("Scale - k"), QStringLiteral("Probe - k"),
+                                      QStringLiteral("Gauge - k")});
+
+    int written = 0;
+    int lines = -1; // none: memory does not run out
+    QStringList logged;
+    TReportWorkflow workflow(budget,
+                             [&](const QStringList& columns)
+                             {
+                                 if (lines >= 0 && written >= lines)
+                                     throw std::bad_alloc();
+                                 ++written;
+                                 logged.append(columns.value(0));
+                             });
+    workflow.Report(request);
+    const int report_lines = written;
+    written = 0;
+    TExportData counted;
+    QVERIFY(workflow.Export(request, &counted).generated);
+    const int export_lines = written;
+    QVERIFY(report_lines > 5 && export_lines > report_lines);
+
+    written = 0;
+    lines = report_lines * tenths / 10;
+    const TReportResult report = workflow.Report(request);
+    QVERIFY(!report.generated);
+    QVERIFY(report.sections.empty());
+    QCOMPARE(report.errors, (QStringList{"ERR:  There is not enough memory for the report.",
+                                         "ERR:  Cannot generate report data."}));
+
+    written = 0;
+    lines = export_lines * tenths / 10;
+    TExportData data;
+    const TExportResult result = workflow.Export(request, &data);
+    QVERIFY(!result.generated);
+    QCOMPARE(result.errors, (QStringList{"ERR:  There is not enough memory for the export.",
+                                         "ERR:  Cannot generate export data."}));
+    QVERIFY(data.Series().empty());
+    QVERIFY(data.Variables().empty());
+    QVERIFY(data.Data_Lines().isEmpty());
+
+    lines = -1;
+    logged.clear();
+    QVERIFY(workflow.Report(request).Exportable());
+    QVERIFY(workflow.Export(request, &data).generated);
+    QCOMPARE(data.Series().size(), std::size_t(3));
+    QVERIFY(!logged.contains(QStringLiteral("ERR:  There is not enough memory for the export.")));
 }
 
 // A choice made before its identifier was renamed or removed: the chooser can
