@@ -223,7 +223,8 @@ private:
 
     // report and export (stroveleditor_report.cpp)
     void Connect_Report_Page();
-    // what the pages hold for a report or an export of the group
+    // the request of a report or an export of the group: the document with
+    // the choices of the report shown
     TReportRequest Report_Request(const QString& group_name) const;
     // The budget, its variables or its groups changed: the report in view is
     // made anew.

@@ -1,13 +1,13 @@
-// The report and export commands: the request gathered from the pages, the
-// report of a group and its export over the reporting range, both run by the
-// model's report workflow.
+// The report and export commands: the request built from the document and the
+// report page's choices, the report of a group and its export over the
+// reporting range, both run by the model's report workflow, and the export
+// files written from the window's export data.
 
 #include "stroveleditor.h"
 
 #include "budgetlookups.h"
 #include "dialogseam.h"
 #include "exportdata.h"
-#include "reportgroupwidget.h"
 #include "reportwidget.h"
 #include "ucchartjob.h"
 #include "variablewidget.h"
@@ -75,18 +75,11 @@ void TStrovelEditor::Connect_Report_Page()
 
 TReportRequest TStrovelEditor::Report_Request(const QString& group_name) const
 {
-    TReportRequest request;
-    request.group_name = group_name;
-    request.group_items = report_groups_page->Group_Items(group_name);
-    request.user_variables = variables_page->User_Variables();
-    request.user_input = variables_page->User_Input();
-    request.standard_deviation = variables_page->Standard_Deviation();
-    request.start = variables_page->Report_Start();
-    request.end = variables_page->Report_End();
-    request.increment = variables_page->Report_Increment();
+    TReportChoices choices;
+    choices.start = variables_page->Report_Start();
     // the choices of the report still shown
-    request.identifiers = report_page->Identifier_Choices();
-    return request;
+    choices.identifiers = report_page->Identifier_Choices();
+    return Build_Report_Request(document, group_name, choices);
 }
 
 void TStrovelEditor::Budget_Changed()
