@@ -8,6 +8,7 @@
 #include "budgetlookups.h"
 #include "dialogseam.h"
 #include "exportdata.h"
+#include "exportfile.h"
 #include "reportwidget.h"
 #include "ucchartjob.h"
 #include "variablewidget.h"
@@ -136,25 +137,24 @@ void TStrovelEditor::Generate_Export_Report(QString group_name)
 
     const TWait_Cursor wait;
     const TLog_Batch batch(this);
-    const TExportResult result = workflow.Export(request, &report_page->Export_Data());
+    const TExportResult result = workflow.Export(request, &export_data);
     if (!result.generated)
     {
         View_Log();
         return;
     }
 
-    const bool written =
-        pdf ? report_page->Write_PDF(export_file) : report_page->Write_CSV(export_file);
-    if (written)
+    const TExportWrite write = Write_Export_File(export_data, pdf, request.group_name, export_file);
+    if (write.written)
     {
-        if (!report_page->Last_Write_Note().isEmpty())
-            Log_Message(report_page->Last_Write_Note());
+        if (!write.note.isEmpty())
+            Log_Message(write.note);
         Show_Export_Status(result.length_count, export_file);
     }
     else
     {
         // A file that was not written must not pass for an export that worked.
-        const QString reason = Reason_Text(report_page->Last_Write_Error());
+        const QString reason = Reason_Text(write.error);
         QString message = QStringLiteral("ERR:  Export not written to %1")
                               .arg(QDir::toNativeSeparators(export_file));
         if (!reason.isEmpty())
