@@ -6,6 +6,7 @@
 #include "logline.h"
 #include "montecarlo.h"
 #include "pdfwriter.h"
+#include "reportrequest.h"
 #include "reportsummary.h"
 #include "reportworkflow.h"
 #include "reservedvariables.h"
@@ -355,24 +356,18 @@ int TReportCommand::Group(const TReportOptions& options)
     if (!Resolve_Identifiers(options.identifier_choices, &identifiers))
         return REPORT_EXIT_USAGE;
 
-    // The pages hold the file's values as their fields show them; the
-    // standard deviation is not in the file.
-    const TUserInput shown = Field_Rounded_User_Input(user_input);
-
-    TReportRequest request;
-    request.group_name = group->name;
-    request.group_items = group->items;
-    request.user_variables = variables;
-    request.user_input = shown;
-    request.standard_deviation = options.has_sdev ? options.sdev : 0.0;
-    // the range as the variables page's fields would hold it
-    request.start = options.has_start ? Field_Rounded(options.start, DECIMALS_POSITION) : 0.0;
-    request.end =
-        options.has_end ? Field_Rounded(options.end, DECIMALS_POSITION) : shown.report_end;
-    request.increment = options.has_increment ? Field_Rounded(options.increment, DECIMALS_POSITION)
-                                              : shown.report_increment;
+    // The deviation is the variables page's field, which no file holds.
+    document.Set_Standard_Deviation(options.has_sdev ? options.sdev : 0.0);
+    TReportChoices choices;
+    if (options.has_start)
+        choices.start = options.start;
+    if (options.has_end)
+        choices.end = options.end;
+    if (options.has_increment)
+        choices.increment = options.increment;
     for (auto choice = identifiers.constBegin(); choice != identifiers.constEnd(); ++choice)
-        request.identifiers.insert(choice.key(), choice.value());
+        choices.identifiers.insert(choice.key(), choice.value());
+    const TReportRequest request = Build_Report_Request(document, group->name, choices);
 
     if (options.Has_Export())
         return Export(options, request);

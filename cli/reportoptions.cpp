@@ -321,18 +321,11 @@ bool Apply_Value(TReportOptions* options, const QString& name, const QString& va
         return Read_Seed(value, options, error);
     return Read_Text(name, value, &options->log_file, error);
 }
-} // namespace
 
-bool Parse_Report_Arguments(const QStringList& given_arguments, TReportOptions* options,
-                            QString* error)
+// --help and --version answer whatever else the line holds; true when one is
+// there, with the command set.
+bool Read_Help_Or_Version(const QStringList& arguments, TReportOptions* options)
 {
-    STROVEL_REQUIRE(options);
-    STROVEL_REQUIRE(error);
-    *options = TReportOptions();
-    error->clear();
-    const QStringList arguments = Joined_Monte_Carlo_Values(given_arguments);
-
-    // --help and --version answer whatever else the line holds.
     for (const QString& argument : arguments)
     {
         if (argument == QLatin1String("--"))
@@ -348,9 +341,13 @@ bool Parse_Report_Arguments(const QStringList& given_arguments, TReportOptions* 
             return true;
         }
     }
+    return false;
+}
 
-    // Options are written with two dashes; "-list" is no option of this
-    // program. The value after an option is skipped: it may be negative.
+// Options are written with two dashes; "-list" is no option of this
+// program. The value after an option is skipped: it may be negative.
+bool Check_Dashes(const QStringList& arguments, QString* error)
+{
     for (int i = 0; i < arguments.size(); ++i)
     {
         const QString& argument = arguments.at(i);
@@ -369,36 +366,44 @@ bool Parse_Report_Arguments(const QStringList& given_arguments, TReportOptions* 
             return false;
         }
     }
+    return true;
+}
 
-    QCommandLineParser parser;
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOption(QCommandLineOption(QStringLiteral("list")));
+// Splits the line into its options and the budget file; false, with the
+// reason, for an unknown option or a value missing at the end.
+bool Parse_Line(const QStringList& arguments, QCommandLineParser* parser, QString* error)
+{
+    parser->setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser->addOption(QCommandLineOption(QStringLiteral("list")));
     for (const char* flag : group_flags)
-        parser.addOption(QCommandLineOption(QLatin1String(flag).mid(2)));
-    parser.addOption(QCommandLineOption(QLatin1String(monte_carlo_option).mid(2), QString(),
-                                        QStringLiteral("draws")));
+        parser->addOption(QCommandLineOption(QLatin1String(flag).mid(2)));
+    parser->addOption(QCommandLineOption(QLatin1String(monte_carlo_option).mid(2), QString(),
+                                         QStringLiteral("draws")));
     for (const TValueOption& option : value_options)
-        parser.addOption(QCommandLineOption(QLatin1String(option.name).mid(2), QString(),
-                                            QStringLiteral("value")));
+        parser->addOption(QCommandLineOption(QLatin1String(option.name).mid(2), QString(),
+                                             QStringLiteral("value")));
 
     // The parser sees the program name first, as on a real command line.
-    if (!parser.parse(QStringList{QStringLiteral("strovel-report")} + arguments))
+    if (parser->parse(QStringList{QStringLiteral("strovel-report")} + arguments))
+        return true;
+    const QStringList unknown = parser->unknownOptionNames();
+    if (!unknown.isEmpty())
     {
-        const QStringList unknown = parser.unknownOptionNames();
-        if (!unknown.isEmpty())
-        {
-            *error = QStringLiteral("ERR:  Unknown option '--%1'.").arg(unknown.first());
-        }
-        else
-        {
-            // the only other failure: the last option lacks its value
-            *error = QStringLiteral("ERR:  %1 needs a value.").arg(arguments.last());
-        }
-        return false;
+        *error = QStringLiteral("ERR:  Unknown option '--%1'.").arg(unknown.first());
     }
+    else
+    {
+        // the only other failure: the last option lacks its value
+        *error = QStringLiteral("ERR:  %1 needs a value.").arg(arguments.last());
+    }
+    return false;
+}
 
-    // The options in the order given, each value in its turn.
-    QStringList group_options_seen;
+// The options in the order given, each value in its turn; the options of
+// --group among them are noted in `group_options_seen`.
+bool Read_Options(const QCommandLineParser& parser, TReportOptions* options,
+                  QStringList* group_options_seen, QString* error)
+{
     QHash<QString, int> taken;
     for (const QString& found : parser.optionNames())
     {
@@ -412,7 +417,7 @@ bool Parse_Report_Arguments(const QStringList& given_arguments, TReportOptions* 
         if (name == QLatin1String("--cmc"))
         {
             options->cmc = true;
-            group_options_seen.append(name);
+            group_options_seen->append(name);
             continue;
         }
         if (name == QLatin1String(monte_carlo_option))
@@ -422,7 +427,7 @@ bool Parse_Report_Arguments(const QStringList& given_arguments, TReportOptions* 
             taken.insert(found, position + 1);
             if (!Read_Draws(values.value(position), options, error))
                 return false;
-            group_options_seen.append(name);
+            group_options_seen->append(name);
             continue;
         }
         const TValueOption* option = Find_Value_Option(name);
@@ -433,10 +438,14 @@ bool Parse_Report_Arguments(const QStringList& given_arguments, TReportOptions* 
         if (!Apply_Value(options, name, values.value(position), error))
             return false;
         if (option->group_only)
-            group_options_seen.append(name);
+            group_options_seen->append(name);
     }
+    return true;
+}
 
-    const QStringList positional = parser.positionalArguments();
+// Exactly one budget file.
+bool Read_Budget_File(const QStringList& positional, TReportOptions* options, QString* error)
+{
     if (positional.isEmpty())
     {
         *error = QStringLiteral("ERR:  No budget file is given.");
@@ -449,26 +458,32 @@ bool Parse_Report_Arguments(const QStringList& given_arguments, TReportOptions* 
         return false;
     }
     options->budget_file = positional.first();
+    return true;
+}
 
-    if (options->command == TReportOptions::COMMAND_NONE)
+// A command, and no option that the command would leave unused.
+bool Check_Combinations(const TReportOptions& options, const QStringList& group_options_seen,
+                        QString* error)
+{
+    if (options.command == TReportOptions::COMMAND_NONE)
     {
         *error = QStringLiteral("ERR:  Nothing to do: give --list, --group or --save-as.");
         return false;
     }
-    if (options->command != TReportOptions::COMMAND_GROUP && !group_options_seen.isEmpty())
+    if (options.command != TReportOptions::COMMAND_GROUP && !group_options_seen.isEmpty())
     {
         *error = QStringLiteral("ERR:  %1 can only be used with --group.")
                      .arg(group_options_seen.first());
         return false;
     }
-    if (options->has_seed && !options->monte_carlo)
+    if (options.has_seed && !options.monte_carlo)
     {
         *error = QStringLiteral("ERR:  --seed can only be used with --monte-carlo.");
         return false;
     }
     // An export writes files and prints nothing; what a report prints must
     // not be asked for and silently left out.
-    if (options->Has_Export())
+    if (options.Has_Export())
     {
         for (const QString& name : group_options_seen)
         {
@@ -482,6 +497,33 @@ bool Parse_Report_Arguments(const QStringList& given_arguments, TReportOptions* 
             }
         }
     }
+    return true;
+}
+} // namespace
+
+bool Parse_Report_Arguments(const QStringList& given_arguments, TReportOptions* options,
+                            QString* error)
+{
+    STROVEL_REQUIRE(options);
+    STROVEL_REQUIRE(error);
+    *options = TReportOptions();
+    error->clear();
+    const QStringList arguments = Joined_Monte_Carlo_Values(given_arguments);
+
+    if (Read_Help_Or_Version(arguments, options))
+        return true;
+    if (!Check_Dashes(arguments, error))
+        return false;
+    QCommandLineParser parser;
+    if (!Parse_Line(arguments, &parser, error))
+        return false;
+    QStringList group_options_seen;
+    if (!Read_Options(parser, options, &group_options_seen, error))
+        return false;
+    if (!Read_Budget_File(parser.positionalArguments(), options, error))
+        return false;
+    if (!Check_Combinations(*options, group_options_seen, error))
+        return false;
     return Check_Distinct_Files(*options, error);
 }
 

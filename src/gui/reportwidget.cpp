@@ -7,7 +7,6 @@
 #include "groupcalculation.h"
 #include "montecarlowidget.h"
 #include "optioneditor.h"
-#include "pdfwriter.h"
 #include "precondition.h"
 #include "ucchartwidget.h"
 
@@ -491,51 +490,6 @@ QString TReportWidget::Expanded_Text() const
 void TReportWidget::Set_Report_Lookup(const TReportLookup& lookup)
 {
     report_lookup = lookup;
-}
-
-// --- export data -------------------------------------------------------------
-
-void TReportWidget::Clear_Export()
-{
-    export_data.Clear_Export();
-}
-
-void TReportWidget::Add_Export_Section(const TReportSection& section, double length)
-{
-    export_data.Add_Export_Section(section, length);
-}
-
-void TReportWidget::Add_Export_Variable(const TExportVariable& variable)
-{
-    export_data.Add_Export_Variable(variable);
-}
-
-void TReportWidget::Calculate_Export_Uc()
-{
-    export_data.Calculate_Export_Uc();
-}
-
-void TReportWidget::Build_Export_Text()
-{
-    export_data.Build_Export_Text();
-}
-
-bool TReportWidget::Write_CSV(const QString& file_name)
-{
-    const bool written = export_data.Write_CSV(file_name, Group_Name());
-    last_write_error = written ? QString() : export_data.Export_Error();
-    last_write_note = written ? export_data.Export_Note() : QString();
-    return written;
-}
-
-bool TReportWidget::Write_PDF(const QString& file_name)
-{
-    QString error;
-    QString note;
-    const bool written = ::Write_PDF(export_data, Group_Name(), file_name, &error, &note);
-    last_write_error = written ? QString() : error;
-    last_write_note = written ? note : QString();
-    return written;
 }
 
 // --- slots -------------------------------------------------------------------

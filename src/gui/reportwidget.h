@@ -1,7 +1,6 @@
 #ifndef STROVEL_REPORTWIDGET_H
 #define STROVEL_REPORTWIDGET_H
 
-#include "exportdata.h"
 #include "montecarlo.h"
 #include "reportrecords.h"
 #include "reportsummary.h"
@@ -39,7 +38,8 @@ struct TReportLookup
 // The "Report" page: the user picks a report group, the main window calculates
 // it and fills the page with one section per reported component, each with an
 // identifier chooser row and its item rows; the page combines the rows into the
-// Uc line. It also holds the export data and forwards the writers to it.
+// Uc line. Its export buttons ask the main window for an export, which the
+// window makes and writes.
 //
 // The main window fills a report as Clear_Report, Add_Section for every
 // section while a TReport_Update lives, and, on success, Show_Uc and
@@ -144,23 +144,6 @@ public:
     };
     TExportKind Export_Kind() const { return export_kind; }
 
-    void Clear_Export();
-    void Add_Export_Section(const TReportSection& section, double length);
-    void Add_Export_Variable(const TExportVariable& variable);
-    void Calculate_Export_Uc();
-    void Build_Export_Text();
-    // Both writers name the group by the chooser's current text. On failure
-    // they return false and Last_Write_Error() tells why ("ERR:  ...").
-    bool Write_CSV(const QString& file_name);
-    bool Write_PDF(const QString& file_name);
-
-    const TExportData& Export_Data() const { return export_data; }
-    // the export data that the export generation fills, length by length
-    TExportData& Export_Data() { return export_data; }
-    QString Last_Write_Error() const { return last_write_error; }
-    // Set when the last writer had to write its file in place, for the log.
-    QString Last_Write_Note() const { return last_write_note; }
-
 signals:
     void Create_Report(QString group_name);
     void Create_Export_Report(QString group_name);
@@ -224,9 +207,6 @@ private:
     TReportLookup report_lookup;
     std::vector<TReportSection> d_sections;
     TExportKind export_kind = EXPORT_PDF;
-    TExportData export_data;
-    QString last_write_error;
-    QString last_write_note;
 };
 
 #endif

@@ -5,6 +5,7 @@
 #include "budgettreenodes.h"
 #include "budgetundostack.h"
 #include "editorsession.h"
+#include "exportdata.h"
 #include "reportworkflow.h"
 #include "strovel.h"
 
@@ -79,6 +80,8 @@ public:
     // Everything the file holds, and the one way to change it.
     TBudgetDocument& Document() { return document; }
     TBudgetUndoStack& Undo_Stack() { return undo_stack; }
+    // the data of the last export, which its file was written from
+    const TExportData& Export_Data() const { return export_data; }
     QString File_Name() const { return file_name; }
     QString File_Directory() const { return file_directory; }
 
@@ -223,7 +226,8 @@ private:
 
     // report and export (stroveleditor_report.cpp)
     void Connect_Report_Page();
-    // what the pages hold for a report or an export of the group
+    // the request of a report or an export of the group: the document with
+    // the choices of the report shown
     TReportRequest Report_Request(const QString& group_name) const;
     // The budget, its variables or its groups changed: the report in view is
     // made anew.
@@ -273,6 +277,7 @@ private:
     TBudgetUndoStack undo_stack{&document};
     // the last report or export, logging to the Log page
     TReportWorkflow workflow{document.Calculation_Budget()};
+    TExportData export_data;
     bool report_refresh_pending = false;
 
     QTreeWidget* budget_tree = nullptr;

@@ -1,13 +1,14 @@
-// The report and export commands: the request gathered from the pages, the
-// report of a group and its export over the reporting range, both run by the
-// model's report workflow.
+// The report and export commands: the request built from the document and the
+// report page's choices, the report of a group and its export over the
+// reporting range, both run by the model's report workflow, and the export
+// files written from the window's export data.
 
 #include "stroveleditor.h"
 
 #include "budgetlookups.h"
 #include "dialogseam.h"
 #include "exportdata.h"
-#include "reportgroupwidget.h"
+#include "exportfile.h"
 #include "reportwidget.h"
 #include "ucchartjob.h"
 #include "variablewidget.h"
@@ -75,18 +76,11 @@ void TStrovelEditor::Connect_Report_Page()
 
 TReportRequest TStrovelEditor::Report_Request(const QString& group_name) const
 {
-    TReportRequest request;
-    request.group_name = group_name;
-    request.group_items = report_groups_page->Group_Items(group_name);
-    request.user_variables = variables_page->User_Variables();
-    request.user_input = variables_page->User_Input();
-    request.standard_deviation = variables_page->Standard_Deviation();
-    request.start = variables_page->Report_Start();
-    request.end = variables_page->Report_End();
-    request.increment = variables_page->Report_Increment();
+    TReportChoices choices;
+    choices.start = variables_page->Report_Start();
     // the choices of the report still shown
-    request.identifiers = report_page->Identifier_Choices();
-    return request;
+    choices.identifiers = report_page->Identifier_Choices();
+    return Build_Report_Request(document, group_name, choices);
 }
 
 void TStrovelEditor::Budget_Changed()
@@ -143,25 +137,24 @@ void TStrovelEditor::Generate_Export_Report(QString group_name)
 
     const TWait_Cursor wait;
     const TLog_Batch batch(this);
-    const TExportResult result = workflow.Export(request, &report_page->Export_Data());
+    const TExportResult result = workflow.Export(request, &export_data);
     if (!result.generated)
     {
         View_Log();
         return;
     }
 
-    const bool written =
-        pdf ? report_page->Write_PDF(export_file) : report_page->Write_CSV(export_file);
-    if (written)
+    const TExportWrite write = Write_Export_File(export_data, pdf, request.group_name, export_file);
+    if (write.written)
     {
-        if (!report_page->Last_Write_Note().isEmpty())
-            Log_Message(report_page->Last_Write_Note());
+        if (!write.note.isEmpty())
+            Log_Message(write.note);
         Show_Export_Status(result.length_count, export_file);
     }
     else
     {
         // A file that was not written must not pass for an export that worked.
-        const QString reason = Reason_Text(report_page->Last_Write_Error());
+        const QString reason = Reason_Text(write.error);
         QString message = QStringLiteral("ERR:  Export not written to %1")
                               .arg(QDir::toNativeSeparators(export_file));
         if (!reason.isEmpty())

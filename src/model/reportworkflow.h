@@ -4,35 +4,15 @@
 #include "groupcalculation.h"
 #include "logline.h"
 #include "reportrecords.h"
+#include "reportrequest.h"
 #include "strovel.h"
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
 
 #include <vector>
 
 class TExportData;
-
-// What a report or an export is made from, as the editor's pages hold it or
-// as the command-line companion reads it from a budget file and its options.
-struct TReportRequest
-{
-    QString group_name;
-    QStringList group_items; // the group's items in group order
-    // the user variables with their chosen group items (descriptions)
-    std::vector<TVariable> user_variables;
-    // the measurement conditions as the variables page's fields hold them
-    TUserInput user_input;
-    double standard_deviation = 0.0; // mm; the page's field, not kept in files
-    // the reporting range (mm); the report shows the budget at `end`
-    double start = 0.0;
-    double end = 0.0;
-    double increment = 0.0;
-    // the identifier chosen per component (the chooser's text); a component
-    // that is not here is reported with its own values
-    QHash<QString, QString> identifiers;
-};
 
 // A report of the group at the end of the reporting range.
 struct TReportResult

@@ -5,12 +5,16 @@
 // than their fields show, so a field rounded differently in one program
 // shows here.
 
+#include "budgetdocument.h"
 #include "dialogseam.h"
 #include "guitestsupport.h"
 #include "optioneditor.h"
+#include "reportgroupwidget.h"
+#include "reportrequest.h"
 #include "reportwidget.h"
 #include "stroveleditor.h"
 #include "testsupport.h"
+#include "variablewidget.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -67,6 +71,8 @@ private slots:
     void initTestCase();
     void sameResults_data();
     void sameResults();
+    void requestIsWhatThePagesHold_data();
+    void requestIsWhatThePagesHold();
 
 private:
     TOutcome Run_Editor(const QString& group, const QStringList& choices, const QString& sdev,
@@ -165,6 +171,122 @@ void TestEquivalence::sameResults()
     QCOMPARE(editor.uc_line, companion.uc_line);
     QCOMPARE(editor.expanded_line, companion.expanded_line);
     QVERIFY(!editor.log.isEmpty());
+}
+
+void TestEquivalence::requestIsWhatThePagesHold_data()
+{
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("identifier"); // of "Gauge"; empty: none chosen
+    QTest::addColumn<QString>("sdev");
+    QTest::addColumn<QString>("end");       // empty: the file's value
+    QTest::addColumn<QString>("increment"); // empty: the file's value
+
+    QTest::newRow("file's values") << "Gauges"
+                                   << ""
+                                   << ""
+                                   << ""
+                                   << "";
+    QTest::newRow("identifier and deviation") << "Gauges"
+                                              << "G1"
+                                              << "0.0012345"
+                                              << ""
+                                              << "";
+    QTest::newRow("typed range") << "Linked"
+                                 << "G2"
+                                 << ""
+                                 << "700.0004"
+                                 << "99.9996";
+}
+
+void TestEquivalence::requestIsWhatThePagesHold()
+{
+    QFETCH(QString, group);
+    QFETCH(QString, identifier);
+    QFETCH(QString, sdev);
+    QFETCH(QString, end);
+    QFETCH(QString, increment);
+
+    TStrovelEditor editor;
+    editor.show();
+    editor.Open_Budget_File(Fixture());
+    QTabWidget* tabs = editor.findChild<QTabWidget*>(QStringLiteral("tab_widget"));
+    tabs->setCurrentIndex(variables_tab);
+    if (!sdev.isEmpty())
+        QVERIFY(Type_Into_Field(&editor, QStringLiteral("standard_deviation_field"), sdev));
+    if (!end.isEmpty())
+        QVERIFY(Type_Into_Field(&editor, QStringLiteral("end_position_field"), end));
+    if (!increment.isEmpty())
+        QVERIFY(Type_Into_Field(&editor, QStringLiteral("increment_field"), increment));
+    tabs->setCurrentIndex(report_tab);
+    QComboBox* chooser = editor.findChild<QComboBox*>(QStringLiteral("group_chooser"));
+    QVERIFY(Pick_Entry(chooser, chooser->findText(group)));
+    TReportWidget* page = editor.findChild<TReportWidget*>(QStringLiteral("report_page"));
+    if (!identifier.isEmpty())
+    {
+        TOptionEditorWidget* tree =
+            editor.findChild<TOptionEditorWidget*>(QStringLiteral("report_tree"));
+        bool chosen = false;
+        for (const TReportSection& section : page->Sections())
+        {
+            if (section.component_name != QLatin1String("Gauge"))
+                continue;
+            QComboBox* combo = Open_Identifier_Editor(tree, section.list_row);
+            QVERIFY(combo);
+            chosen = Pick_Entry(combo, combo->findText(identifier));
+            break;
+        }
+        QVERIFY(chosen);
+        QCOMPARE(page->Selected_Identifier(QStringLiteral("Gauge")), identifier);
+    }
+
+    // what the three pages hold, field by field
+    const TVariableWidget* variables =
+        editor.findChild<TVariableWidget*>(QStringLiteral("variables_page"));
+    const TReportGroupWidget* groups =
+        editor.findChild<TReportGroupWidget*>(QStringLiteral("report_groups_page"));
+    QVERIFY(variables);
+    QVERIFY(groups);
+    TReportChoices choices;
+    choices.start = variables->Report_Start();
+    choices.identifiers = page->Identifier_Choices();
+    const TReportRequest request = Build_Report_Request(editor.Document(), group, choices);
+    QCOMPARE(request.group_name, group);
+    QCOMPARE(request.group_items, groups->Group_Items(group));
+    QVERIFY(!request.group_items.isEmpty());
+    QVERIFY(request.user_variables == variables->User_Variables());
+    QVERIFY(request.user_input == variables->User_Input());
+    QCOMPARE(request.standard_deviation, variables->Standard_Deviation());
+    QCOMPARE(request.start, variables->Report_Start());
+    QCOMPARE(request.end, variables->Report_End());
+    QCOMPARE(request.increment, variables->Report_Increment());
+    QCOMPARE(request.identifiers, page->Identifier_Choices());
+
+    // and what the companion builds from the file and its options
+    TBudgetDocument file;
+    QVERIFY(file.Load(Fixture()));
+    file.Set_Standard_Deviation(sdev.isEmpty() ? 0.0 : sdev.toDouble());
+    TReportChoices options;
+    if (!end.isEmpty())
+        options.end = end.toDouble();
+    if (!increment.isEmpty())
+        options.increment = increment.toDouble();
+    if (!identifier.isEmpty())
+        options.identifiers.insert(QStringLiteral("Gauge"), identifier);
+    const TReportRequest companion = Build_Report_Request(file, group, options);
+    QCOMPARE(companion.group_items, request.group_items);
+    QVERIFY(companion.user_variables == request.user_variables);
+    // the range typed on the page is the companion's override, not its input
+    TUserInput companion_input = companion.user_input;
+    companion_input.report_end = request.user_input.report_end;
+    companion_input.report_increment = request.user_input.report_increment;
+    QVERIFY(companion_input == request.user_input);
+    QCOMPARE(companion.standard_deviation, request.standard_deviation);
+    QCOMPARE(companion.start, request.start);
+    QCOMPARE(companion.end, request.end);
+    QCOMPARE(companion.increment, request.increment);
+    for (auto choice = options.identifiers.constBegin(); choice != options.identifiers.constEnd();
+         ++choice)
+        QCOMPARE(request.identifiers.value(choice.key()), choice.value());
 }
 
 TOutcome TestEquivalence::Run_Editor(const QString& group, const QStringList& choices,

@@ -12,14 +12,12 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QDate>
-#include <QFile>
 #include <QLabel>
 #include <QLocale>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -109,8 +107,6 @@ private slots:
     void exportButtonsSetKindAndEmit_data();
     void exportButtonsSetKindAndEmit();
     void exportsNeedAChosenGroup();
-    void writersForwardExportData();
-    void writersReportFailures();
     void expandedLine_data();
     void expandedLine();
     void sharesOfUc();
@@ -646,66 +642,6 @@ void TestReportWidget::exportsNeedAChosenGroup()
     QTest::mouseClick(Button("csv_button"), Qt::LeftButton);
     QCOMPARE(spy.count(), 0);
     QCOMPARE(int(page->Export_Kind()), 0);
-}
-
-void TestReportWidget::writersForwardExportData()
-{
-    Choose_Group(QStringLiteral("Gauges"));
-    page->Clear_Export();
-    for (double length : {0.0, 100.0, 200.0})
-    {
-        page->Add_Export_Variable({QString(), QStringLiteral("T"), {20.5}});
-        TReportSection section = Section(QStringLiteral("Block"), QStringLiteral("SN1"),
-                                         {Row(QStringLiteral("Flatness"), QString(), 0.003)});
-        page->Add_Export_Section(section, length);
-    }
-    page->Calculate_Export_Uc();
-    page->Build_Export_Text();
-    QCOMPARE(page->Export_Data().Series().size(), std::size_t(1));
-    QCOMPARE(page->Export_Data().Points().size(), std::size_t(3));
-    QVERIFY(!page->Export_Data().Fit_Lines().isEmpty());
-
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    const QString csv_name = folder.filePath(QStringLiteral("gauges.csv"));
-    QVERIFY(page->Write_CSV(csv_name));
-    QCOMPARE(page->Last_Write_Error(), QString());
-    QFile csv(csv_name);
-    QVERIFY(csv.open(QIODevice::ReadOnly));
-    const QByteArray contents = csv.readAll();
-    QVERIFY(contents.startsWith("Budget Definition - Gauges"));
-    QVERIFY(contents.contains("Block Component SN1"));
-
-    const QString pdf_name = folder.filePath(QStringLiteral("gauges.pdf"));
-    QVERIFY(page->Write_PDF(pdf_name));
-    QCOMPARE(page->Last_Write_Error(), QString());
-    QFile pdf(pdf_name);
-    QVERIFY(pdf.open(QIODevice::ReadOnly));
-    QVERIFY(pdf.read(5) == "%PDF-");
-}
-
-void TestReportWidget::writersReportFailures()
-{
-    Choose_Group(QStringLiteral("Gauges"));
-    page->Clear_Export();
-    page->Calculate_Export_Uc();
-    page->Build_Export_Text();
-
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    const QString missing = folder.filePath(QStringLiteral("missing/out"));
-
-    QVERIFY(!page->Write_CSV(missing + QStringLiteral(".csv")));
-    QVERIFY(page->Last_Write_Error().startsWith(QStringLiteral("ERR:  ")));
-    QCOMPARE(page->Last_Write_Error(), page->Export_Data().Export_Error());
-
-    QVERIFY(!page->Write_PDF(missing + QStringLiteral(".pdf")));
-    QVERIFY(!page->Last_Write_Error().isEmpty());
-    QVERIFY(!QFile::exists(missing + QStringLiteral(".pdf")));
-
-    // a later success does not keep the old error
-    QVERIFY(page->Write_CSV(folder.filePath(QStringLiteral("empty.csv"))));
-    QCOMPARE(page->Last_Write_Error(), QString());
 }
 
 namespace

@@ -441,7 +441,7 @@ void TestWindowReport::exportAsksForFile()
     // cancelled: nothing written, nothing logged, the report left as it was
     QVERIFY(Log_Lines().isEmpty());
     QCOMPARE(Tabs()->currentIndex(), report_tab);
-    QVERIFY(Page()->Export_Data().Series().empty());
+    QVERIFY(editor->Export_Data().Series().empty());
     QCOMPARE(QDir(folder->path()).entryList(QDir::Files), QStringList());
     QCOMPARE(Page()->Uc_Text(), uc);
 }
@@ -519,7 +519,7 @@ void TestWindowReport::pdfExportWritesDocument()
     QVERIFY(!Log_Lines().join(QLatin1Char('\n')).contains(QLatin1String("ERR:")));
     QVERIFY(Read_File(target).startsWith("%PDF"));
     // the page's export data is what the PDF was drawn from
-    QCOMPARE(Page()->Export_Data().Points().size(), std::size_t(5));
+    QCOMPARE(editor->Export_Data().Points().size(), std::size_t(5));
 
     const QString pdfinfo = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
     if (pdfinfo.isEmpty())

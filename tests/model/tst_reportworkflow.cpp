@@ -2,6 +2,7 @@
 // what it reports, what keeps an export from being written, and the values
 // it gives user variables and derived names.
 
+#include "budgetdocument.h"
 #include "exportdata.h"
 #include "reportsummary.h"
 #include "reportworkflow.h"
@@ -78,6 +79,8 @@ private slots:
     void memoryRunningOutIsRefused_data();
     void memoryRunningOutIsRefused();
     void vanishedIdentifierChoiceIsTheComponentsOwn();
+    void requestFromTheDocument_data();
+    void requestFromTheDocument();
 };
 
 // A user variable standing for a Sum component whose item is CTEd*Tr: worked
@@ -481,6 +484,76 @@ void TestReportWorkflow::vanishedIdentifierChoiceIsTheComponentsOwn()
     QCOMPARE(
         Find_Row(workflow.Report(request), QStringLiteral("Gauge"), QStringLiteral("Item"))->value,
         0.0355);
+}
+
+// The request takes the group, the variables, the conditions and the
+// deviation from the document, the range overrides as the fields would hold
+// them (three decimals), and the identifier choices as they are given.
+void TestReportWorkflow::requestFromTheDocument_data()
+{
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<double>("start");
+    QTest::addColumn<double>("end"); // < 0: none given
+    QTest::addColumn<double>("increment");
+    QTest::addColumn<double>("expected_start");
+    QTest::addColumn<double>("expected_end");
+    QTest::addColumn<double>("expected_increment");
+
+    const QStringList first{QStringLiteral("Gauge"), QStringLiteral("Probe")};
+    QTest::newRow("the document's range")
+        << "G" << first << 0.0 << -1.0 << -1.0 << 0.0 << 500.0 << 100.0;
+    QTest::newRow("overrides rounded as the fields hold them")
+        << "G" << first << 0.0004 << 700.0004 << 99.9996 << 0.0 << 700.0 << 100.0;
+    QTest::newRow("end alone") << "G" << first << 0.0 << 250.5 << -1.0 << 0.0 << 250.5 << 100.0;
+    QTest::newRow("increment alone")
+        << "G" << first << 0.0 << -1.0 << 12.3456 << 0.0 << 500.0 << 12.346;
+    QTest::newRow("no such group")
+        << "None" << QStringList() << 0.0 << -1.0 << -1.0 << 0.0 << 500.0 << 100.0;
+}
+
+void TestReportWorkflow::requestFromTheDocument()
+{
+    QFETCH(QString, group);
+    QFETCH(QStringList, items);
+    QFETCH(double, start);
+    QFETCH(double, end);
+    QFETCH(double, increment);
+    QFETCH(double, expected_start);
+    QFETCH(double, expected_end);
+    QFETCH(double, expected_increment);
+
+    TBudgetDocument document;
+    TUserInput input = Request(QString(), {}).user_input;
+    input.report_end = 500.0;
+    input.report_increment = 100.0;
+    const std::vector<TVariable> variables{
+        User_Variable(QStringLiteral("Uholder"), QStringLiteral("Holder"))};
+    // the first group of the name is the one reported
+    const std::vector<TReportGroup> groups{
+        {QStringLiteral("G"), {QStringLiteral("Gauge"), QStringLiteral("Probe")}},
+        {QStringLiteral("G"), {QStringLiteral("Other")}}};
+    document.Set_Content(TBudget(), variables, groups, input);
+    document.Set_Standard_Deviation(0.0025);
+
+    TReportChoices choices;
+    choices.start = start;
+    if (end >= 0.0)
+        choices.end = end;
+    if (increment >= 0.0)
+        choices.increment = increment;
+    choices.identifiers.insert(QStringLiteral("Gauge"), QStringLiteral("[Default]"));
+    const TReportRequest request = Build_Report_Request(document, group, choices);
+
+    QCOMPARE(request.group_name, group);
+    QCOMPARE(request.group_items, items);
+    QVERIFY(request.user_variables == variables);
+    QVERIFY(request.user_input == input);
+    QCOMPARE(request.standard_deviation, 0.0025);
+    QCOMPARE(request.start, expected_start);
+    QCOMPARE(request.end, expected_end);
+    QCOMPARE(request.increment, expected_increment);
+    QCOMPARE(request.identifiers, choices.identifiers);
 }
 
 QTEST_GUILESS_MAIN(TestReportWorkflow)
