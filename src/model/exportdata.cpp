@@ -34,6 +34,8 @@ void TExportData::Clear_Export()
     journal = TExportJournal();
     journal_series = 0;
     journal_variables = 0;
+    journal_order_set = false;
+    journal_order.clear();
     // A cleared export must not be written with the text of the previous one.
     d_points.clear();
     text.Clear();
@@ -197,6 +199,9 @@ void TExportData::Append_Journal(const TExportJournal& other_journal, TJournalCu
             here = Add_Variable(variable.component_name, variable.name);
         cursor->variables_here.push_back(here);
     }
+    const bool first_journal = !journal_order_set;
+    journal_order_set = true;
+    std::size_t series_met = 0;
     for (std::size_t e = 0; e < other_journal.entries.size(); ++e)
     {
         const quint32 entry = other_journal.entries[e];
@@ -209,6 +214,11 @@ void TExportData::Append_Journal(const TExportJournal& other_journal, TJournalCu
             continue;
         }
         const std::size_t here = cursor->series_here[position];
+        if (first_journal)
+            journal_order.push_back(here);
+        else
+            STROVEL_REQUIRE(series_met < journal_order.size() && journal_order[series_met] == here);
+        ++series_met;
         d_series[here].values.push_back(other_journal.values[e]);
         d_series[here].lengths.push_back(other_journal.lengths[e]);
         Note(here, false, other_journal.values[e], other_journal.lengths[e]);

@@ -101,6 +101,13 @@ public:
     // of growing to nearly twice that. Clear_Export keeps it.
     void Expect_Lengths(std::size_t count) { expected_lengths = count; }
     TExportJournal Take_Journal();
+    // Precondition: each journal holds one length, and every one meets the
+    // series in the export's order. The series values of the first journal
+    // appended since Clear_Export set that order (with any series met twice
+    // at a length); those of every later journal must name the same series in
+    // that order, or a beginning of it for a length that stopped early.
+    // Values that came in another order would still land in their series,
+    // so a lane that broke the order would go unnoticed in the bytes.
     void Append_Journal(const TExportJournal& other_journal, TJournalCursor* cursor);
 
     const std::vector<TExportSeries>& Series() const { return d_series; }
@@ -167,6 +174,10 @@ private:
     // the series and variables there were at the last Take_Journal
     std::size_t journal_series = 0;
     std::size_t journal_variables = 0;
+    // The positions of the series values of the first appended journal, in
+    // their order: the order every later journal is held to.
+    bool journal_order_set = false;
+    std::vector<std::size_t> journal_order;
     // made from the series, variables and points by Build_Export_Text
     TExportText text;
     QString export_error;
