@@ -28,12 +28,12 @@ const qreal frame_margin = 8.0;
 
 double Scale(const TMonteCarloResult& result)
 {
-    return result.temperature ? 1.0 : 1000.0;
+    return Stated_Scale(result.temperature);
 }
 
 QString Unit(const TMonteCarloResult& result)
 {
-    return result.temperature ? QStringLiteral("°C") : QStringLiteral("µm");
+    return Stated_Unit(result.temperature);
 }
 
 struct TLegendEntry

@@ -279,7 +279,7 @@ TComponentItemWidget::TComponentItemWidget(QWidget* parent, Qt::WindowFlags flag
     connect(reliability_field, &QLineEdit::editingFinished, this,
             &TComponentItemWidget::Reliability_Edited);
 
-    Set_Identifier(QStringLiteral("[Default]"));
+    Set_Identifier(Default_Identifier_Text());
 }
 
 TComponentItemWidget::~TComponentItemWidget()

@@ -9,6 +9,7 @@
 #include "dialogseam.h"
 #include "messagebox.h"
 #include "namedialog.h"
+#include "reportrecords.h"
 
 #include <QAbstractItemDelegate>
 #include <QAction>
@@ -27,7 +28,7 @@ using namespace Budget_Tree;
 void TStrovelEditor::Create_Budget_Tree()
 {
     selected_level = NODE_NONE;
-    default_identifier_label = QStringLiteral("[Default]");
+    default_identifier_label = Default_Identifier_Text();
 
     Rebuild_Budget_Tree();
     // Selected before the connections are made, so that the start runs no slot.

@@ -1,7 +1,6 @@
 #include "coverage.h"
 
 #include "precondition.h"
-#include "strovel.h"
 
 #include <boost/math/distributions/normal.hpp>
 #include <boost/math/distributions/students_t.hpp>
@@ -272,12 +271,11 @@ bool Coverage_Rows(const std::vector<TReportSection>& sections,
             }
             TCoverageRow coverage_row;
             coverage_row.value = row.value;
-            coverage_row.distribution = TBudget::Distribution(row.distribution_text);
+            coverage_row.distribution = row.distribution;
             coverage_row.degrees_of_freedom =
                 degrees_of_freedom ? degrees_of_freedom(section, row) : Infinite_Degrees_Of_Freedom;
-            coverage_row.length_dependent = row.expression_type_text != QLatin1String("Constant");
-            coverage_row.type_b =
-                TBudget::Uncertainty_Type(row.uncertainty_type_text) == UNCERTAINTY_TYPE_B;
+            coverage_row.length_dependent = row.length_dependent;
+            coverage_row.type_b = row.uncertainty_type == UNCERTAINTY_TYPE_B;
             rows->push_back(coverage_row);
         }
     }

@@ -1,234 +1,17 @@
 #include "exportdata.h"
 
 #include "chunkwriter.h"
-#include "fixednumber.h"
-#include "interpolation.h"
 #include "precondition.h"
 #include "safefile.h"
-#include "threadcount.h"
 
-#include <QBuffer>
 #include <QIODevice>
 
-#include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <exception>
-#include <functional>
 #include <new>
-#include <string>
-#include <thread>
 #include <utility>
 
 namespace
 {
-
-QString Fixed(double value, int decimals)
-{
-    return Fixed_Number(value, decimals);
-}
-
-// Variables span many magnitudes; the display keeps about six significant
-// digits so that the columns of the PDF stay narrow.
-int Variable_Display_Decimals(double value)
-{
-    const double magnitude = std::fabs(value);
-    if (magnitude < 10.0)
-        return 5;
-    if (magnitude < 100.0)
-        return 4;
-    if (magnitude < 1000.0)
-        return 3;
-    return 2;
-}
-
-int Value_Display_Decimals(double)
-{
-    return 5;
-}
-
-// `full` (a fixed-point text with `full_decimals` decimals, the exact value
-// rounded half up) rounded to `decimals` fewer, into `out`. That is the text of
-// the exact value with `decimals` unless `full` lies exactly half-way between
-// two results, which may be a rounding of a value just below: -1 then.
-int Rounded_Text(const char* full, int length, int full_decimals, int decimals, char* out)
-{
-    const int point = length - full_decimals - 1;
-    const int kept = decimals > 0 ? point + 1 + decimals : point;
-    const int next = point + 1 + decimals;
-    bool up = full[next] > '5';
-    if (full[next] == '5')
-    {
-        for (int i = next + 1; i < length && !up; ++i)
-            up = full[i] != '0';
-        if (!up)
-            return -1;
-    }
-    std::memcpy(out, full, static_cast<std::size_t>(kept));
-    if (!up)
-        return kept;
-    for (int i = kept - 1; i >= 0; --i)
-    {
-        if (out[i] == '.')
-            continue;
-        if (out[i] != '9')
-        {
-            ++out[i];
-            return kept;
-        }
-        out[i] = '0';
-    }
-    // carried out of the first digit: 9.99999 -> 10.0000
-    std::memmove(out + 1, out, static_cast<std::size_t>(kept));
-    out[0] = '1';
-    return kept + 1;
-}
-
-// The cells of one data line in both precisions, built as Latin-1 text (they
-// hold only numbers and commas) and joined to the line's head at the end. A
-// large export writes over a million of these numbers; a value that repeats
-// the one before (a constant item, a local variable between its steps) copies
-// that cell, and the display text is mostly rounded from the full one instead
-// of being written from the value again.
-class TValueCells
-{
-public:
-    // Without `with_display` only the full precision is written, as the CSV
-    // needs.
-    TValueCells(int decimals, int (*display_decimals_of)(double), bool with_display = true)
-        : full_decimals(decimals), display_decimals(display_decimals_of), displayed(with_display)
-    {
-    }
-    // the cells point into themselves
-    TValueCells(const TValueCells&) = delete;
-    TValueCells& operator=(const TValueCells&) = delete;
-
-    void Clear(std::size_t cells)
-    {
-        full.Clear(cells * 16);
-        if (displayed)
-            display.Clear(cells * 10);
-        has_previous = false;
-    }
-
-    void Append(double value)
-    {
-        quint64 bits = 0;
-        std::memcpy(&bits, &value, sizeof bits);
-        if (!has_previous || bits != previous_bits)
-            Write(value, bits);
-        full.Append_Cell(full_cell);
-        if (displayed)
-            display.Append_Cell(display_cell);
-    }
-
-    QString Full_Line(const QString& head) const { return head % full.Text(); }
-    QString Display_Line(const QString& head) const { return head % display.Text(); }
-    // the cells in full precision, plain ASCII
-    QLatin1String Full_Cells() const { return full.Text(); }
-
-private:
-    // A cell's text: in place, or beside for Qt's long texts of huge values.
-    // Cells are read 32 characters at a time when shorter, so one in place
-    // always has room for that.
-    struct TCell
-    {
-        char text[Fixed_Number_Latin1_Size];
-        std::string long_text;
-        const char* data = text;
-        int length = 0;
-
-        // Qt's text is plain ASCII: digits, '-', '.', nan, inf
-        void Set_Qt_Text(const QString& qt_text)
-        {
-            long_text = qt_text.toStdString();
-            length = static_cast<int>(long_text.size());
-            if (long_text.size() <= sizeof text)
-            {
-                std::memcpy(text, long_text.data(), long_text.size());
-                data = text;
-            }
-            else
-            {
-                data = long_text.data();
-            }
-        }
-        void Set_Short(int text_length)
-        {
-            data = text;
-            length = text_length;
-        }
-    };
-
-    // The cells of a line one after another, each after a comma.
-    class TBuffer
-    {
-    public:
-        void Clear(std::size_t expected)
-        {
-            size = 0;
-            if (bytes.size() < expected + slack)
-                bytes.resize(expected + slack);
-        }
-        void Append_Cell(const TCell& cell)
-        {
-            const auto length = static_cast<std::size_t>(cell.length);
-            if (size + 1 + length + slack > bytes.size())
-                bytes.resize(2 * (size + 1 + length + slack));
-            char* out = bytes.data() + size;
-            *out++ = ',';
-            // a fixed-size copy is a couple of moves; the slack takes its excess
-            if (length <= short_cell)
-                std::memcpy(out, cell.data, short_cell);
-            else
-                std::memcpy(out, cell.data, length);
-            size += 1 + length;
-        }
-        QLatin1String Text() const { return QLatin1String(bytes.data(), static_cast<int>(size)); }
-
-    private:
-        static constexpr std::size_t short_cell = 32;
-        static constexpr std::size_t slack = 64;
-        static_assert(Fixed_Number_Latin1_Size >= short_cell, "a cell in place holds a short copy");
-        std::vector<char> bytes;
-        std::size_t size = 0;
-    };
-
-    void Write(double value, quint64 bits)
-    {
-        has_previous = true;
-        previous_bits = bits;
-        const int decimals = display_decimals(value);
-        const int length = Fixed_Number_Latin1(value, full_decimals, full_cell.text);
-        if (length < 0)
-        {
-            // the values only Qt writes: negative, not finite, huge
-            full_cell.Set_Qt_Text(Fixed_Number(value, full_decimals));
-            if (displayed)
-                display_cell.Set_Qt_Text(Fixed_Number(value, decimals));
-            return;
-        }
-        full_cell.Set_Short(length);
-        if (!displayed)
-            return;
-        int rounded = decimals < full_decimals ? Rounded_Text(full_cell.text, length, full_decimals,
-                                                              decimals, display_cell.text)
-                                               : -1;
-        if (rounded < 0)
-            rounded = Fixed_Number_Latin1(value, decimals, display_cell.text);
-        display_cell.Set_Short(rounded);
-    }
-
-    const int full_decimals;
-    int (*const display_decimals)(double);
-    const bool displayed;
-    TBuffer full;
-    TBuffer display;
-    bool has_previous = false;
-    quint64 previous_bits = 0;
-    TCell full_cell;
-    TCell display_cell;
-};
 
 // Exact equality; the texts of one component are mostly shared copies, which
 // the data pointer tells at once.
@@ -237,94 +20,7 @@ bool Same_Text(const QString& a, const QString& b)
     return (a.size() == b.size() && a.constData() == b.constData()) || a == b;
 }
 
-// A cell quoted as RFC 4180 does, its double quotes doubled.
-QString Csv_Quoted(const QString& text)
-{
-    QString quoted = text;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
-// A cell that holds a comma, a double quote or a line break is quoted, so
-// that it stays one cell for a spreadsheet and for the PDF writer; every
-// other cell stands as it is.
-QString Csv_Cell(const QString& text)
-{
-    for (const QChar c : text)
-    {
-        if (c == QLatin1Char(',') || c == QLatin1Char('"') || c == QLatin1Char('\n') ||
-            c == QLatin1Char('\r'))
-            return Csv_Quoted(text);
-    }
-    return text;
-}
-
-QString Section_Title(const TExportSeries& series)
-{
-    if (series.is_variable)
-        return Csv_Cell(QStringLiteral("%1 Component %2 Variable")
-                            .arg(series.component_name, series.identifier));
-    return Csv_Cell(
-        QStringLiteral("%1 Component %2").arg(series.component_name, series.identifier));
-}
-
-// The polynomial in L (metres): the terms follow the constant with a plus sign,
-// or with their own minus sign when negative.
-QString Fit_Line(const QString& label, double c, double b, double a, int decimals)
-{
-    const QString linear = Fixed(b, decimals);
-    const QString quadratic = Fixed(a, decimals);
-    QString line = QStringLiteral(",,%1,%2").arg(label, Fixed(c, decimals));
-    line += (b < 0.0 ? QString() : QStringLiteral("+")) + linear + QStringLiteral("L");
-    line += (a < 0.0 ? QString() : QStringLiteral("+")) + quadratic +
-            QStringLiteral("L^2 mm  (L is length in meters)");
-    return line;
-}
-
 } // namespace
-
-QByteArray To_Latin1_Replacing(const QString& text)
-{
-    // Without surrogates Qt's own conversion (one '?' per character outside
-    // Latin-1) is the same, and many times faster on the megabytes of a large
-    // export; a surrogate pair is one character and one '?'.
-    const ushort* units = text.utf16();
-    const int size = text.size();
-    // four characters at a time: a surrogate is 0xD800 to 0xDFFF, and a
-    // lane of (unit & 0xF800) ^ 0xD800 is zero just for those
-    constexpr quint64 ones = 0x0001000100010001ull;
-    constexpr quint64 highs = 0x8000800080008000ull;
-    quint64 found = 0;
-    int i = 0;
-    for (; i + 4 <= size; i += 4)
-    {
-        quint64 word = 0;
-        std::memcpy(&word, units + i, sizeof word);
-        const quint64 lanes = (word & (0xF800 * ones)) ^ (0xD800 * ones);
-        found |= (lanes - ones) & ~lanes & highs;
-    }
-    for (; i < size; ++i)
-        found |= (units[i] & 0xF800) == 0xD800 ? 1 : 0;
-    if (found == 0)
-        return text.toLatin1();
-
-    QByteArray bytes(size, Qt::Uninitialized);
-    char* out = bytes.data();
-    for (int at = 0; at < size; ++at)
-    {
-        const QChar character = text.at(at);
-        if (character.unicode() <= 0xFF)
-        {
-            *out++ = static_cast<char>(character.unicode());
-            continue;
-        }
-        if (character.isHighSurrogate() && at + 1 < size && text.at(at + 1).isLowSurrogate())
-            ++at;
-        *out++ = '?';
-    }
-    bytes.resize(static_cast<int>(out - bytes.constData()));
-    return bytes;
-}
 
 void TExportData::Clear_Export()
 {
@@ -338,22 +34,11 @@ void TExportData::Clear_Export()
     journal = TExportJournal();
     journal_series = 0;
     journal_variables = 0;
+    journal_order_set = false;
+    journal_order.clear();
     // A cleared export must not be written with the text of the previous one.
     d_points.clear();
-    Clear_Export_Text();
-}
-
-void TExportData::Clear_Export_Text()
-{
-    definition_lines.clear();
-    variable_lines.clear();
-    data_plan.clear();
-    combined.clear();
-    data_lines.clear();
-    data_display_lines.clear();
-    data_lines_built = false;
-    fit_lines.clear();
-    fit_display_lines.clear();
+    text.Clear();
 }
 
 std::size_t TExportData::Find_Series(bool is_variable, const QString& component_name,
@@ -392,15 +77,8 @@ void TExportData::Add_Export_Section(const TReportSection& section, double lengt
             continue;
 
         TExportSeries series;
+        static_cast<TItemDescription&>(series) = row;
         series.component_name = section.component_name;
-        series.name = row.name;
-        series.expression_type_text = row.expression_type_text;
-        series.expression = row.expression;
-        series.sensitivity_text = row.sensitivity_text;
-        series.distribution_text = row.distribution_text;
-        series.uncertainty_type_text = row.uncertainty_type_text;
-        series.divisor = row.divisor;
-        series.degrees_of_freedom = row.degrees_of_freedom;
         series.identifier = section.identifier;
         series.is_variable = section.is_variable;
         const std::size_t position = Add_Series(std::move(series));
@@ -521,6 +199,9 @@ void TExportData::Append_Journal(const TExportJournal& other_journal, TJournalCu
             here = Add_Variable(variable.component_name, variable.name);
         cursor->variables_here.push_back(here);
     }
+    const bool first_journal = !journal_order_set;
+    journal_order_set = true;
+    std::size_t series_met = 0;
     for (std::size_t e = 0; e < other_journal.entries.size(); ++e)
     {
         const quint32 entry = other_journal.entries[e];
@@ -533,6 +214,11 @@ void TExportData::Append_Journal(const TExportJournal& other_journal, TJournalCu
             continue;
         }
         const std::size_t here = cursor->series_here[position];
+        if (first_journal)
+            journal_order.push_back(here);
+        else
+            STROVEL_REQUIRE(series_met < journal_order.size() && journal_order[series_met] == here);
+        ++series_met;
         d_series[here].values.push_back(other_journal.values[e]);
         d_series[here].lengths.push_back(other_journal.lengths[e]);
         Note(here, false, other_journal.values[e], other_journal.lengths[e]);
@@ -561,394 +247,12 @@ void TExportData::Calculate_Export_Uc()
 
 void TExportData::Build_Export_Text()
 {
-    Clear_Export_Text();
-    Build_Definition_Lines();
-    Build_Variable_Lines();
-    Plan_Data_Lines();
-    Build_Fit_Lines();
-}
-
-void TExportData::Build_Definition_Lines()
-{
-    for (std::size_t i = 0; i < d_series.size(); ++i)
-    {
-        const TExportSeries& series = d_series[i];
-        if (i == 0 || series.component_name != d_series[i - 1].component_name)
-        {
-            definition_lines.append(QString());
-            definition_lines.append(Section_Title(series));
-            definition_lines.append(
-                QStringLiteral(",Source,Value,Expression,Type,Sensitivity,Distribution,Divisor"));
-        }
-        // The expression is always quoted: it is the cell that usually holds commas.
-        definition_lines.append(QLatin1Char(',') + Csv_Cell(series.name) + QLatin1Char(',') +
-                                Csv_Cell(series.expression_type_text) + QLatin1Char(',') +
-                                Csv_Quoted(series.expression) + QLatin1Char(',') +
-                                Csv_Cell(series.uncertainty_type_text) + QLatin1Char(',') +
-                                Csv_Cell(series.sensitivity_text) + QLatin1Char(',') +
-                                Csv_Cell(series.distribution_text) + QLatin1Char(',') +
-                                Fixed(series.divisor, 6));
-    }
-}
-
-void TExportData::Build_Variable_Lines()
-{
-    // The local variables of a component change with the length and are shown
-    // in the data part instead.
-    static const QStringList local_names = {QStringLiteral("CTEc"), QStringLiteral("CTEd"),
-                                            QStringLiteral("Lc"), QStringLiteral("L")};
-    for (const TExportVariable& variable : d_variables)
-    {
-        if (!variable.component_name.isEmpty() || variable.values.empty() ||
-            local_names.contains(variable.name))
-            continue;
-        variable_lines.append(QStringLiteral(",%1,%2").arg(Csv_Cell(variable.name),
-                                                           Fixed(variable.values.front(), 6)));
-    }
-}
-
-namespace
-{
-
-// Below this many cells for each, more threads would cost more than they save.
-constexpr std::size_t cells_per_thread = 16384;
-// The CSV writers make the data part a block of about this many cells at a
-// time (some megabytes of text), each block on several threads.
-constexpr std::size_t cells_per_block = std::size_t(1) << 19;
-
-// Runs work(0), ..., work(count - 1), each on a thread of its own but the
-// last, which runs here. A part whose thread cannot be started runs here too;
-// an exception of any part (memory running out) comes out here once every
-// part has ended.
-void Run_Parts(std::size_t count, const std::function<void(std::size_t)>& work)
-{
-    if (count == 0)
-        return;
-    std::vector<std::exception_ptr> failures(count);
-    std::vector<std::size_t> here;
-    here.reserve(count);
-    std::vector<std::thread> threads;
-    threads.reserve(count);
-    const auto run = [&work, &failures](std::size_t part)
-    {
-        try
-        {
-            work(part);
-        }
-        catch (...)
-        {
-            failures[part] = std::current_exception();
-        }
-    };
-    for (std::size_t part = 0; part + 1 < count; ++part)
-    {
-        try
-        {
-            threads.emplace_back(run, part);
-        }
-        catch (const std::exception&)
-        {
-            here.push_back(part);
-        }
-    }
-    here.push_back(count - 1);
-    for (const std::size_t part : here)
-        run(part);
-    for (std::thread& thread : threads)
-        thread.join();
-    for (const std::exception_ptr& failure : failures)
-    {
-        if (failure)
-            std::rethrow_exception(failure);
-    }
-}
-
-// The first line of each of `parts` stretches of [begin, end) that hold about
-// the same number of cells, and `end` last.
-template <typename TCellCount>
-std::vector<std::size_t> Stretch_Starts(std::size_t begin, std::size_t end, std::size_t parts,
-                                        TCellCount cells_of)
-{
-    std::size_t cell_count = 0;
-    for (std::size_t i = begin; i < end; ++i)
-        cell_count += cells_of(i);
-    std::vector<std::size_t> starts{begin};
-    std::size_t cells_so_far = 0;
-    for (std::size_t i = begin; i < end && starts.size() < parts; ++i)
-    {
-        cells_so_far += cells_of(i);
-        if (cells_so_far * parts >= cell_count * starts.size())
-            starts.push_back(i + 1);
-    }
-    if (starts.back() != end)
-        starts.push_back(end);
-    return starts;
-}
-
-} // namespace
-
-const std::vector<double>* TExportData::Line_Values(const TDataLine& line) const
-{
-    switch (line.cells)
-    {
-    case TDataLine::CELLS_NONE:
-        return nullptr;
-    case TDataLine::CELLS_POSITION:
-        return &d_series.front().lengths;
-    case TDataLine::CELLS_SERIES:
-        return &d_series[line.index].values;
-    case TDataLine::CELLS_VARIABLE:
-        return &d_variables[line.index].values;
-    case TDataLine::CELLS_COMBINED:
-        return &combined;
-    }
-    return nullptr;
-}
-
-void TExportData::Plan_Data_Lines()
-{
-    // The variables of each component in their order, found once: a scan of
-    // all of them for every component made large exports quadratic.
-    QHash<QString, std::vector<std::size_t>> component_variables;
-    for (std::size_t v = 0; v < d_variables.size(); ++v)
-        component_variables[d_variables[v].component_name].push_back(v);
-
-    data_plan.reserve(4 + 3 * d_series.size() + d_variables.size());
-    const auto add = [this](QString head, TDataLine::TCells cells, std::size_t index) {
-        data_plan.push_back(TDataLine{std::move(head), cells, index});
-    };
-
-    if (!d_series.empty())
-        add(QStringLiteral(",,Position (mm)"), TDataLine::CELLS_POSITION, 0);
-
-    const QString source_label = QStringLiteral(",Source");
-    const QString next_label = QStringLiteral(",");
-    QString label;
-    for (std::size_t i = 0; i < d_series.size(); ++i)
-    {
-        const TExportSeries& series = d_series[i];
-        if (i == 0 || series.component_name != d_series[i - 1].component_name)
-        {
-            add(QString(), TDataLine::CELLS_NONE, 0);
-            add(Section_Title(series), TDataLine::CELLS_NONE, 0);
-
-            label = series.is_variable ? QStringLiteral(",Export Variables")
-                                       : QStringLiteral(",Local Variables");
-            const auto variables = component_variables.constFind(series.component_name);
-            if (variables != component_variables.constEnd())
-            {
-                for (const std::size_t v : *variables)
-                {
-                    add(label % QLatin1Char(',') % Csv_Cell(d_variables[v].name),
-                        TDataLine::CELLS_VARIABLE, v);
-                    label = next_label;
-                }
-            }
-            label = source_label;
-        }
-        add(label % QLatin1Char(',') % Csv_Cell(series.name), TDataLine::CELLS_SERIES, i);
-        label = next_label;
-    }
-
-    combined.reserve(d_points.size());
-    for (const TVector2& point : d_points)
-        combined.push_back(point.y);
-    add(QString(), TDataLine::CELLS_NONE, 0);
-    add(QStringLiteral("Uncertainty"), TDataLine::CELLS_NONE, 0);
-    add(QStringLiteral(",,Combined"), TDataLine::CELLS_COMBINED, 0);
-}
-
-const QStringList& TExportData::Data_Lines() const
-{
-    if (!data_lines_built)
-        Build_Data_Lines();
-    return data_lines;
-}
-
-const QStringList& TExportData::Data_Display_Lines() const
-{
-    if (!data_lines_built)
-        Build_Data_Lines();
-    return data_display_lines;
-}
-
-void TExportData::Build_Data_Lines() const
-{
-    const auto cells_of = [this](std::size_t i)
-    {
-        const std::vector<double>* values = Line_Values(data_plan[i]);
-        return values ? values->size() : 0;
-    };
-    std::size_t cell_count = 0;
-    for (std::size_t i = 0; i < data_plan.size(); ++i)
-        cell_count += cells_of(i);
-
-    // Each line's text depends on its own values only: a large export writes
-    // its lines on several threads, each a stretch of them.
-    std::vector<QString> full(data_plan.size());
-    std::vector<QString> display(data_plan.size());
-    const std::size_t thread_count =
-        std::min<std::size_t>({static_cast<std::size_t>(Machine_Threads(4)),
-                               std::max<std::size_t>(cell_count / cells_per_thread, 1),
-                               std::max<std::size_t>(data_plan.size(), 1)});
-    const std::vector<std::size_t> starts =
-        Stretch_Starts(0, data_plan.size(), thread_count, cells_of);
-    Run_Parts(starts.size() - 1,
-              [&](std::size_t part)
-              {
-                  TValueCells position_cells(3, [](double) { return 1; });
-                  TValueCells value_cells(9, Value_Display_Decimals);
-                  TValueCells variable_cells(9, Variable_Display_Decimals);
-                  for (std::size_t i = starts[part]; i < starts[part + 1]; ++i)
-                  {
-                      const TDataLine& line = data_plan[i];
-                      const std::vector<double>* values = Line_Values(line);
-                      if (!values)
-                      {
-                          full[i] = line.head;
-                          display[i] = line.head;
-                          continue;
-                      }
-                      TValueCells& cells = line.cells == TDataLine::CELLS_POSITION ? position_cells
-                                           : line.cells == TDataLine::CELLS_VARIABLE
-                                               ? variable_cells
-                                               : value_cells;
-                      cells.Clear(values->size());
-                      for (const double value : *values)
-                          cells.Append(value);
-                      full[i] = cells.Full_Line(line.head);
-                      display[i] = cells.Display_Line(line.head);
-                  }
-              });
-
-    QStringList full_lines;
-    QStringList display_lines;
-    full_lines.reserve(static_cast<int>(data_plan.size()));
-    display_lines.reserve(static_cast<int>(data_plan.size()));
-    for (std::size_t i = 0; i < data_plan.size(); ++i)
-    {
-        // shared, not copied
-        full_lines.append(full[i]);
-        display_lines.append(display[i]);
-    }
-    data_lines.swap(full_lines);
-    data_display_lines.swap(display_lines);
-    data_lines_built = true;
-}
-
-void TExportData::Build_Fit_Lines()
-{
-    double a = 0.0;
-    double b = 0.0;
-    double c = 0.0;
-    if (!Quadratic_Fit(d_points, &a, &b, &c))
-    {
-        const QStringList error_lines = {QStringLiteral(",,,Uc(K=1):, ERR"),
-                                         QStringLiteral(",,,Uc(K=2):, ERR")};
-        fit_lines = error_lines;
-        fit_display_lines = error_lines;
-        return;
-    }
-
-    // The fit is made in millimetres; the polynomial is written for L in metres.
-    const QString k1 = QStringLiteral("Uc(K=1):");
-    const QString k2 = QStringLiteral("Uc(K=2):");
-    fit_lines.append(Fit_Line(k1, c, b * 1000.0, a * 1000000.0, 6));
-    fit_lines.append(Fit_Line(k2, 2.0 * c, b * 2000.0, a * 2000000.0, 6));
-    fit_display_lines.append(Fit_Line(k1, c, b * 1000.0, a * 1000000.0, 5));
-    fit_display_lines.append(Fit_Line(k2, 2.0 * c, b * 2000.0, a * 2000000.0, 5));
-}
-
-void TExportData::Write_Data_Lines(TChunkWriter* writer) const
-{
-    const auto cells_of = [this](std::size_t i)
-    {
-        const std::vector<double>* values = Line_Values(data_plan[i]);
-        return values ? values->size() : 0;
-    };
-    const std::size_t threads = static_cast<std::size_t>(Machine_Threads(4));
-    // A block of lines at a time, its stretches made on several threads into
-    // bytes that are written in their order before the next block is made.
-    for (std::size_t begin = 0; begin < data_plan.size() && !writer->Failed();)
-    {
-        std::size_t end = begin;
-        std::size_t block_cells = 0;
-        while (end < data_plan.size() && (end == begin || block_cells < cells_per_block))
-            block_cells += cells_of(end++);
-        const std::size_t thread_count = std::min<std::size_t>(
-            {threads, std::max<std::size_t>(block_cells / cells_per_thread, 1), end - begin});
-        const std::vector<std::size_t> starts = Stretch_Starts(begin, end, thread_count, cells_of);
-        std::vector<QByteArray> parts(starts.size() - 1);
-        Run_Parts(parts.size(),
-                  [&](std::size_t part)
-                  {
-                      // the data part in full precision only; the display
-                      // precision is the PDF's
-                      TValueCells position_cells(
-                          3, [](double) { return 1; }, false);
-                      TValueCells value_cells(9, Value_Display_Decimals, false);
-                      TValueCells variable_cells(9, Variable_Display_Decimals, false);
-                      QByteArray& bytes = parts[part];
-                      for (std::size_t i = starts[part]; i < starts[part + 1]; ++i)
-                      {
-                          const TDataLine& line = data_plan[i];
-                          // A surrogate pair never spans a head and its cells,
-                          // which are plain ASCII: each converts on its own as
-                          // the whole line would.
-                          bytes += To_Latin1_Replacing(line.head);
-                          if (const std::vector<double>* values = Line_Values(line))
-                          {
-                              TValueCells& cells =
-                                  line.cells == TDataLine::CELLS_POSITION   ? position_cells
-                                  : line.cells == TDataLine::CELLS_VARIABLE ? variable_cells
-                                                                            : value_cells;
-                              cells.Clear(values->size());
-                              for (const double value : *values)
-                                  cells.Append(value);
-                              const QLatin1String text = cells.Full_Cells();
-                              bytes.append(text.data(), text.size());
-                          }
-                          bytes += '\n';
-                      }
-                  });
-        for (const QByteArray& part : parts)
-            writer->Append(part);
-        begin = end;
-    }
-}
-
-void TExportData::Write_CSV_Text(TChunkWriter* writer, const QString& group_name) const
-{
-    const auto append_lines = [writer](const QStringList& lines)
-    {
-        for (const QString& line : lines)
-        {
-            writer->Append(To_Latin1_Replacing(line));
-            writer->Append('\n');
-        }
-    };
-    writer->Append(
-        To_Latin1_Replacing(Csv_Cell(QStringLiteral("Budget Definition - %1").arg(group_name)) +
-                            QStringLiteral("\n\n")));
-    append_lines(definition_lines);
-    writer->Append(QByteArrayLiteral("Global Variables\n\n"));
-    append_lines(variable_lines);
-    writer->Append(QByteArrayLiteral("Budget Data\n\n"));
-    Write_Data_Lines(writer);
-    writer->Append('\n');
-    append_lines(fit_lines);
+    text.Build(d_series, d_variables, d_points);
 }
 
 QByteArray TExportData::CSV_Bytes(const QString& group_name) const
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    TChunkWriter writer(&buffer);
-    Write_CSV_Text(&writer, group_name);
-    writer.Flush();
-    buffer.close();
-    return bytes;
+    return text.CSV_Bytes(group_name, d_series, d_variables);
 }
 
 bool TExportData::Write_CSV(QIODevice* device, const QString& group_name)
@@ -958,7 +262,7 @@ bool TExportData::Write_CSV(QIODevice* device, const QString& group_name)
     TChunkWriter writer(device);
     try
     {
-        Write_CSV_Text(&writer, group_name);
+        text.Write_CSV(&writer, group_name, d_series, d_variables);
     }
     catch (const std::bad_alloc&)
     {
@@ -983,7 +287,7 @@ bool TExportData::Stage_CSV(TSafeFile* file, const QString& group_name)
         return false;
     }
     TChunkWriter writer(device);
-    Write_CSV_Text(&writer, group_name);
+    text.Write_CSV(&writer, group_name, d_series, d_variables);
     if (!writer.Flush())
     {
         file->Discard();

@@ -1,6 +1,8 @@
 #ifndef STROVEL_EXPORTDATA_H
 #define STROVEL_EXPORTDATA_H
 
+#include "exportseries.h"
+#include "exporttext.h"
 #include "reportrecords.h"
 #include "vector2.h"
 
@@ -16,38 +18,10 @@ class QIODevice;
 class TChunkWriter;
 class TSafeFile;
 
-// The values of one reported item over all exported lengths. A series is
-// identified by (is_variable, component_name, name); its texts and divisor are
-// those of the row that created it.
-struct TExportSeries
-{
-    QString component_name;
-    QString name;
-    QString expression_type_text;
-    QString expression;
-    QString sensitivity_text;
-    QString distribution_text;
-    QString uncertainty_type_text;
-    double divisor = 1.0;
-    // the row's; the same at every length
-    double degrees_of_freedom = std::numeric_limits<double>::infinity();
-    QString identifier;
-    bool is_variable = false;
-    std::vector<double> values;
-    std::vector<double> lengths;
-};
-
-// The values of one variable over the exported lengths. An empty
-// component_name marks a global variable.
-struct TExportVariable
-{
-    QString component_name;
-    QString name;
-    std::vector<double> values;
-};
-
-// The export data of a report group over a range of lengths, the text both
-// export formats are made of, and the CSV writer. Owned by the report page;
+// The export data of a report group over a range of lengths: its series,
+// variables and Uc points, the journal of an export on several threads, and
+// the CSV writers. The text both formats are made of is exporttext's; the
+// functions here that give it forward to it. Owned by the report page;
 // the command-line companion uses it directly, so both write the same files.
 //
 // Calling order: Clear_Export, then per length Add_Export_Section and
@@ -127,22 +101,30 @@ public:
     // of growing to nearly twice that. Clear_Export keeps it.
     void Expect_Lengths(std::size_t count) { expected_lengths = count; }
     TExportJournal Take_Journal();
+    // Precondition: each journal holds one length, and every one meets the
+    // series in the export's order. The series values of the first journal
+    // appended since Clear_Export set that order (with any series met twice
+    // at a length); those of every later journal must name the same series in
+    // that order, or a beginning of it for a length that stopped early.
+    // Values that came in another order would still land in their series,
+    // so a lane that broke the order would go unnoticed in the bytes.
     void Append_Journal(const TExportJournal& other_journal, TJournalCursor* cursor);
 
     const std::vector<TExportSeries>& Series() const { return d_series; }
     const std::vector<TExportVariable>& Variables() const { return d_variables; }
     const std::vector<TVector2>& Points() const { return d_points; }
 
-    const QStringList& Definition_Lines() const { return definition_lines; }
-    const QStringList& Variable_Lines() const { return variable_lines; }
-    // The data part is the bulk of an export, twice over: its lines are made
-    // when first asked for (the PDF), never for the CSV writers, which write
-    // them straight from the values. Being made then, they are not to be
-    // asked for from two threads at once.
-    const QStringList& Data_Lines() const;
-    const QStringList& Data_Display_Lines() const;
-    const QStringList& Fit_Lines() const { return fit_lines; }
-    const QStringList& Fit_Display_Lines() const { return fit_display_lines; }
+    // The export text (exporttext.h); the data lines are made when first
+    // asked for, and are not to be asked for from two threads at once.
+    const QStringList& Definition_Lines() const { return text.Definition_Lines(); }
+    const QStringList& Variable_Lines() const { return text.Variable_Lines(); }
+    const QStringList& Data_Lines() const { return text.Data_Lines(d_series, d_variables); }
+    const QStringList& Data_Display_Lines() const
+    {
+        return text.Data_Display_Lines(d_series, d_variables);
+    }
+    const QStringList& Fit_Lines() const { return text.Fit_Lines(); }
+    const QStringList& Fit_Display_Lines() const { return text.Fit_Display_Lines(); }
     // The error text of the last failed CSV write.
     QString Export_Error() const { return export_error; }
     // The error text of a writer that ran out of memory.
@@ -170,34 +152,6 @@ private:
         journal.lengths.push_back(length);
     }
 
-    // One line of the data part as Build_Export_Text lays it out: a text as
-    // it stands (an empty line, a section title), or a head and the cells of
-    // the lengths, a series, a variable or the combined uncertainty.
-    struct TDataLine
-    {
-        enum TCells
-        {
-            CELLS_NONE,
-            CELLS_POSITION,
-            CELLS_SERIES,
-            CELLS_VARIABLE,
-            CELLS_COMBINED
-        };
-        QString head;
-        TCells cells = CELLS_NONE;
-        std::size_t index = 0; // of the series or the variable
-    };
-    const std::vector<double>* Line_Values(const TDataLine& line) const;
-
-    void Clear_Export_Text();
-    void Build_Definition_Lines();
-    void Build_Variable_Lines();
-    void Plan_Data_Lines();
-    void Build_Data_Lines() const;
-    void Build_Fit_Lines();
-    void Write_CSV_Text(TChunkWriter* writer, const QString& group_name) const;
-    void Write_Data_Lines(TChunkWriter* writer) const;
-
     // (component_name, name) of a series or variable
     using TExportKey = QPair<QString, QString>;
 
@@ -220,22 +174,14 @@ private:
     // the series and variables there were at the last Take_Journal
     std::size_t journal_series = 0;
     std::size_t journal_variables = 0;
-    QStringList definition_lines;
-    QStringList variable_lines;
-    std::vector<TDataLine> data_plan;
-    std::vector<double> combined; // the y of the points, as the plan's last line shows them
-    // made from the plan when first asked for
-    mutable bool data_lines_built = false;
-    mutable QStringList data_lines;
-    mutable QStringList data_display_lines;
-    QStringList fit_lines;
-    QStringList fit_display_lines;
+    // The positions of the series values of the first appended journal, in
+    // their order: the order every later journal is held to.
+    bool journal_order_set = false;
+    std::vector<std::size_t> journal_order;
+    // made from the series, variables and points by Build_Export_Text
+    TExportText text;
     QString export_error;
     QString export_note;
 };
-
-// Latin-1 bytes of the text; every character outside Latin-1 (a whole
-// surrogate pair counts as one character) becomes '?'.
-QByteArray To_Latin1_Replacing(const QString& text);
 
 #endif

@@ -163,12 +163,6 @@ QStringList Export_Header()
 
 } // namespace
 
-const QString& Default_Identifier_Text()
-{
-    static const QString text = QStringLiteral("[Default]");
-    return text;
-}
-
 const QString& Mix_Message()
 {
     static const QString text =
@@ -580,15 +574,22 @@ TReportRow TGroupCalculation::Row_Texts(const TComponentItem& item, const QStrin
 {
     TReportRow row;
     row.name = item.name;
-    row.expression_type_text = TBudget::Is_Length_Dependent(item.expression_type)
-                                   ? QStringLiteral("Length Dependent")
-                                   : QStringLiteral("Constant");
+    row.length_dependent = TBudget::Is_Length_Dependent(item.expression_type);
+    row.temperature = TBudget::Is_Temperature(item.expression_type);
+    // as the names read an unknown number: Normal, Type A
+    row.distribution =
+        item.distribution >= DISTRIBUTION_NORMAL && item.distribution <= DISTRIBUTION_STEP
+            ? static_cast<TDistribution>(item.distribution)
+            : DISTRIBUTION_NORMAL;
+    row.uncertainty_type =
+        item.uncertainty_type == UNCERTAINTY_TYPE_B ? UNCERTAINTY_TYPE_B : UNCERTAINTY_TYPE_A;
+    row.expression_type_text =
+        row.length_dependent ? QStringLiteral("Length Dependent") : QStringLiteral("Constant");
     row.expression = TBudget::Item_Expression(item, identifier);
     row.uncertainty_type_text = TBudget::Uncertainty_Type_Name(item.uncertainty_type);
     row.sensitivity_text = Repeated_Number(item.sensitivity, 6);
     row.distribution_text = TBudget::Distribution_Name(item.distribution);
     row.divisor = TBudget::Divisor(item.distribution);
-    row.temperature = TBudget::Is_Temperature(item.expression_type);
     row.degrees_of_freedom =
         Effective_Degrees_Of_Freedom(item.degrees_of_freedom, item.reliability_percent);
     return row;

@@ -105,9 +105,6 @@ struct TCalculationInput
     std::function<QString(const QString& component_name)> selected_identifier;
 };
 
-// The chooser's text for a component's own values (no identifier).
-const QString& Default_Identifier_Text();
-
 // The refusal of a group that mixes linear and temperature items.
 const QString& Mix_Message();
 

@@ -7,6 +7,8 @@
 // a length's rows, values and lines depend on nothing calculated at another,
 // and a lane meets its lengths in their order, so its journals name the
 // series and variables new to it in the order the export first meets them.
+// Every length hands over the same rows in the same order, so every lane meets
+// the series in the export's order; Append_Journal requires it.
 
 #include "exportdata.h"
 #include "groupcalculation.h"

@@ -1,7 +1,7 @@
 #include "montecarlo.h"
 
+#include "budgetenums.h"
 #include "precondition.h"
-#include "strovel.h"
 #include "threadcount.h"
 
 #include <QStringList>
@@ -444,11 +444,6 @@ double Largest_Spread(const std::vector<TBatch>& batches, std::size_t h,
     return 2.0 * spread;
 }
 
-double Display_Scale(bool temperature)
-{
-    return temperature ? 1.0 : 1000.0;
-}
-
 TMonteCarloResult Refused(TMonteCarloResult result, const QString& message)
 {
     result.status = MONTE_CARLO_REFUSED;
@@ -650,7 +645,7 @@ std::vector<TDrawRow> Prepare_Rows(const TMonteCarloInput& input, TMonteCarloRes
 {
     // delta in the unit Uc is read in (µm or degrees C), so that its digits
     // are those of the line that states it
-    const double scale = Display_Scale(input.temperature);
+    const double scale = Stated_Scale(input.temperature);
     result->expanded = input.law.stated ? input.law.expanded : std::nan("");
     result->tolerance =
         Numerical_Tolerance_Of(input.law.uc * scale, Monte_Carlo_Tolerance_Digits) / scale;
@@ -945,8 +940,8 @@ QString Monte_Carlo_Text(const TMonteCarloResult& result)
     if (result.status == MONTE_CARLO_REFUSED)
         return QStringLiteral("Monte Carlo: %1").arg(result.message);
 
-    const double scale = Display_Scale(result.temperature);
-    const QString unit = result.temperature ? QStringLiteral("°C") : QStringLiteral("µm");
+    const double scale = Stated_Scale(result.temperature);
+    const QString unit = Stated_Unit(result.temperature);
     // one decimal more than delta's digit: delta = 0.5 * 10^-decimals(u)
     const double tolerance = result.tolerance * scale;
     const int u_decimals =

@@ -1,31 +1,52 @@
 #ifndef STROVEL_REPORTRECORDS_H
 #define STROVEL_REPORTRECORDS_H
 
+#include "budgetenums.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <limits>
 #include <vector>
 
-// One reported component item.
-struct TReportRow
+// The identifier choice that stands for a component's own values, as the
+// report's sections and the pages' choosers show it.
+inline const QString& Default_Identifier_Text()
+{
+    static const QString text = QStringLiteral("[Default]");
+    return text;
+}
+
+// A component item as its report row and its export series describe it: the
+// same at every length.
+struct TItemDescription
 {
     QString name;
-    QString expression_type_text;
+    QString expression_type_text; // "Constant" or "Length Dependent"
     QString expression;
     QString sensitivity_text;
     QString distribution_text;
     QString uncertainty_type_text;
     double divisor = 1.0;
+    // the item's effective degrees of freedom (from its reliability when it
+    // states one); infinite for a contributor known exactly
+    double degrees_of_freedom = std::numeric_limits<double>::infinity();
+    // The item's kinds for the calculations; the texts above are what the
+    // report and the export show of them.
+    bool length_dependent = false;
+    // a temperature contributor (°C); linear (mm) otherwise
+    bool temperature = false;
+    TDistribution distribution = DISTRIBUTION_NORMAL;
+    TUncertaintyType uncertainty_type = UNCERTAINTY_TYPE_A;
+};
+
+// One reported component item at one length.
+struct TReportRow : TItemDescription
+{
     QString value_text; // the report's text: 6 decimals, or "ERR"; empty in an export
     double value = 0.0; // 0.0 when not valid
     // false when the expression cannot be evaluated or gives no finite number
     bool valid = true;
-    // a temperature contributor (°C); linear (mm) otherwise
-    bool temperature = false;
-    // the item's effective degrees of freedom (from its reliability when it
-    // states one); infinite for a contributor known exactly
-    double degrees_of_freedom = std::numeric_limits<double>::infinity();
 };
 
 // One calculated group item: a component, one item of an Individual component,

@@ -47,10 +47,10 @@ bool Combined_Uncertainty(const std::vector<TReportSection>& sections, double* u
         {
             if (!row.valid)
                 return false;
-            if (row.expression_type_text == QLatin1String("Constant"))
-                constant_sum += row.value * row.value;
-            else
+            if (row.length_dependent)
                 length_dependent_sum += row.value * row.value;
+            else
+                constant_sum += row.value * row.value;
         }
     }
     *uc = std::sqrt(constant_sum + length_dependent_sum);

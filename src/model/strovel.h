@@ -1,6 +1,7 @@
 #ifndef STROVEL_STROVEL_H
 #define STROVEL_STROVEL_H
 
+#include "budgetenums.h"
 #include "expression.h"
 #include "stroveldata.h"
 
@@ -8,35 +9,6 @@
 #include <QStringList>
 
 #include <vector>
-
-enum TDistribution
-{
-    DISTRIBUTION_NORMAL = 0,
-    DISTRIBUTION_RECTANGULAR = 1,
-    DISTRIBUTION_TRIANGULAR = 2,
-    DISTRIBUTION_U = 3,
-    DISTRIBUTION_STEP = 4
-};
-
-enum TExpressionType
-{
-    EXPRESSION_CONSTANT_LINEAR = 0,
-    EXPRESSION_CONSTANT_TEMPERATURE = 1,
-    EXPRESSION_LENGTH_DEPENDENT_LINEAR = 2,
-    EXPRESSION_LENGTH_DEPENDENT_TEMPERATURE = 3
-};
-
-enum TUncertaintyType
-{
-    UNCERTAINTY_TYPE_A = 0,
-    UNCERTAINTY_TYPE_B = 1
-};
-
-enum TComponentMode
-{
-    MODE_SUM = 0,
-    MODE_INDIVIDUAL = 1
-};
 
 struct TVariable
 {

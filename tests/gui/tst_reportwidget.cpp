@@ -35,10 +35,13 @@ TReportRow Row(const QString& name, const QString& value_text, double value,
     TReportRow row;
     row.name = name;
     row.expression_type_text = type;
+    row.length_dependent = type == QLatin1String("Length Dependent");
     row.expression = QStringLiteral("Sr/2");
     row.sensitivity_text = QStringLiteral("1.000000");
     row.distribution_text = QStringLiteral("Rectangular");
+    row.distribution = DISTRIBUTION_RECTANGULAR;
     row.uncertainty_type_text = QStringLiteral("Type B");
+    row.uncertainty_type = UNCERTAINTY_TYPE_B;
     row.divisor = 1.732051;
     row.value_text = value_text;
     row.value = value;

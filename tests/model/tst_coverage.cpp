@@ -36,6 +36,7 @@ TReportRow Report_Row(const QString& name, double value, const QString& value_te
     row.name = name;
     row.expression_type_text =
         length_dependent ? QStringLiteral("Length Dependent") : QStringLiteral("Constant");
+    row.length_dependent = length_dependent;
     row.distribution_text = QStringLiteral("Normal");
     row.value = value;
     row.value_text = value_text.isEmpty() ? QString::number(value, 'f', 6) : value_text;

@@ -182,6 +182,8 @@ private slots:
     void exportOnThreadsIsTheExportAlone();
     void memoryRunningOutEndsEveryLane_data();
     void memoryRunningOutEndsEveryLane();
+    void journalsKeepTheExportsOrder_data();
+    void journalsKeepTheExportsOrder();
 };
 
 void TestExportLanes::exportOnThreadsIsTheExportAlone_data()
@@ -329,6 +331,55 @@ void TestExportLanes::memoryRunningOutEndsEveryLane()
     data.Calculate_Export_Uc();
     data.Build_Export_Text();
     QCOMPARE(data.CSV_Bytes(input.group_name), alone->csv);
+}
+
+// One length of a lane: its rows in the order given, taken as a journal.
+TExportData::TExportJournal Lane_Length(TExportData* lane, const QStringList& rows, double length)
+{
+    TReportSection section;
+    section.component_name = QStringLiteral("Gauge");
+    for (const QString& name : rows)
+    {
+        TReportRow row;
+        row.name = name;
+        row.value = length;
+        section.rows.push_back(row);
+    }
+    lane->Add_Export_Section(section, length);
+    return lane->Take_Journal();
+}
+
+void TestExportLanes::journalsKeepTheExportsOrder_data()
+{
+    QTest::addColumn<QStringList>("second_lane");
+    QTest::addColumn<bool>("kept");
+
+    QTest::newRow("same order") << QStringList{"A", "B", "C"} << true;
+    QTest::newRow("a beginning") << QStringList{"A", "B"} << true;
+    QTest::newRow("reordered") << QStringList{"A", "C", "B"} << false;
+    QTest::newRow("one more") << QStringList{"A", "B", "C", "A"} << false;
+}
+
+// A lane that meets the series in another order would still put every value
+// into its series; the journal's precondition is what tells.
+void TestExportLanes::journalsKeepTheExportsOrder()
+{
+    QFETCH(QStringList, second_lane);
+    QFETCH(bool, kept);
+
+    TExportData first;
+    TExportData second;
+    first.Keep_Journal(true);
+    second.Keep_Journal(true);
+    TExportData data;
+    std::vector<TExportData::TJournalCursor> cursors(2);
+    data.Append_Journal(Lane_Length(&first, {"A", "B", "C"}, 0.0), &cursors[0]);
+    const TExportData::TExportJournal journal = Lane_Length(&second, second_lane, 1.0);
+    const QString violated =
+        Violated_Precondition([&] { data.Append_Journal(journal, &cursors[1]); });
+    QCOMPARE(violated.isEmpty(), kept);
+    if (!kept)
+        QVERIFY(violated.contains(QLatin1String("journal_order")));
 }
 
 QTEST_GUILESS_MAIN(TestExportLanes)
