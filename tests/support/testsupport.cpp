@@ -10,8 +10,9 @@ namespace TestSupport
 {
 
 TThrowing_Preconditions::TThrowing_Preconditions()
-    : previous(strovel::Set_Precondition_Handler([](const char* condition, const char*)
-                                                 { throw TPreconditionViolation(condition); }))
+    : previous(
+          strovel::Set_Precondition_Handler([](const char* condition, const char* unit)
+                                            { throw TPreconditionViolation(condition, unit); }))
 {
 }
 
@@ -20,7 +21,7 @@ TThrowing_Preconditions::~TThrowing_Preconditions()
     strovel::Set_Precondition_Handler(previous);
 }
 
-QString Violated_Precondition(const std::function<void()>& call)
+TViolation Precondition_Violation(const std::function<void()>& call)
 {
     const TThrowing_Preconditions throwing;
     try
@@ -29,9 +30,14 @@ QString Violated_Precondition(const std::function<void()>& call)
     }
     catch (const TPreconditionViolation& violation)
     {
-        return QString::fromUtf8(violation.what());
+        return {QString::fromUtf8(violation.what()), QString::fromStdString(violation.unit)};
     }
-    return QString();
+    return {};
+}
+
+QString Violated_Precondition(const std::function<void()>& call)
+{
+    return Precondition_Violation(call).condition;
 }
 
 TEnvironment_Override::TEnvironment_Override(const char* variable, const QByteArray& value)
