@@ -92,7 +92,7 @@ private:
     void Fresh_Window();
 
     // A stale name passed on as an index then fails the test instead of the run.
-    const TestSupport::TThrowing_Preconditions throwing_preconditions;
+    const TestSupport::TThrowingPreconditions throwing_preconditions;
     std::unique_ptr<TStrovelEditor> editor;
 };
 

@@ -147,7 +147,7 @@ private:
     void Check_Groups_Page();
 
     // a stale name passed on as an index fails the test instead of the run
-    const TestSupport::TThrowing_Preconditions throwing_preconditions;
+    const TestSupport::TThrowingPreconditions throwing_preconditions;
     std::unique_ptr<TStrovelEditor> editor;
     QTemporaryDir folder;
 };

@@ -9,21 +9,21 @@
 namespace TestSupport
 {
 
-TThrowing_Preconditions::TThrowing_Preconditions()
+TThrowingPreconditions::TThrowingPreconditions()
     : previous(
           strovel::Set_Precondition_Handler([](const char* condition, const char* unit)
                                             { throw TPreconditionViolation(condition, unit); }))
 {
 }
 
-TThrowing_Preconditions::~TThrowing_Preconditions()
+TThrowingPreconditions::~TThrowingPreconditions()
 {
     strovel::Set_Precondition_Handler(previous);
 }
 
 TViolation Precondition_Violation(const std::function<void()>& call)
 {
-    const TThrowing_Preconditions throwing;
+    const TThrowingPreconditions throwing;
     try
     {
         call();
@@ -40,13 +40,13 @@ QString Violated_Precondition(const std::function<void()>& call)
     return Precondition_Violation(call).condition;
 }
 
-TEnvironment_Override::TEnvironment_Override(const char* variable, const QByteArray& value)
+TEnvironmentOverride::TEnvironmentOverride(const char* variable, const QByteArray& value)
     : name(variable), previous(qgetenv(variable)), was_set(qEnvironmentVariableIsSet(variable))
 {
     qputenv(variable, value);
 }
 
-TEnvironment_Override::~TEnvironment_Override()
+TEnvironmentOverride::~TEnvironmentOverride()
 {
     if (was_set)
         qputenv(name.constData(), previous);

@@ -24,7 +24,7 @@
 namespace TestSupport
 {
 
-// Thrown by the handler that TThrowing_Preconditions installs: what() is the
+// Thrown by the handler that TThrowingPreconditions installs: what() is the
 // condition's text, `unit` the source file that checks it.
 struct TPreconditionViolation : std::runtime_error
 {
@@ -37,13 +37,13 @@ struct TPreconditionViolation : std::runtime_error
 
 // While it lives, violated preconditions throw TPreconditionViolation with
 // the condition's text instead of stopping the program.
-class TThrowing_Preconditions
+class TThrowingPreconditions
 {
 public:
-    TThrowing_Preconditions();
-    ~TThrowing_Preconditions();
-    TThrowing_Preconditions(const TThrowing_Preconditions&) = delete;
-    TThrowing_Preconditions& operator=(const TThrowing_Preconditions&) = delete;
+    TThrowingPreconditions();
+    ~TThrowingPreconditions();
+    TThrowingPreconditions(const TThrowingPreconditions&) = delete;
+    TThrowingPreconditions& operator=(const TThrowingPreconditions&) = delete;
 
 private:
     strovel::TPreconditionHandler previous;
@@ -107,13 +107,13 @@ private:
 
 // Sets an environment variable and puts back its previous value (or its
 // absence) when it goes out of scope.
-class TEnvironment_Override
+class TEnvironmentOverride
 {
 public:
-    TEnvironment_Override(const char* name, const QByteArray& value);
-    ~TEnvironment_Override();
-    TEnvironment_Override(const TEnvironment_Override&) = delete;
-    TEnvironment_Override& operator=(const TEnvironment_Override&) = delete;
+    TEnvironmentOverride(const char* name, const QByteArray& value);
+    ~TEnvironmentOverride();
+    TEnvironmentOverride(const TEnvironmentOverride&) = delete;
+    TEnvironmentOverride& operator=(const TEnvironmentOverride&) = delete;
 
 private:
     QByteArray name;
