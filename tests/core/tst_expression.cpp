@@ -1,13 +1,11 @@
 #include "expression.h"
-#include "precondition.h"
+#include "testsupport.h"
 
 #include <QtTest>
 
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <stdexcept>
-#include <string>
 #include <vector>
 
 using TVariables = std::vector<TExpressionVariable>;
@@ -15,11 +13,6 @@ Q_DECLARE_METATYPE(TVariables)
 
 namespace
 {
-struct TPreconditionError : std::runtime_error
-{
-    using std::runtime_error::runtime_error;
-};
-
 const double nan_value = std::numeric_limits<double>::quiet_NaN();
 const double inf_value = std::numeric_limits<double>::infinity();
 
@@ -459,30 +452,17 @@ void TestExpression::indexPreconditions()
     expression.Set_Variable(QStringLiteral("A"), 1.0);
     expression.Set_Variable(QStringLiteral("B"), 2.0);
 
-    std::string condition;
-    std::string unit;
-    const auto previous = strovel::Set_Precondition_Handler(
-        [&](const char* text, const char* file)
+    const TestSupport::TViolation violation = TestSupport::Precondition_Violation(
+        [&]()
         {
-            condition = text;
-            unit = file;
-            throw TPreconditionError(text);
+            if (name)
+                expression.Variable_Name(index);
+            else
+                expression.Variable_Value(index);
         });
-    try
-    {
-        if (name)
-            expression.Variable_Name(index);
-        else
-            expression.Variable_Value(index);
-        QFAIL("no precondition violated");
-    }
-    catch (const TPreconditionError&)
-    {
-    }
-    strovel::Set_Precondition_Handler(previous);
-    QCOMPARE(QString::fromStdString(condition),
+    QCOMPARE(violation.condition,
              QStringLiteral("static_cast<unsigned int>(index) < d_variables.size()"));
-    QCOMPARE(QString::fromStdString(unit), QStringLiteral("expression.cpp"));
+    QCOMPARE(violation.unit, QStringLiteral("expression.cpp"));
 }
 
 void TestExpression::nonFiniteValuesMakeTheirExpressionInvalid_data()

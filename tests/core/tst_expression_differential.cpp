@@ -4,6 +4,7 @@
 
 #include "expression.h"
 #include "literalexpression.h"
+#include "testsupport.h"
 
 #include <QtTest>
 
@@ -13,32 +14,10 @@
 #include <limits>
 #include <vector>
 
+using TestSupport::TRandom;
+
 namespace
 {
-// Small deterministic generator, so that the corpus is the same everywhere.
-class TRandom
-{
-public:
-    explicit TRandom(std::uint64_t seed) : state(seed) {}
-    std::uint64_t Next()
-    {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    }
-    int Below(int count) { return static_cast<int>(Next() % static_cast<std::uint64_t>(count)); }
-    bool Chance(int percent) { return Below(100) < percent; }
-    double Unit() { return static_cast<double>(Next() >> 11) / 9007199254740992.0; }
-    template <typename T> const T& Pick(const std::vector<T>& items)
-    {
-        return items[static_cast<size_t>(Below(static_cast<int>(items.size())))];
-    }
-
-private:
-    std::uint64_t state;
-};
-
 QString U(const char* utf8)
 {
     return QString::fromUtf8(utf8);

@@ -3,6 +3,7 @@
 // exactly half-way between two results and on the values Qt alone handles.
 
 #include "fixednumber.h"
+#include "testsupport.h"
 
 #include <QtTest>
 
@@ -11,25 +12,10 @@
 #include <cstring>
 #include <limits>
 
+using TestSupport::TRandom;
+
 namespace
 {
-
-class TRandom
-{
-public:
-    explicit TRandom(std::uint64_t seed) : state(seed) {}
-    std::uint64_t Next()
-    {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    }
-    double Unit() { return static_cast<double>(Next() >> 11) / 9007199254740992.0; }
-
-private:
-    std::uint64_t state;
-};
 
 } // namespace
 

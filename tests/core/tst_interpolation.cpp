@@ -1,21 +1,11 @@
 #include "interpolation.h"
-#include "precondition.h"
+#include "testsupport.h"
 
 #include <QtTest>
 
 #include <cmath>
-#include <stdexcept>
-#include <string>
 
 Q_DECLARE_METATYPE(std::vector<TVector2>)
-
-namespace
-{
-struct TPreconditionError : std::runtime_error
-{
-    using std::runtime_error::runtime_error;
-};
-} // namespace
 
 class TestInterpolation : public QObject
 {
@@ -170,19 +160,9 @@ void TestInterpolation::missingOutput()
     double* out[3] = {&value[0], &value[1], &value[2]};
     out[missing] = nullptr;
 
-    const auto previous = strovel::Set_Precondition_Handler([](const char* text, const char*)
-                                                            { throw TPreconditionError(text); });
-    QString reported;
-    try
-    {
-        Quadratic_Fit(points, out[0], out[1], out[2]);
-    }
-    catch (const TPreconditionError& error)
-    {
-        reported = QString::fromLatin1(error.what());
-    }
-    strovel::Set_Precondition_Handler(previous);
-    QCOMPARE(reported, condition);
+    QCOMPARE(TestSupport::Violated_Precondition([&]()
+                                                { Quadratic_Fit(points, out[0], out[1], out[2]); }),
+             condition);
 }
 
 QTEST_GUILESS_MAIN(TestInterpolation)

@@ -1,4 +1,4 @@
-#include "precondition.h"
+#include "testsupport.h"
 #include "unprivileged.h"
 #include "xmlfile.h"
 #include "xmlwriter.h"
@@ -1479,25 +1479,10 @@ void TestXmlFile::saveIntoUnusableFolder()
 
 void TestXmlFile::saveDataRequiresTarget()
 {
-    struct TPreconditionError
-    {
-        std::string condition;
-    };
-    const auto previous = strovel::Set_Precondition_Handler(
-        [](const char* condition, const char*) { throw TPreconditionError{condition}; });
     TXmlFile xml;
     xml.New_Document(QStringLiteral("Root"), 1);
-    std::string condition;
-    try
-    {
-        xml.Save_Data(nullptr, false);
-    }
-    catch (const TPreconditionError& error)
-    {
-        condition = error.condition;
-    }
-    strovel::Set_Precondition_Handler(previous);
-    QCOMPARE(QString::fromStdString(condition), QStringLiteral("data != nullptr"));
+    QCOMPARE(TestSupport::Violated_Precondition([&]() { xml.Save_Data(nullptr, false); }),
+             QStringLiteral("data != nullptr"));
 }
 
 QTEST_GUILESS_MAIN(TestXmlFile)

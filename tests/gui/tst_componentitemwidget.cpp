@@ -1,5 +1,6 @@
 #include "componentitemwidget.h"
 #include "expression.h"
+#include "guitestsupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,6 +14,8 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+
+using TestSupport::Type_Into_Field;
 
 // Drives the component item page as a user would and checks what it reports.
 class TestComponentItemWidget : public QObject
@@ -57,7 +60,6 @@ private:
         return child;
     }
     QString Unit_Text() { return Child<QLabel>("unit_label")->text(); }
-    void Type_Into(QLineEdit* field, const QString& text);
 
     std::unique_ptr<TComponentItemWidget> page;
     std::unique_ptr<QSignalSpy> changed;
@@ -85,15 +87,6 @@ void TestComponentItemWidget::cleanup()
 {
     changed.reset();
     page.reset();
-}
-
-void TestComponentItemWidget::Type_Into(QLineEdit* field, const QString& text)
-{
-    field->setFocus();
-    field->selectAll();
-    QTest::keyClick(field, Qt::Key_Delete);
-    QTest::keyClicks(field, text);
-    QTest::keyClick(field, Qt::Key_Return);
 }
 
 void TestComponentItemWidget::constructionState()
@@ -285,7 +278,7 @@ void TestComponentItemWidget::sensitivity()
     QCOMPARE(field->text(), shown);
     QCOMPARE(changed->count(), 0);
 
-    Type_Into(field, typed);
+    Type_Into_Field(field, typed);
     QCOMPARE(page->Sensitivity(), read);
     QCOMPARE(changed->count(), 1);
     // finishing the sensitivity runs the unit update too
@@ -299,7 +292,7 @@ void TestComponentItemWidget::expressionField()
     QCOMPARE(field->text(), QStringLiteral("SQRT(a)"));
     QCOMPARE(changed->count(), 0);
 
-    Type_Into(field, QStringLiteral("  sumsq(Tr, 0.5) "));
+    Type_Into_Field(field, QStringLiteral("  sumsq(Tr, 0.5) "));
     QCOMPARE(changed->count(), 1);
     // the page does not touch the text; the evaluator reads it as it stands
     QCOMPARE(page->Expression(), QStringLiteral("  sumsq(Tr, 0.5) "));
@@ -401,7 +394,7 @@ void TestComponentItemWidget::degreesOfFreedomEntry()
 
     QLineEdit* edited = page->findChild<QLineEdit*>(field);
     QVERIFY(edited);
-    Type_Into(edited, typed);
+    Type_Into_Field(edited, typed);
     // the focus leaving the field finishes the edit once more: nothing new
     Child<QLineEdit>("sensitivity_field")->setFocus();
     QCOMPARE(edited->text(), shown);
@@ -447,28 +440,28 @@ void TestComponentItemWidget::degreesOfFreedomAlternatives()
     QCOMPARE(nu->text(), QString());
     QCOMPARE(reliability->text(), QString());
 
-    Type_Into(reliability, QStringLiteral("50"));
+    Type_Into_Field(reliability, QStringLiteral("50"));
     QCOMPARE(page->Reliability_Percent(), 50.0);
     QCOMPARE(changed->count(), 1);
     // typing nu clears the reliability: one or the other states the item's nu
-    Type_Into(nu, QStringLiteral("7"));
+    Type_Into_Field(nu, QStringLiteral("7"));
     QCOMPARE(page->Degrees_Of_Freedom(), 7.0);
     QCOMPARE(page->Reliability_Percent(), 0.0);
     QCOMPARE(reliability->text(), QString());
     QCOMPARE(changed->count(), 2);
-    Type_Into(reliability, QStringLiteral("25"));
+    Type_Into_Field(reliability, QStringLiteral("25"));
     QCOMPARE(page->Degrees_Of_Freedom(), infinite);
     QCOMPARE(nu->text(), QString());
     QCOMPARE(page->Reliability_Percent(), 25.0);
     QCOMPARE(changed->count(), 3);
     // a refused nu clears nothing
-    Type_Into(nu, QStringLiteral("-1"));
+    Type_Into_Field(nu, QStringLiteral("-1"));
     QCOMPARE(page->Reliability_Percent(), 25.0);
     QCOMPARE(reliability->text(), QStringLiteral("25"));
     QCOMPARE(changed->count(), 3);
     QVERIFY(!page->Degrees_Of_Freedom_Error().isEmpty());
     // the next accepted entry takes the refusal away
-    Type_Into(reliability, QStringLiteral("10"));
+    Type_Into_Field(reliability, QStringLiteral("10"));
     QCOMPARE(page->Degrees_Of_Freedom_Error(), QString());
     QCOMPARE(Child<QLabel>("degrees_of_freedom_note")->text(),
              QStringLiteral("ν = 50 from the reliability"));
@@ -478,7 +471,7 @@ void TestComponentItemWidget::degreesOfFreedomFilled()
 {
     // the setters fill the fields without a signal, and a new item's values
     // take the place of a refusal still shown for the last one
-    Type_Into(Child<QLineEdit>("degrees_of_freedom_field"), QStringLiteral("x"));
+    Type_Into_Field(Child<QLineEdit>("degrees_of_freedom_field"), QStringLiteral("x"));
     QVERIFY(!page->Degrees_Of_Freedom_Error().isEmpty());
     page->Set_Degrees_Of_Freedom(std::numeric_limits<double>::infinity());
     page->Set_Reliability_Percent(12.5);

@@ -1,5 +1,6 @@
 #include "componentwidget.h"
 #include "dialogseam.h"
+#include "guitestsupport.h"
 #include "seamanswers.h"
 
 #include <QApplication>
@@ -16,6 +17,8 @@
 #include <QToolButton>
 
 #include <memory>
+
+using TestSupport::Type_Into_Field;
 
 // Drives the component page as a user would and checks what it reports.
 class TestComponentWidget : public QObject
@@ -65,7 +68,6 @@ private:
     QStringList Entry_Texts();
     void Click_Entry(const QString& text, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     void Edit_Current_Entry(const QString& new_text);
-    void Type_Into(QLineEdit* field, const QString& text);
     QLineEdit* Open_Editor();
 
     std::unique_ptr<TComponentWidget> page;
@@ -134,10 +136,7 @@ void TestComponentWidget::Edit_Current_Entry(const QString& new_text)
     QTest::keyClick(List(), Qt::Key_F2);
     QLineEdit* editor = Open_Editor();
     QVERIFY(editor);
-    editor->selectAll();
-    QTest::keyClick(editor, Qt::Key_Delete);
-    QTest::keyClicks(editor, new_text);
-    QTest::keyClick(editor, Qt::Key_Return);
+    Type_Into_Field(editor, new_text);
     // the delegate commits on the next turn of the event loop
     QCoreApplication::processEvents();
 }
@@ -151,15 +150,6 @@ QLineEdit* TestComponentWidget::Open_Editor()
             return editor;
     }
     return nullptr;
-}
-
-void TestComponentWidget::Type_Into(QLineEdit* field, const QString& text)
-{
-    field->setFocus();
-    field->selectAll();
-    QTest::keyClick(field, Qt::Key_Delete);
-    QTest::keyClicks(field, text);
-    QTest::keyClick(field, Qt::Key_Return);
 }
 
 void TestComponentWidget::constructionState()
@@ -293,7 +283,7 @@ void TestComponentWidget::numberFields()
     QCOMPARE(edit->text(), shown);
     QCOMPARE(changed->count(), 0);
 
-    Type_Into(edit, typed);
+    Type_Into_Field(edit, typed);
     QCOMPARE(changed->count(), 1);
     QCOMPARE(length ? page->Length() : page->Expansion_Coefficient(), read);
 }

@@ -1,4 +1,5 @@
 #include "budgetundostack.h"
+#include "guitestsupport.h"
 #include "reportgroupwidget.h"
 #include "seamanswers.h"
 
@@ -94,10 +95,7 @@ void TestReportGroupWidget::Rename_Entry(int row, const QString& text)
     QTest::keyClick(groups->viewport(), Qt::Key_F2);
     QLineEdit* editor = groups->viewport()->findChild<QLineEdit*>();
     QVERIFY(editor);
-    editor->selectAll();
-    QTest::keyClick(editor, Qt::Key_Delete);
-    QTest::keyClicks(editor, text);
-    QTest::keyClick(editor, Qt::Key_Return);
+    TestSupport::Type_Into_Field(editor, text);
     // the list commits the editor's text after the key press has been handled
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

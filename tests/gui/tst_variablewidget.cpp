@@ -1,4 +1,5 @@
 #include "budgetundostack.h"
+#include "guitestsupport.h"
 #include "optioneditor.h"
 #include "seamanswers.h"
 #include "testsupport.h"
@@ -12,6 +13,8 @@
 #include <QToolButton>
 
 #include <functional>
+
+using TestSupport::Type_Into_Field;
 
 namespace
 {
@@ -72,7 +75,6 @@ private slots:
 private:
     QLineEdit* Field(const char* name) const;
     QToolButton* Button(const char* name) const;
-    void Type_Into(const char* field, const QString& text);
     void Click_Row(int row, int column = 0);
     int Add(const QString& name);
     double Reserved(const QString& name) const;
@@ -108,16 +110,6 @@ QLineEdit* TestVariableWidget::Field(const char* name) const
 QToolButton* TestVariableWidget::Button(const char* name) const
 {
     return page->findChild<QToolButton*>(QLatin1String(name));
-}
-
-void TestVariableWidget::Type_Into(const char* field, const QString& text)
-{
-    QLineEdit* edit = Field(field);
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    QTest::keyClicks(edit, text);
-    QTest::keyClick(edit, Qt::Key_Return);
 }
 
 void TestVariableWidget::Click_Row(int row, int column)
@@ -259,12 +251,12 @@ void TestVariableWidget::reservedValues()
     QFETCH(QString, deviation);
     QFETCH(QList<double>, expected);
 
-    Type_Into("machine_expansion_coefficient_field", cte);
-    Type_Into("scale_resolution_field", scale);
-    Type_Into("minimum_temperature_field", minimum);
-    Type_Into("maximum_temperature_field", maximum);
-    Type_Into("temperature_gradient_field", gradient);
-    Type_Into("standard_deviation_field", deviation);
+    Type_Into_Field(Field("machine_expansion_coefficient_field"), cte);
+    Type_Into_Field(Field("scale_resolution_field"), scale);
+    Type_Into_Field(Field("minimum_temperature_field"), minimum);
+    Type_Into_Field(Field("maximum_temperature_field"), maximum);
+    Type_Into_Field(Field("temperature_gradient_field"), gradient);
+    Type_Into_Field(Field("standard_deviation_field"), deviation);
 
     const QStringList names = {QStringLiteral("CTEm"), QStringLiteral("Sr"),
                                QStringLiteral("Td"),   QStringLiteral("Tr"),
@@ -283,13 +275,13 @@ void TestVariableWidget::reservedValues()
 void TestVariableWidget::fieldEditEmitsOnce()
 {
     QSignalSpy spy(page, &TVariableWidget::Variable_Changed);
-    Type_Into("end_position_field", QStringLiteral("250"));
+    Type_Into_Field(Field("end_position_field"), QStringLiteral("250"));
     QCOMPARE(spy.count(), 1);
     QCOMPARE(page->Report_End(), 250.0);
     QCOMPARE(page->User_Input().report_end, 250.0);
     Field("end_position_field")->clearFocus();
     spy.clear();
-    Type_Into("increment_field", QStringLiteral("12.5"));
+    Type_Into_Field(Field("increment_field"), QStringLiteral("12.5"));
     QCOMPARE(spy.count(), 1);
     QCOMPARE(page->Report_Increment(), 12.5);
 }
@@ -519,7 +511,7 @@ void TestVariableWidget::groupItemsThatVanishKeepDescription()
 void TestVariableWidget::settersEmitNothing()
 {
     QSignalSpy spy(page, &TVariableWidget::Variable_Changed);
-    Type_Into("standard_deviation_field", QStringLiteral("0.002"));
+    Type_Into_Field(Field("standard_deviation_field"), QStringLiteral("0.002"));
     spy.clear();
 
     TUserInput input;
@@ -592,7 +584,7 @@ void TestVariableWidget::editsAreStepsOfTheDocument()
     }
     QCOMPARE(stack->count(), 0);
 
-    Type_Into("minimum_temperature_field", QStringLiteral("18.5"));
+    Type_Into_Field(Field("minimum_temperature_field"), QStringLiteral("18.5"));
     Add(QStringLiteral("U1"));
     Click_Row(10, 1);
     QComboBox* combo = list->viewport()->findChild<QComboBox*>();
@@ -626,23 +618,23 @@ void TestVariableWidget::fieldsKeepWhatTheFileKeeps()
 {
     // a typed value that has more decimals than the file keeps is taken as the
     // file will keep it, and shown so
-    Type_Into("machine_expansion_coefficient_field", QStringLiteral("11.567"));
+    Type_Into_Field(Field("machine_expansion_coefficient_field"), QStringLiteral("11.567"));
     QCOMPARE(page->User_Input().machine_expansion_coefficient, 11.57);
     QCOMPARE(Field("machine_expansion_coefficient_field")->text(), QStringLiteral("11.57"));
-    Type_Into("scale_resolution_field", QStringLiteral("0.00012345"));
+    Type_Into_Field(Field("scale_resolution_field"), QStringLiteral("0.00012345"));
     QCOMPARE(page->User_Input().machine_scale, 0.000123);
     // a value the field's decimals show exactly keeps its text as typed
-    Type_Into("increment_field", QStringLiteral("25"));
+    Type_Into_Field(Field("increment_field"), QStringLiteral("25"));
     QCOMPARE(Field("increment_field")->text(), QStringLiteral("25"));
     QCOMPARE(page->Report_Increment(), 25.0);
     // typing the stored value with more zeros is no change
     TBudgetUndoStack* stack = page->Undo_Stack();
     const int steps = stack->count();
-    Type_Into("increment_field", QStringLiteral("25.0004"));
+    Type_Into_Field(Field("increment_field"), QStringLiteral("25.0004"));
     QCOMPARE(stack->count(), steps);
     QCOMPARE(Field("increment_field")->text(), QStringLiteral("25.000"));
     // the deviation is no part of the file and is kept as typed
-    Type_Into("standard_deviation_field", QStringLiteral("0.00125"));
+    Type_Into_Field(Field("standard_deviation_field"), QStringLiteral("0.00125"));
     QCOMPARE(page->Standard_Deviation(), 0.00125);
     QCOMPARE(Field("standard_deviation_field")->text(), QStringLiteral("0.00125"));
     stack->undo();
@@ -660,7 +652,7 @@ void TestVariableWidget::pagesOnOneDocumentShowTheSame()
     QLineEdit* other_field =
         other.findChild<QLineEdit*>(QStringLiteral("maximum_temperature_field"));
 
-    Type_Into("maximum_temperature_field", QStringLiteral("22"));
+    Type_Into_Field(Field("maximum_temperature_field"), QStringLiteral("22"));
     Add(QStringLiteral("Shared"));
     QCOMPARE(other_field->text().toDouble(), 22.0);
     QCOMPARE(other.Variable_Count(), 11u);

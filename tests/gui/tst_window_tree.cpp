@@ -4,11 +4,11 @@
 #include "componentitemwidget.h"
 #include "componentwidget.h"
 #include "guitestsupport.h"
-#include "precondition.h"
 #include "reportgroupwidget.h"
 #include "reportwidget.h"
 #include "seamanswers.h"
 #include "stroveleditor.h"
+#include "testsupport.h"
 #include "variablewidget.h"
 
 #include <QAction>
@@ -30,16 +30,14 @@
 
 #include <cmath>
 #include <memory>
-#include <stdexcept>
-#include <string>
+
+using TestSupport::Type_Into_Field;
 
 class TestWindowTree : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -90,12 +88,12 @@ private:
     void Add_Identifier(const QString& component, const QString& name);
     void Click_Identifier(const QString& name, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     void Edit_Node(QTreeWidgetItem* node, const QString& text);
-    static void Type_Into(QLineEdit* field, const QString& text);
     QStringList Tree_Texts() const;
     void Fresh_Window();
 
+    // A stale name passed on as an index then fails the test instead of the run.
+    const TestSupport::TThrowingPreconditions throwing_preconditions;
     std::unique_ptr<TStrovelEditor> editor;
-    strovel::TPreconditionHandler previous_handler;
 };
 
 namespace
@@ -103,19 +101,6 @@ namespace
 const char* const components_page = "component_page";
 const char* const item_page = "component_item_page";
 } // namespace
-
-void TestWindowTree::initTestCase()
-{
-    // A stale name passed on as an index then fails the test instead of the run.
-    previous_handler = strovel::Set_Precondition_Handler(
-        [](const char* condition, const char*)
-        { throw std::logic_error(std::string("precondition violated: ") + condition); });
-}
-
-void TestWindowTree::cleanupTestCase()
-{
-    strovel::Set_Precondition_Handler(previous_handler);
-}
 
 void TestWindowTree::init()
 {
@@ -198,16 +183,6 @@ void TestWindowTree::Edit_Node(QTreeWidgetItem* node, const QString& text)
     line_edit->setText(text);
     QTest::keyClick(line_edit, Qt::Key_Return);
     QCoreApplication::processEvents();
-}
-
-void TestWindowTree::Type_Into(QLineEdit* field, const QString& text)
-{
-    QVERIFY(field);
-    field->setFocus();
-    field->selectAll();
-    QTest::keyClick(field, Qt::Key_Delete);
-    QTest::keyClicks(field, text);
-    QTest::keyClick(field, Qt::Key_Return);
 }
 
 QStringList TestWindowTree::Tree_Texts() const
@@ -372,8 +347,8 @@ void TestWindowTree::buildBudgetThroughPages()
     QVERIFY(Find<QWidget>(item_page)->isEnabled());
     On_Page<QComboBox>(item_page, "distribution_box")->setCurrentIndex(1);
     On_Page<QComboBox>(item_page, "uncertainty_type_box")->setCurrentIndex(0);
-    Type_Into(On_Page<QLineEdit>(item_page, "sensitivity_field"), QStringLiteral("2.5"));
-    Type_Into(On_Page<QLineEdit>(item_page, "expression_field"), QStringLiteral("0.5*L"));
+    Type_Into_Field(On_Page<QLineEdit>(item_page, "sensitivity_field"), QStringLiteral("2.5"));
+    Type_Into_Field(On_Page<QLineEdit>(item_page, "expression_field"), QStringLiteral("0.5*L"));
     On_Page<QRadioButton>(item_page, "dependent_radio")->click();
     On_Page<QRadioButton>(item_page, "temperature_radio")->click();
     const TComponentItem form =
@@ -417,13 +392,13 @@ void TestWindowTree::degreesOfFreedomReachTheBudget()
     QLineEdit* reliability = On_Page<QLineEdit>(item_page, "reliability_field");
     QVERIFY(nu && reliability);
     QCOMPARE(nu->text(), QString());
-    Type_Into(nu, QStringLiteral("9"));
+    Type_Into_Field(nu, QStringLiteral("9"));
     QCOMPARE(item("repeat").degrees_of_freedom, 9.0);
     QCOMPARE(item("repeat").reliability_percent, 0.0);
     QVERIFY(editor->Is_Modified());
 
     // refused on the page: the budget keeps what it had
-    Type_Into(nu, QStringLiteral("-2"));
+    Type_Into_Field(nu, QStringLiteral("-2"));
     QCOMPARE(item("repeat").degrees_of_freedom, 9.0);
     QCOMPARE(nu->text(), QStringLiteral("9"));
     QVERIFY(On_Page<QLabel>(item_page, "degrees_of_freedom_note")->text().contains("\"-2\""));
@@ -432,7 +407,7 @@ void TestWindowTree::degreesOfFreedomReachTheBudget()
     // the refusal belonged to the other item
     QVERIFY(!On_Page<QLabel>(item_page, "degrees_of_freedom_note")->isVisible());
     QCOMPARE(nu->text(), QString());
-    Type_Into(reliability, QStringLiteral("25"));
+    Type_Into_Field(reliability, QStringLiteral("25"));
     QCOMPARE(item("scale").reliability_percent, 25.0);
     QVERIFY(std::isinf(item("scale").degrees_of_freedom));
     QCOMPARE(item("repeat").degrees_of_freedom, 9.0);
@@ -685,7 +660,7 @@ void TestWindowTree::ctrlSelectedItemOfOtherComponent()
     editor->Component_Add_Identifier(QStringLiteral("S2"));
     editor->Component_Remove_Identifiers({QStringLiteral("S1")});
     Select(QStringLiteral("B"), QStringLiteral("y"));
-    Type_Into(On_Page<QLineEdit>(item_page, "expression_field"), QStringLiteral("0.3"));
+    Type_Into_Field(On_Page<QLineEdit>(item_page, "expression_field"), QStringLiteral("0.3"));
     QCOMPARE(editor->Budget().Find_Item(QStringLiteral("B"), QStringLiteral("y")).expression,
              QStringLiteral("0.3"));
     QCOMPARE(On_Page<QLabel>(item_page, "heading_label")->text(),
@@ -719,7 +694,7 @@ void TestWindowTree::removingCurrentComponentLeavesNoStaleNames()
     Add_Item(QStringLiteral("A"), QStringLiteral("x"));
     QCOMPARE(On_Page<QLabel>(item_page, "heading_label")->text(),
              QStringLiteral("Identifier: [Default]"));
-    Type_Into(On_Page<QLineEdit>(item_page, "expression_field"), QStringLiteral("1.5"));
+    Type_Into_Field(On_Page<QLineEdit>(item_page, "expression_field"), QStringLiteral("1.5"));
     QCOMPARE(editor->Budget().Find_Item(QStringLiteral("A"), QStringLiteral("x")).expression,
              QStringLiteral("1.5"));
 }
@@ -749,12 +724,12 @@ void TestWindowTree::renameThenEdit()
                  QStringList{QStringLiteral("w")});
         QVERIFY(Node(QStringLiteral("A"), QStringLiteral("w")));
         QVERIFY(editor->Is_Modified());
-        Type_Into(On_Page<QLineEdit>(item_page, "expression_field"), QStringLiteral("0.25"));
+        Type_Into_Field(On_Page<QLineEdit>(item_page, "expression_field"), QStringLiteral("0.25"));
         QCOMPARE(editor->Budget().Find_Item(QStringLiteral("A"), QStringLiteral("w")).expression,
                  QStringLiteral("0.25"));
         // renamed twice without a new selection: the same item again
         Edit_Node(Node(QStringLiteral("A"), QStringLiteral("w")), QStringLiteral("v"));
-        Type_Into(On_Page<QLineEdit>(item_page, "sensitivity_field"), QStringLiteral("3"));
+        Type_Into_Field(On_Page<QLineEdit>(item_page, "sensitivity_field"), QStringLiteral("3"));
         QCOMPARE(editor->Budget().Find_Item(QStringLiteral("A"), QStringLiteral("v")).sensitivity,
                  3.0);
     }
@@ -772,7 +747,7 @@ void TestWindowTree::renameThenEdit()
                     .limit_uncertainty_length);
         // the node stands for the new name: selecting one of its items works
         Select(QStringLiteral("B"), QStringLiteral("x"));
-        Type_Into(On_Page<QLineEdit>(item_page, "expression_field"), QStringLiteral("0.75"));
+        Type_Into_Field(On_Page<QLineEdit>(item_page, "expression_field"), QStringLiteral("0.75"));
         QCOMPARE(editor->Budget().Find_Item(QStringLiteral("B"), QStringLiteral("x")).expression,
                  QStringLiteral("0.75"));
         QVERIFY(editor->Budget().Group_Item_Names().contains(QStringLiteral("B")));
@@ -822,7 +797,7 @@ void TestWindowTree::refusedRenameShowsStoredName()
              before.Item_Names(QStringLiteral("A")));
     // the window still edits the records it showed
     Select(QStringLiteral("A"), QStringLiteral("x"));
-    Type_Into(On_Page<QLineEdit>(item_page, "expression_field"), QStringLiteral("2"));
+    Type_Into_Field(On_Page<QLineEdit>(item_page, "expression_field"), QStringLiteral("2"));
     QCOMPARE(editor->Budget().Find_Item(QStringLiteral("A"), QStringLiteral("x")).expression,
              QStringLiteral("2"));
 }
@@ -833,7 +808,7 @@ void TestWindowTree::identifierSwitchesItemPage()
 {
     Add_Component(QStringLiteral("A"));
     Add_Item(QStringLiteral("A"), QStringLiteral("x"));
-    Type_Into(On_Page<QLineEdit>(item_page, "expression_field"), QStringLiteral("0.5"));
+    Type_Into_Field(On_Page<QLineEdit>(item_page, "expression_field"), QStringLiteral("0.5"));
     Add_Identifier(QStringLiteral("A"), QStringLiteral("S1"));
     QCOMPARE(editor->Budget().Identifier_Names(QStringLiteral("A")),
              QStringList{QStringLiteral("S1")});
@@ -856,7 +831,7 @@ void TestWindowTree::identifierSwitchesItemPage()
 
     use_default->click();
     QVERIFY(expression->isEnabled());
-    Type_Into(expression, QStringLiteral("0.7"));
+    Type_Into_Field(expression, QStringLiteral("0.7"));
     bool flag = true;
     QString replacement;
     QVERIFY(editor->Budget().Replacement_Expression(QStringLiteral("A"), QStringLiteral("x"),
@@ -891,14 +866,14 @@ void TestWindowTree::useDefaultKeepsReplacementExpression()
 {
     Add_Component(QStringLiteral("A"));
     Add_Item(QStringLiteral("A"), QStringLiteral("x"));
-    Type_Into(On_Page<QLineEdit>(item_page, "expression_field"), QStringLiteral("0.5"));
+    Type_Into_Field(On_Page<QLineEdit>(item_page, "expression_field"), QStringLiteral("0.5"));
     Add_Identifier(QStringLiteral("A"), QStringLiteral("S1"));
     Select(QStringLiteral("A"), QStringLiteral("x"));
     Click_Identifier(QStringLiteral("S1"));
     QLineEdit* expression = On_Page<QLineEdit>(item_page, "expression_field");
     QCheckBox* use_default = On_Page<QCheckBox>(item_page, "use_default_check");
     use_default->click();
-    Type_Into(expression, QStringLiteral("0.7"));
+    Type_Into_Field(expression, QStringLiteral("0.7"));
 
     use_default->click();
     bool flag = false;
@@ -928,9 +903,9 @@ void TestWindowTree::lengthFieldsEditIdentifierOrComponent()
     QLineEdit* length = On_Page<QLineEdit>(components_page, "length_field");
 
     // without an identifier the fields edit the component's own values
-    Type_Into(length, QStringLiteral("120"));
-    Type_Into(On_Page<QLineEdit>(components_page, "expansion_coefficient_field"),
-              QStringLiteral("23"));
+    Type_Into_Field(length, QStringLiteral("120"));
+    Type_Into_Field(On_Page<QLineEdit>(components_page, "expansion_coefficient_field"),
+                    QStringLiteral("23"));
     QCOMPARE(editor->Budget().Component(0).length, 120.0);
     QCOMPARE(editor->Budget().Component(0).expansion_coefficient, 0.023);
     QCOMPARE(editor->Budget().Instance(0, 0).length, 0.0);
@@ -939,9 +914,9 @@ void TestWindowTree::lengthFieldsEditIdentifierOrComponent()
     QCOMPARE(length->text(), QStringLiteral("120.00000"));
 
     Click_Identifier(QStringLiteral("S1"));
-    Type_Into(length, QStringLiteral("250"));
-    Type_Into(On_Page<QLineEdit>(components_page, "expansion_coefficient_field"),
-              QStringLiteral("11.5"));
+    Type_Into_Field(length, QStringLiteral("250"));
+    Type_Into_Field(On_Page<QLineEdit>(components_page, "expansion_coefficient_field"),
+                    QStringLiteral("11.5"));
     On_Page<QDateEdit>(components_page, "calibration_date_edit")->setDate(QDate(2024, 3, 5));
     const TComponentIdentifier identifier = editor->Budget().Instance(0, 0);
     QCOMPARE(identifier.length, 250.0);
@@ -984,7 +959,7 @@ void TestWindowTree::identifierRenameAndRemoval()
     QCOMPARE(editor->Budget().Identifier_Names(QStringLiteral("A")),
              (QStringList{QStringLiteral("S9"), QStringLiteral("S2")}));
     QCOMPARE(On_Page<QLabel>(item_page, "heading_label")->text(), QStringLiteral("Identifier: S9"));
-    Type_Into(On_Page<QLineEdit>(item_page, "expression_field"), QStringLiteral("0.9"));
+    Type_Into_Field(On_Page<QLineEdit>(item_page, "expression_field"), QStringLiteral("0.9"));
     QCOMPARE(
         editor->Budget().Expression(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("S9")),
         QStringLiteral("0.9"));
@@ -997,7 +972,7 @@ void TestWindowTree::identifierRenameAndRemoval()
              QStringList{QStringLiteral("S2")});
     QCOMPARE(On_Page<QLabel>(item_page, "heading_label")->text(),
              QStringLiteral("Identifier: [Default]"));
-    Type_Into(On_Page<QLineEdit>(item_page, "expression_field"), QStringLiteral("0.4"));
+    Type_Into_Field(On_Page<QLineEdit>(item_page, "expression_field"), QStringLiteral("0.4"));
     QCOMPARE(editor->Budget().Find_Item(QStringLiteral("A"), QStringLiteral("x")).expression,
              QStringLiteral("0.4"));
     const TComponentItem item =
@@ -1019,7 +994,7 @@ void TestWindowTree::itemOfOtherComponentClearsIdentifier()
     Select(QStringLiteral("A"), QStringLiteral("x"));
     Click_Identifier(QStringLiteral("S1"));
     On_Page<QCheckBox>(item_page, "use_default_check")->click();
-    Type_Into(On_Page<QLineEdit>(item_page, "expression_field"), QStringLiteral("0.8"));
+    Type_Into_Field(On_Page<QLineEdit>(item_page, "expression_field"), QStringLiteral("0.8"));
 
     Select(QStringLiteral("B"), QStringLiteral("x"));
     QCOMPARE(On_Page<QLabel>(item_page, "heading_label")->text(),
@@ -1031,7 +1006,7 @@ void TestWindowTree::itemOfOtherComponentClearsIdentifier()
     QVERIFY(!On_Page<QCheckBox>(item_page, "use_default_check")->isChecked());
     QVERIFY(On_Page<QLineEdit>(item_page, "expression_field")->isEnabled());
 
-    Type_Into(On_Page<QLineEdit>(item_page, "expression_field"), QStringLiteral("0.2"));
+    Type_Into_Field(On_Page<QLineEdit>(item_page, "expression_field"), QStringLiteral("0.2"));
     QCOMPARE(editor->Budget().Find_Item(QStringLiteral("B"), QStringLiteral("x")).expression,
              QStringLiteral("0.2"));
     QCOMPARE(
@@ -1051,8 +1026,8 @@ void TestWindowTree::variableAndGroupEditsEnableSave()
     QVERIFY(Action("save_as_action")->isEnabled());
 
     Fresh_Window();
-    Type_Into(On_Page<QLineEdit>("variables_page", "minimum_temperature_field"),
-              QStringLiteral("19.5"));
+    Type_Into_Field(On_Page<QLineEdit>("variables_page", "minimum_temperature_field"),
+                    QStringLiteral("19.5"));
     QVERIFY(editor->Is_Modified());
     QVERIFY(Action("save_action")->isEnabled());
 

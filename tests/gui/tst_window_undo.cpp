@@ -9,10 +9,10 @@
 #include "coverage.h"
 #include "guitestsupport.h"
 #include "optioneditor.h"
-#include "precondition.h"
 #include "reportgroupwidget.h"
 #include "seamanswers.h"
 #include "stroveleditor.h"
+#include "testsupport.h"
 #include "variablewidget.h"
 
 #include <QAction>
@@ -33,8 +33,9 @@
 #include <functional>
 #include <memory>
 #include <set>
-#include <stdexcept>
-#include <string>
+
+using TestSupport::Type_Into_Field;
+using TestSupport::Type_Without_Finishing;
 
 namespace
 {
@@ -98,7 +99,6 @@ class TestWindowUndo : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -137,7 +137,6 @@ private:
     void Edit_Entry(QTreeWidget* tree, QTreeWidgetItem* node, const QString& text);
     void Edit_Entry(QListWidget* list, QListWidgetItem* entry, const QString& text);
     void Finish_Entry(QAbstractItemView* view, const QString& text);
-    void Type_Into(QLineEdit* field, const QString& text, bool finish = true);
     QString Selected_Path() const;
     QString Selected_Identifier() const;
     void Open_Fixture();
@@ -147,23 +146,15 @@ private:
     void Check_Variables_Page();
     void Check_Groups_Page();
 
+    // a stale name passed on as an index fails the test instead of the run
+    const TestSupport::TThrowingPreconditions throwing_preconditions;
     std::unique_ptr<TStrovelEditor> editor;
     QTemporaryDir folder;
-    strovel::TPreconditionHandler previous_handler;
 };
 
 void TestWindowUndo::initTestCase()
 {
     QVERIFY(folder.isValid());
-    // a stale name passed on as an index fails the test instead of the run
-    previous_handler = strovel::Set_Precondition_Handler(
-        [](const char* condition, const char*)
-        { throw std::logic_error(std::string("precondition violated: ") + condition); });
-}
-
-void TestWindowUndo::cleanupTestCase()
-{
-    strovel::Set_Precondition_Handler(previous_handler);
 }
 
 void TestWindowUndo::init()
@@ -242,17 +233,6 @@ void TestWindowUndo::Finish_Entry(QAbstractItemView* view, const QString& text)
     line_edit->setText(text);
     QTest::keyClick(line_edit, Qt::Key_Return);
     QCoreApplication::processEvents();
-}
-
-void TestWindowUndo::Type_Into(QLineEdit* field, const QString& text, bool finish)
-{
-    QVERIFY(field);
-    field->setFocus();
-    field->selectAll();
-    QTest::keyClick(field, Qt::Key_Delete);
-    QTest::keyClicks(field, text);
-    if (finish)
-        QTest::keyClick(field, Qt::Key_Return);
 }
 
 QString TestWindowUndo::Selected_Path() const
@@ -466,12 +446,12 @@ void TestWindowUndo::eachEditUndoneAndRedone_data()
     const auto component_field = [](const char* field, const QString& text)
     {
         return [field, text](TestWindowUndo& t)
-        { t.Type_Into(t.On_Page<QLineEdit>(component_page, field), text); };
+        { Type_Into_Field(t.On_Page<QLineEdit>(component_page, field), text); };
     };
     const auto item_field = [](const char* field, const QString& text)
     {
         return [field, text](TestWindowUndo& t)
-        { t.Type_Into(t.On_Page<QLineEdit>(item_page, field), text); };
+        { Type_Into_Field(t.On_Page<QLineEdit>(item_page, field), text); };
     };
     const auto then = [](const TAction& first, const TAction& second)
     {
@@ -653,7 +633,7 @@ void TestWindowUndo::eachEditUndoneAndRedone_data()
         return [field, text](TestWindowUndo& t)
         {
             t.Tabs()->setCurrentIndex(variables_tab);
-            t.Type_Into(t.On_Page<QLineEdit>("variables_page", field), text);
+            Type_Into_Field(t.On_Page<QLineEdit>("variables_page", field), text);
         };
     };
     QTest::newRow("a temperature")
@@ -839,7 +819,7 @@ void TestWindowUndo::fieldBeingEditedIsTheStepUndone()
     Open_Fixture();
     Select(QStringLiteral("Gauge"), QStringLiteral("Form"));
     QLineEdit* sensitivity = On_Page<QLineEdit>(item_page, "sensitivity_field");
-    Type_Into(sensitivity, QStringLiteral("7"), false);
+    Type_Without_Finishing(sensitivity, QStringLiteral("7"));
     QVERIFY(sensitivity->hasFocus());
     QVERIFY(!editor->Is_Modified());
 
@@ -859,7 +839,7 @@ void TestWindowUndo::fieldBeingEditedIsTheStepUndone()
     // a variables field being typed in is saved as typed
     Tabs()->setCurrentIndex(variables_tab);
     QLineEdit* gradient = On_Page<QLineEdit>("variables_page", "temperature_gradient_field");
-    Type_Into(gradient, QStringLiteral("0.35"), false);
+    Type_Without_Finishing(gradient, QStringLiteral("0.35"));
     const QString path = folder.filePath(QStringLiteral("typed.strovel"));
     TDialogSeam::Queue_File_Name(path);
     Action("save_as_action")->trigger();
@@ -906,7 +886,7 @@ void TestWindowUndo::modifiedFollowsSaveUndoAndRedo()
     QVERIFY(Action("save_as_action")->isEnabled());
 
     Select(QStringLiteral("Oven"));
-    Type_Into(On_Page<QLineEdit>(component_page, "length_field"), QStringLiteral("5"));
+    Type_Into_Field(On_Page<QLineEdit>(component_page, "length_field"), QStringLiteral("5"));
     QVERIFY(editor->Is_Modified());
     QVERIFY(save->isEnabled());
 
@@ -941,8 +921,8 @@ void TestWindowUndo::newAndOpenStartEmptyFailedOpenKeepsSteps()
 {
     Open_Fixture();
     Select(QStringLiteral("Oven"));
-    Type_Into(On_Page<QLineEdit>(component_page, "length_field"), QStringLiteral("5"));
-    Type_Into(On_Page<QLineEdit>(component_page, "length_field"), QStringLiteral("6"));
+    Type_Into_Field(On_Page<QLineEdit>(component_page, "length_field"), QStringLiteral("5"));
+    Type_Into_Field(On_Page<QLineEdit>(component_page, "length_field"), QStringLiteral("6"));
     QCOMPARE(editor->Undo_Stack().count(), 2);
     const TContent edited = Content(editor->Document());
 
@@ -965,7 +945,7 @@ void TestWindowUndo::newAndOpenStartEmptyFailedOpenKeepsSteps()
     QVERIFY(!editor->Is_Modified());
 
     Select(QStringLiteral("Oven"));
-    Type_Into(On_Page<QLineEdit>(component_page, "length_field"), QStringLiteral("5"));
+    Type_Into_Field(On_Page<QLineEdit>(component_page, "length_field"), QStringLiteral("5"));
     SeamAnswers::Yes();
     Action("new_action")->trigger();
     QCOMPARE(editor->Undo_Stack().count(), 0);
@@ -978,7 +958,7 @@ void TestWindowUndo::unsavedQuestionFollowsCleanState()
 {
     Open_Fixture();
     Select(QStringLiteral("Oven"));
-    Type_Into(On_Page<QLineEdit>(component_page, "length_field"), QStringLiteral("5"));
+    Type_Into_Field(On_Page<QLineEdit>(component_page, "length_field"), QStringLiteral("5"));
     Action("undo_action")->trigger();
     QVERIFY(!editor->Is_Modified());
 
@@ -998,7 +978,7 @@ void TestWindowUndo::unsavedQuestionFollowsCleanState()
     Open_Fixture();
     QCOMPARE(TDialogSeam::Pending_Answers(), 1);
     Select(QStringLiteral("Oven"));
-    Type_Into(On_Page<QLineEdit>(component_page, "length_field"), QStringLiteral("5"));
+    Type_Into_Field(On_Page<QLineEdit>(component_page, "length_field"), QStringLiteral("5"));
     Action("new_action")->trigger();
     QVERIFY(asked);
     QCOMPARE(editor->Budget().Component_Count(), 3);

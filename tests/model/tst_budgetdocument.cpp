@@ -2,7 +2,6 @@
 // change, and that a refused read leaves it as it was.
 
 #include "budgetdocument.h"
-#include "precondition.h"
 #include "testsupport.h"
 
 #include <QFile>
@@ -11,8 +10,6 @@
 #include <QtTest>
 
 #include <functional>
-#include <stdexcept>
-#include <string>
 
 using TestSupport::Read_File;
 
@@ -109,7 +106,6 @@ class TestBudgetDocument : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
 
     void freshDocument();
     void loadKeepsTheInputAsTheFieldsShowIt();
@@ -126,20 +122,12 @@ private slots:
     void preconditions();
 
 private:
-    strovel::TPreconditionHandler previous_handler;
     QTemporaryDir folder;
 };
 
 void TestBudgetDocument::initTestCase()
 {
     QVERIFY(folder.isValid());
-    previous_handler = strovel::Set_Precondition_Handler([](const char* condition, const char*)
-                                                         { throw std::logic_error(condition); });
-}
-
-void TestBudgetDocument::cleanupTestCase()
-{
-    strovel::Set_Precondition_Handler(previous_handler);
 }
 
 void TestBudgetDocument::freshDocument()
@@ -407,18 +395,7 @@ void TestBudgetDocument::preconditions()
 {
     TBudgetDocument document;
     QVERIFY(document.Load(Fixture()));
-    const auto violated = [](const std::function<void()>& call)
-    {
-        try
-        {
-            call();
-        }
-        catch (const std::logic_error& error)
-        {
-            return QString::fromLatin1(error.what());
-        }
-        return QString();
-    };
+    const auto violated = TestSupport::Violated_Precondition;
     QCOMPARE(violated([&]() { document.Insert_Component(4, TComponent()); }),
              QStringLiteral("index >= 0 && index <= budget.Component_Count()"));
     QCOMPARE(violated([&]() { document.Remove_Component(3); }),

@@ -7,6 +7,7 @@
 #include "exportdata.h"
 #include "groupcalculation.h"
 #include "literal_exportdata.h"
+#include "testsupport.h"
 
 #include <QtTest>
 
@@ -16,27 +17,10 @@
 #include <limits>
 #include <vector>
 
+using TestSupport::TRandom;
+
 namespace
 {
-class TRandom
-{
-public:
-    explicit TRandom(std::uint64_t seed) : state(seed) {}
-    std::uint64_t Next()
-    {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    }
-    int Below(int count) { return static_cast<int>(Next() % static_cast<std::uint64_t>(count)); }
-    bool Chance(int percent) { return Below(100) < percent; }
-    double Unit() { return static_cast<double>(Next() >> 11) / 9007199254740992.0; }
-
-private:
-    std::uint64_t state;
-};
-
 // Both collections receive the same export. With `by_value` the export data
 // gets it as a calculation may hand it over after the first length: a
 // variable's one value on its own, a row's value alone wherever its series

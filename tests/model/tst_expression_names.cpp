@@ -4,12 +4,15 @@
 // corpus.
 
 #include "groupcalculation.h"
+#include "testsupport.h"
 
 #include <QRegularExpression>
 #include <QSet>
 #include <QtTest>
 
 #include <cstdint>
+
+using TestSupport::TRandom;
 
 namespace
 {
@@ -37,22 +40,6 @@ QStringList Reference_Names(const QString& expression)
     }
     return names;
 }
-
-class TRandom
-{
-public:
-    explicit TRandom(std::uint64_t seed) : state(seed) {}
-    int Below(int count)
-    {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return static_cast<int>(state % static_cast<std::uint64_t>(count));
-    }
-
-private:
-    std::uint64_t state;
-};
 
 } // namespace
 

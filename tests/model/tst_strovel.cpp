@@ -1,19 +1,13 @@
-#include "precondition.h"
 #include "strovel.h"
+#include "testsupport.h"
 
 #include <QtTest>
 
 #include <cmath>
 #include <functional>
-#include <stdexcept>
 
 namespace
 {
-struct TPreconditionError : std::runtime_error
-{
-    using std::runtime_error::runtime_error;
-};
-
 using TCall = std::function<void(TBudget&)>;
 
 // Adds a component with one item per (name, expression, type) and returns its id.
@@ -650,19 +644,7 @@ void TestBudget::requiredOutParameters()
     TBudget budget;
     Add_Component(budget, QStringLiteral("G"), MODE_SUM,
                   {{QStringLiteral("x"), QStringLiteral("1")}});
-    const auto previous = strovel::Set_Precondition_Handler([](const char* text, const char*)
-                                                            { throw TPreconditionError(text); });
-    QString reported;
-    try
-    {
-        call(budget);
-    }
-    catch (const TPreconditionError& error)
-    {
-        reported = QString::fromLatin1(error.what());
-    }
-    strovel::Set_Precondition_Handler(previous);
-    QCOMPARE(reported, condition);
+    QCOMPARE(TestSupport::Violated_Precondition([&]() { call(budget); }), condition);
 }
 
 void TestBudget::recordEquality()

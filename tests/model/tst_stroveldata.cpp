@@ -1,19 +1,13 @@
-#include "precondition.h"
 #include "stroveldata.h"
+#include "testsupport.h"
 
 #include <QDate>
 #include <QtTest>
 
 #include <functional>
-#include <stdexcept>
 
 namespace
 {
-struct TPreconditionError : std::runtime_error
-{
-    using std::runtime_error::runtime_error;
-};
-
 std::vector<TComponent> Snapshot(const TBudgetData& store)
 {
     std::vector<TComponent> components;
@@ -532,19 +526,7 @@ void TestBudgetData::preconditions()
     QFETCH(TCall, call);
     QFETCH(QString, condition);
     const TBudgetData store = Fixture();
-    const auto previous = strovel::Set_Precondition_Handler([](const char* text, const char*)
-                                                            { throw TPreconditionError(text); });
-    QString reported;
-    try
-    {
-        call(store);
-    }
-    catch (const TPreconditionError& error)
-    {
-        reported = QString::fromLatin1(error.what());
-    }
-    strovel::Set_Precondition_Handler(previous);
-    QCOMPARE(reported, condition);
+    QCOMPARE(TestSupport::Violated_Precondition([&]() { call(store); }), condition);
 }
 
 QTEST_GUILESS_MAIN(TestBudgetData)

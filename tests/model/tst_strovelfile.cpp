@@ -1,5 +1,4 @@
 #include "../core/unprivileged.h"
-#include "precondition.h"
 #include "strovel.h"
 #include "testsupport.h"
 #include "xmlfile.h"
@@ -17,7 +16,6 @@
 #include <csignal>
 #include <cstring>
 #include <limits>
-#include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1051,28 +1049,17 @@ void TestStrovelFile::loadRequiresContainers()
     QFETCH(int, missing);
     QFETCH(QString, condition);
 
-    struct TPreconditionError
-    {
-        std::string condition;
-    };
-    const auto previous = strovel::Set_Precondition_Handler([](const char* text, const char*)
-                                                            { throw TPreconditionError{text}; });
     TBudget budget;
     TLoaded result;
-    std::string violated;
-    try
-    {
-        budget.Load_Budget(Data_Path(QStringLiteral("file_version2.strovel")),
-                           missing == 0 ? nullptr : &result.variables,
-                           missing == 1 ? nullptr : &result.groups,
-                           missing == 2 ? nullptr : &result.input);
-    }
-    catch (const TPreconditionError& error)
-    {
-        violated = error.condition;
-    }
-    strovel::Set_Precondition_Handler(previous);
-    QCOMPARE(QString::fromStdString(violated), condition);
+    const QString violated = TestSupport::Violated_Precondition(
+        [&]()
+        {
+            budget.Load_Budget(Data_Path(QStringLiteral("file_version2.strovel")),
+                               missing == 0 ? nullptr : &result.variables,
+                               missing == 1 ? nullptr : &result.groups,
+                               missing == 2 ? nullptr : &result.input);
+        });
+    QCOMPARE(violated, condition);
     QCOMPARE(budget.Component_Count(), 0);
 }
 

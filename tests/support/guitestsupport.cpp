@@ -13,13 +13,20 @@ namespace TestSupport
 
 void Type_Into_Field(QLineEdit* field, const QString& text)
 {
+    QVERIFY(field);
+    Type_Without_Finishing(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
+void Type_Without_Finishing(QLineEdit* field, const QString& text)
+{
+    QVERIFY(field);
     field->setFocus();
     field->selectAll();
     if (text.isEmpty())
         QTest::keyClick(field, Qt::Key_Delete);
     else
         QTest::keyClicks(field, text);
-    QTest::keyClick(field, Qt::Key_Return);
 }
 
 bool Type_Into_Field(QWidget* root, const QString& name, const QString& text)

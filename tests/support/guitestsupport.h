@@ -19,6 +19,9 @@ namespace TestSupport
 // Replaces the field's text by typing it, then ends the edit with Return, so
 // that the field reports it (editingFinished) as a user's edit does.
 void Type_Into_Field(QLineEdit* field, const QString& text);
+// Replaces the field's text by typing it and leaves the edit open, as a user
+// who has not yet left the field.
+void Type_Without_Finishing(QLineEdit* field, const QString& text);
 // The same for the field named `name` under `root`; false when there is none.
 bool Type_Into_Field(QWidget* root, const QString& name, const QString& text);
 

@@ -9,38 +9,44 @@
 namespace TestSupport
 {
 
-TThrowing_Preconditions::TThrowing_Preconditions()
-    : previous(strovel::Set_Precondition_Handler([](const char* condition, const char*)
-                                                 { throw TPreconditionViolation(condition); }))
+TThrowingPreconditions::TThrowingPreconditions()
+    : previous(
+          strovel::Set_Precondition_Handler([](const char* condition, const char* unit)
+                                            { throw TPreconditionViolation(condition, unit); }))
 {
 }
 
-TThrowing_Preconditions::~TThrowing_Preconditions()
+TThrowingPreconditions::~TThrowingPreconditions()
 {
     strovel::Set_Precondition_Handler(previous);
 }
 
-QString Violated_Precondition(const std::function<void()>& call)
+TViolation Precondition_Violation(const std::function<void()>& call)
 {
-    const TThrowing_Preconditions throwing;
+    const TThrowingPreconditions throwing;
     try
     {
         call();
     }
     catch (const TPreconditionViolation& violation)
     {
-        return QString::fromUtf8(violation.what());
+        return {QString::fromUtf8(violation.what()), QString::fromStdString(violation.unit)};
     }
-    return QString();
+    return {};
 }
 
-TEnvironment_Override::TEnvironment_Override(const char* variable, const QByteArray& value)
+QString Violated_Precondition(const std::function<void()>& call)
+{
+    return Precondition_Violation(call).condition;
+}
+
+TEnvironmentOverride::TEnvironmentOverride(const char* variable, const QByteArray& value)
     : name(variable), previous(qgetenv(variable)), was_set(qEnvironmentVariableIsSet(variable))
 {
     qputenv(variable, value);
 }
 
-TEnvironment_Override::~TEnvironment_Override()
+TEnvironmentOverride::~TEnvironmentOverride()
 {
     if (was_set)
         qputenv(name.constData(), previous);

@@ -1,10 +1,10 @@
 #ifndef STROVEL_TESTS_TESTSUPPORT_H
 #define STROVEL_TESTS_TESTSUPPORT_H
 
-// What the test programs share: the precondition handler that throws, files
-// read and written whole, budget builders and guards that put back what a
-// test changed even when one of its assertions fails first (a failing QCOMPARE
-// returns from the test function at once).
+// What the test programs share: the precondition handler that throws, a
+// seeded random generator, files read and written whole, budget builders and
+// guards that put back what a test changed even when one of its assertions
+// fails first (a failing QCOMPARE returns from the test function at once).
 
 #include "precondition.h"
 #include "strovel.h"
@@ -13,37 +13,80 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace TestSupport
 {
 
-// Thrown by the handler that TThrowing_Preconditions installs.
+// Thrown by the handler that TThrowingPreconditions installs: what() is the
+// condition's text, `unit` the source file that checks it.
 struct TPreconditionViolation : std::runtime_error
 {
-    explicit TPreconditionViolation(const char* condition) : std::runtime_error(condition) {}
+    TPreconditionViolation(const char* condition, const char* checking_unit)
+        : std::runtime_error(condition), unit(checking_unit)
+    {
+    }
+    std::string unit;
 };
 
 // While it lives, violated preconditions throw TPreconditionViolation with
 // the condition's text instead of stopping the program.
-class TThrowing_Preconditions
+class TThrowingPreconditions
 {
 public:
-    TThrowing_Preconditions();
-    ~TThrowing_Preconditions();
-    TThrowing_Preconditions(const TThrowing_Preconditions&) = delete;
-    TThrowing_Preconditions& operator=(const TThrowing_Preconditions&) = delete;
+    TThrowingPreconditions();
+    ~TThrowingPreconditions();
+    TThrowingPreconditions(const TThrowingPreconditions&) = delete;
+    TThrowingPreconditions& operator=(const TThrowingPreconditions&) = delete;
 
 private:
     strovel::TPreconditionHandler previous;
 };
 
-// The precondition that `call` violates, with the throwing handler installed
-// for the call only; empty when it violates none.
+// The precondition that `call` violates and the unit that checks it, with the
+// throwing handler installed for the call only; both empty when it violates
+// none.
+struct TViolation
+{
+    QString condition;
+    QString unit;
+};
+TViolation Precondition_Violation(const std::function<void()>& call);
+// Its condition only.
 QString Violated_Precondition(const std::function<void()>& call);
+
+// A small xorshift generator: the same seed gives the same draws on every
+// machine and library, which std::uniform_int_distribution does not promise.
+class TRandom
+{
+public:
+    explicit TRandom(std::uint64_t seed) : state(seed) {}
+    std::uint64_t Next()
+    {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    }
+    // 0 to count - 1.
+    int Below(int count) { return static_cast<int>(Next() % static_cast<std::uint64_t>(count)); }
+    bool Chance(int percent) { return Below(100) < percent; }
+    // [0, 1) from the upper 53 bits.
+    double Unit() { return static_cast<double>(Next() >> 11) / 9007199254740992.0; }
+    template <typename T> const T& Pick(const std::vector<T>& items)
+    {
+        return items[static_cast<std::size_t>(Below(static_cast<int>(items.size())))];
+    }
+
+private:
+    std::uint64_t state;
+};
 
 // Runs `restore` when it goes out of scope, however the test left it.
 class TRestore
@@ -64,13 +107,13 @@ private:
 
 // Sets an environment variable and puts back its previous value (or its
 // absence) when it goes out of scope.
-class TEnvironment_Override
+class TEnvironmentOverride
 {
 public:
-    TEnvironment_Override(const char* name, const QByteArray& value);
-    ~TEnvironment_Override();
-    TEnvironment_Override(const TEnvironment_Override&) = delete;
-    TEnvironment_Override& operator=(const TEnvironment_Override&) = delete;
+    TEnvironmentOverride(const char* name, const QByteArray& value);
+    ~TEnvironmentOverride();
+    TEnvironmentOverride(const TEnvironmentOverride&) = delete;
+    TEnvironmentOverride& operator=(const TEnvironmentOverride&) = delete;
 
 private:
     QByteArray name;
