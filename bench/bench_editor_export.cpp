@@ -62,7 +62,7 @@ void BM_Editor_CSV_Export(benchmark::State& state)
 
     for (auto _ : state)
     {
-        TDialogSeam::Queue_File_Name(file->csv_file);
+        Dialog_Seam::Queue_File_Name(file->csv_file);
         button->click();
         state.PauseTiming();
         page->Complete_Chart();
@@ -70,7 +70,7 @@ void BM_Editor_CSV_Export(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["log_lines"] = static_cast<double>(log->blockCount());
-    TDialogSeam::Clear_Queue();
+    Dialog_Seam::Clear_Queue();
 }
 
 void BM_Companion_CSV_Export(benchmark::State& state)

@@ -106,7 +106,7 @@ double TExpression::Evaluate(const QString& expression, bool* valid) const
         TWrittenValue& written = s.slots[static_cast<size_t>(variable)].written;
         if (!written.fresh)
             Write_Value(&written, d_variables[static_cast<size_t>(variable)].value);
-        substitute = written.kind == TValueKind::Other;
+        substitute = written.kind == TValueKind::OTHER;
     }
 
     bool ok = false;

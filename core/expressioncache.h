@@ -47,7 +47,7 @@ struct TProgram
 
 // The texts are looked up at every evaluation, and Qt's hash of a string goes
 // character by character; this one takes them eight bytes at a time.
-struct TText_Hash
+struct TTextHash
 {
     std::size_t operator()(const QString& text) const
     {
@@ -72,7 +72,7 @@ struct TText_Hash
     }
 };
 
-using TPrograms = std::unordered_map<QString, TProgram, TText_Hash>;
+using TPrograms = std::unordered_map<QString, TProgram, TTextHash>;
 
 // Everything that depends on the list of (upper-cased) names only.
 struct TNameTable

@@ -81,7 +81,7 @@ bool Number_Value(const TContext& context, int number, char sign, double* value)
     if (number < 0)
         return false;
     const TToken& token = context.tokens[number];
-    if (token.kind == TTokenKind::Number)
+    if (token.kind == TTokenKind::NUMBER)
     {
         *value = sign ? token.signed_value : token.value;
         return sign ? token.signed_ok : token.ok;
@@ -121,7 +121,7 @@ double Function_Value(const TContext& context, int function, int end, int depth,
     // here the length is the index of the closing parenthesis among the tokens
     *function_length = close;
     bool ok = false;
-    if (tokens[function].kind == TTokenKind::Sqrt)
+    if (tokens[function].kind == TTokenKind::SQRT)
     {
         const double argument = Calculate(context, open + 1, close, depth + 1, &ok);
         if (!ok)
@@ -134,7 +134,7 @@ double Function_Value(const TContext& context, int function, int end, int depth,
     int part = open + 1;
     for (int i = open + 1; i <= close; ++i)
     {
-        if (i < close && tokens[i].kind != TTokenKind::Comma)
+        if (i < close && tokens[i].kind != TTokenKind::COMMA)
             continue;
         const double value = Calculate(context, part, i, depth + 1, &ok);
         if (!ok)
@@ -164,7 +164,7 @@ double Calculate(const TContext& context, int begin, int end, int depth, bool* v
     double pending = 0.0;
     int number = -1;
     int i = begin;
-    if (tokens[i].kind == TTokenKind::Operator)
+    if (tokens[i].kind == TTokenKind::OPERATOR)
     {
         sign = tokens[i].oper;
         ++i;
@@ -179,14 +179,14 @@ double Calculate(const TContext& context, int begin, int end, int depth, bool* v
         const TToken& token = tokens[i];
         switch (token.kind)
         {
-        case TTokenKind::Number:
+        case TTokenKind::NUMBER:
             number = i;
             ++i;
             break;
-        case TTokenKind::Variable:
+        case TTokenKind::VARIABLE:
         {
             const TWrittenValue& written = context.slots[token.link].written;
-            if (written.kind == TValueKind::Number)
+            if (written.kind == TValueKind::NUMBER)
             {
                 number = i;
                 ++i;
@@ -199,7 +199,7 @@ double Calculate(const TContext& context, int begin, int end, int depth, bool* v
             ++i;
             break;
         }
-        case TTokenKind::Open:
+        case TTokenKind::OPEN:
         {
             const int close = Closing_Bracket(tokens, i, end);
             if (close < 0)
@@ -212,7 +212,7 @@ double Calculate(const TContext& context, int begin, int end, int depth, bool* v
             i = close + 1;
             break;
         }
-        case TTokenKind::Operator:
+        case TTokenKind::OPERATOR:
         {
             double left = pending;
             if (!has_value && !Number_Value(context, number, first ? sign : 0, &left))
@@ -228,8 +228,8 @@ double Calculate(const TContext& context, int begin, int end, int depth, bool* v
             ++i;
             break;
         }
-        case TTokenKind::Sqrt:
-        case TTokenKind::Sumsq:
+        case TTokenKind::SQRT:
+        case TTokenKind::SUMSQ:
         {
             int function_length = 0;
             bool ok = false;
@@ -240,9 +240,9 @@ double Calculate(const TContext& context, int begin, int end, int depth, bool* v
             i = function_length + 1;
             break;
         }
-        case TTokenKind::Close:
-        case TTokenKind::Comma:
-        case TTokenKind::Bad:
+        case TTokenKind::CLOSE:
+        case TTokenKind::COMMA:
+        case TTokenKind::BAD:
             return 0.0;
         }
     }

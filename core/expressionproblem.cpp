@@ -26,14 +26,14 @@ const int quote_limit = 40;
 
 enum class TPieceKind
 {
-    Value,
-    Number,
-    Open,
-    Close,
-    Operator,
-    Comma,
-    Sqrt,
-    Sumsq
+    VALUE,
+    NUMBER,
+    OPEN,
+    CLOSE,
+    OPERATOR,
+    COMMA,
+    SQRT,
+    SUMSQ
 };
 
 struct TPiece
@@ -49,10 +49,10 @@ struct TPiece
 // Where a run of pieces stands, for the words of a fault found in it.
 enum class TPlace
 {
-    Whole,
-    Group,
-    Sqrt_Argument,
-    Sumsq_Part
+    WHOLE,
+    GROUP,
+    SQRT_ARGUMENT,
+    SUMSQ_PART
 };
 
 class TProblemScan
@@ -76,7 +76,7 @@ public:
         if (problem.isEmpty())
             problem = Match_Parentheses();
         if (problem.isEmpty())
-            problem = Check(0, static_cast<int>(pieces.size()), TPlace::Whole, false);
+            problem = Check(0, static_cast<int>(pieces.size()), TPlace::WHOLE, false);
         if (problem.isEmpty())
             problem = later;
         if (problem.isEmpty())
@@ -209,7 +209,7 @@ private:
                 if (!std::isfinite(variables[static_cast<size_t>(variable)].value))
                     return QStringLiteral("the value of '%1' is not a finite number")
                         .arg(variables[static_cast<size_t>(variable)].name);
-                pieces.push_back({TPieceKind::Value, i, end, variable});
+                pieces.push_back({TPieceKind::VALUE, i, end, variable});
                 i = end;
                 continue;
             }
@@ -227,7 +227,7 @@ private:
                     if (!Function_At(end, word_end))
                         return Number_Onto_Word(i, end, word_end);
                 }
-                TPiece piece{TPieceKind::Number, i, end};
+                TPiece piece{TPieceKind::NUMBER, i, end};
                 QStringRef(&prepared, i, end - i).toDouble(&piece.number_ok);
                 pieces.push_back(piece);
                 i = end;
@@ -240,7 +240,7 @@ private:
                 if (Function_At(i, end))
                 {
                     pieces.push_back(
-                        {word == QLatin1String("SQRT") ? TPieceKind::Sqrt : TPieceKind::Sumsq, i,
+                        {word == QLatin1String("SQRT") ? TPieceKind::SQRT : TPieceKind::SUMSQ, i,
                          end});
                     i = end;
                     continue;
@@ -250,13 +250,13 @@ private:
                         .arg(Quote(i, end));
                 return QStringLiteral("unknown name %1").arg(Quote(i, end));
             }
-            TPieceKind kind = TPieceKind::Operator;
+            TPieceKind kind = TPieceKind::OPERATOR;
             if (c == QLatin1Char('('))
-                kind = TPieceKind::Open;
+                kind = TPieceKind::OPEN;
             else if (c == QLatin1Char(')'))
-                kind = TPieceKind::Close;
+                kind = TPieceKind::CLOSE;
             else if (c == QLatin1Char(','))
-                kind = TPieceKind::Comma;
+                kind = TPieceKind::COMMA;
             else if (!Is_Operator(c.unicode()))
                 return QStringLiteral("the character %1 cannot be read")
                     .arg(Quote(i, c.isHighSurrogate() && i + 1 < size ? i + 2 : i + 1));
@@ -295,12 +295,12 @@ private:
         std::size_t deepest = 0;
         for (std::size_t p = 0; p < pieces.size(); ++p)
         {
-            if (pieces[p].kind == TPieceKind::Open)
+            if (pieces[p].kind == TPieceKind::OPEN)
             {
                 open.push_back(static_cast<int>(p));
                 deepest = std::max(deepest, open.size());
             }
-            else if (pieces[p].kind == TPieceKind::Close)
+            else if (pieces[p].kind == TPieceKind::CLOSE)
             {
                 if (open.empty())
                     return QStringLiteral("a closing parenthesis has no opening one");
@@ -322,9 +322,9 @@ private:
     bool Written_As_Number(int p) const
     {
         const TPiece& piece = Piece(p);
-        if (piece.kind == TPieceKind::Number)
+        if (piece.kind == TPieceKind::NUMBER)
             return true;
-        return piece.kind == TPieceKind::Value &&
+        return piece.kind == TPieceKind::VALUE &&
                !std::signbit(variables[static_cast<std::size_t>(piece.variable)].value);
     }
 
@@ -344,13 +344,13 @@ private:
         {
             switch (place)
             {
-            case TPlace::Whole:
+            case TPlace::WHOLE:
                 return QStringLiteral("the expression is empty");
-            case TPlace::Group:
+            case TPlace::GROUP:
                 return QStringLiteral("empty parentheses");
-            case TPlace::Sqrt_Argument:
+            case TPlace::SQRT_ARGUMENT:
                 return QStringLiteral("SQRT has no argument");
-            case TPlace::Sumsq_Part:
+            case TPlace::SUMSQ_PART:
                 return QStringLiteral("an argument of SUMSQ is empty");
             }
         }
@@ -361,7 +361,7 @@ private:
             const TPiece& piece = Piece(p);
             switch (piece.kind)
             {
-            case TPieceKind::Operator:
+            case TPieceKind::OPERATOR:
                 if (expect_operand && p > begin)
                 {
                     const TPiece& before = Piece(p - 1);
@@ -377,36 +377,36 @@ private:
                 expect_operand = true;
                 ++p;
                 break;
-            case TPieceKind::Number:
-            case TPieceKind::Value:
+            case TPieceKind::NUMBER:
+            case TPieceKind::VALUE:
             {
                 // a number written straight onto a variable's value runs into its digits
                 if (p + 1 < end && Written_As_Number(p) && Written_As_Number(p + 1))
                     return QStringLiteral("a number and a name run together: %1")
                         .arg(Quote(piece.begin, Piece(p + 1).end));
-                const bool discarded = p + 1 < end && Piece(p + 1).kind != TPieceKind::Operator &&
-                                       Piece(p + 1).kind != TPieceKind::Comma;
-                if (piece.kind == TPieceKind::Number && !piece.number_ok && !discarded)
+                const bool discarded = p + 1 < end && Piece(p + 1).kind != TPieceKind::OPERATOR &&
+                                       Piece(p + 1).kind != TPieceKind::COMMA;
+                if (piece.kind == TPieceKind::NUMBER && !piece.number_ok && !discarded)
                     return QStringLiteral("%1 cannot be read as a number").arg(Piece_Text(p));
                 expect_operand = false;
                 ++p;
                 break;
             }
-            case TPieceKind::Open:
+            case TPieceKind::OPEN:
             {
-                const QString inner = Check(p + 1, piece.partner, TPlace::Group, in_sumsq);
+                const QString inner = Check(p + 1, piece.partner, TPlace::GROUP, in_sumsq);
                 if (!inner.isEmpty())
                     return inner;
                 expect_operand = false;
                 p = piece.partner + 1;
                 break;
             }
-            case TPieceKind::Sqrt:
-            case TPieceKind::Sumsq:
+            case TPieceKind::SQRT:
+            case TPieceKind::SUMSQ:
             {
                 const TPiece& open = Piece(p + 1);
-                const QString inner = piece.kind == TPieceKind::Sqrt
-                                          ? Check(p + 2, open.partner, TPlace::Sqrt_Argument, false)
+                const QString inner = piece.kind == TPieceKind::SQRT
+                                          ? Check(p + 2, open.partner, TPlace::SQRT_ARGUMENT, false)
                                           : Check_Sumsq(p + 2, open.partner);
                 if (!inner.isEmpty())
                     return inner;
@@ -414,14 +414,14 @@ private:
                 p = open.partner + 1;
                 break;
             }
-            case TPieceKind::Comma:
-                if (place == TPlace::Sqrt_Argument)
+            case TPieceKind::COMMA:
+                if (place == TPlace::SQRT_ARGUMENT)
                     return QStringLiteral("SQRT takes one argument");
                 if (in_sumsq)
                     return QStringLiteral("SUMSQ splits its arguments at every comma, also "
                                           "one inside parentheses");
                 return QStringLiteral("a comma outside SUMSQ");
-            case TPieceKind::Close:
+            case TPieceKind::CLOSE:
                 return QStringLiteral("a closing parenthesis has no opening one");
             }
         }
@@ -436,12 +436,12 @@ private:
         int part = begin;
         for (int p = begin; p <= end; ++p)
         {
-            if (p < end && Piece(p).kind != TPieceKind::Comma)
+            if (p < end && Piece(p).kind != TPieceKind::COMMA)
                 continue;
             if (!Balanced(part, p))
                 return QStringLiteral("SUMSQ splits its arguments at every comma, also one "
                                       "inside parentheses");
-            const QString problem = Check(part, p, TPlace::Sumsq_Part, true);
+            const QString problem = Check(part, p, TPlace::SUMSQ_PART, true);
             if (!problem.isEmpty())
                 return problem;
             part = p + 1;
@@ -454,9 +454,9 @@ private:
         for (int p = begin; p < end; ++p)
         {
             const TPiece& piece = Piece(p);
-            if (piece.kind == TPieceKind::Close)
+            if (piece.kind == TPieceKind::CLOSE)
                 return false;
-            if (piece.kind == TPieceKind::Open)
+            if (piece.kind == TPieceKind::OPEN)
             {
                 if (piece.partner >= end)
                     return false;

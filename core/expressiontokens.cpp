@@ -70,7 +70,7 @@ bool Tokenize(const QString& text, const QHash<QString, int>* lookup, std::vecto
         const ushort c = chars[i].unicode();
         if (i == reference_start)
         {
-            token.kind = TTokenKind::Variable;
+            token.kind = TTokenKind::VARIABLE;
             token.link = references[next_reference].variable;
             next = references[next_reference].end;
             ++next_reference;
@@ -79,20 +79,20 @@ bool Tokenize(const QString& text, const QHash<QString, int>* lookup, std::vecto
         {
             while (next < size && next != reference_start && Is_Number_Char(chars[next].unicode()))
                 ++next;
-            token.kind = TTokenKind::Number;
+            token.kind = TTokenKind::NUMBER;
             token.value = QStringRef(&text, i, next - i).toDouble(&token.ok);
-            if (!tokens->empty() && tokens->back().kind == TTokenKind::Operator)
+            if (!tokens->empty() && tokens->back().kind == TTokenKind::OPERATOR)
                 token.signed_value =
                     QStringRef(&text, i - 1, next - i + 1).toDouble(&token.signed_ok);
         }
         else if (c == '(')
         {
-            token.kind = TTokenKind::Open;
+            token.kind = TTokenKind::OPEN;
             open_tokens.push_back(static_cast<int>(tokens->size()));
         }
         else if (c == ')')
         {
-            token.kind = TTokenKind::Close;
+            token.kind = TTokenKind::CLOSE;
             if (!open_tokens.empty())
             {
                 (*tokens)[static_cast<size_t>(open_tokens.back())].link =
@@ -102,32 +102,32 @@ bool Tokenize(const QString& text, const QHash<QString, int>* lookup, std::vecto
         }
         else if (Is_Operator(c))
         {
-            token.kind = TTokenKind::Operator;
+            token.kind = TTokenKind::OPERATOR;
             token.oper = static_cast<char>(c);
         }
         else if (c == ',')
         {
-            token.kind = TTokenKind::Comma;
+            token.kind = TTokenKind::COMMA;
         }
         else
         {
             const QStringRef rest(&text, i, size - i);
             if (rest.startsWith(QLatin1String("SUMSQ("), Qt::CaseInsensitive))
             {
-                token.kind = TTokenKind::Sumsq;
+                token.kind = TTokenKind::SUMSQ;
                 next = i + 5;
             }
             else if (rest.startsWith(QLatin1String("SQRT("), Qt::CaseInsensitive))
             {
-                token.kind = TTokenKind::Sqrt;
+                token.kind = TTokenKind::SQRT;
                 next = i + 4;
             }
         }
         const bool number_text =
-            token.kind == TTokenKind::Number || token.kind == TTokenKind::Variable;
+            token.kind == TTokenKind::NUMBER || token.kind == TTokenKind::VARIABLE;
         if (number_text && !tokens->empty() &&
-            (tokens->back().kind == TTokenKind::Number ||
-             tokens->back().kind == TTokenKind::Variable))
+            (tokens->back().kind == TTokenKind::NUMBER ||
+             tokens->back().kind == TTokenKind::VARIABLE))
             exact = false;
         tokens->push_back(token);
         i = next;

@@ -38,20 +38,20 @@ QString Prepare(const QString& expression);
 
 enum class TTokenKind : unsigned char
 {
-    Number,
-    Variable,
-    Open,
-    Close,
-    Operator,
-    Comma,
-    Sqrt,
-    Sumsq,
-    Bad
+    NUMBER,
+    VARIABLE,
+    OPEN,
+    CLOSE,
+    OPERATOR,
+    COMMA,
+    SQRT,
+    SUMSQ,
+    BAD
 };
 
 struct TToken
 {
-    TTokenKind kind = TTokenKind::Bad;
+    TTokenKind kind = TTokenKind::BAD;
     char oper = 0;
     // Number: the text, and the text with the operator before it, read as numbers
     bool ok = false;

@@ -53,7 +53,7 @@ void Write_Value(TWrittenValue* written, double value)
     const int size = text.size();
     if (size > 0 && Only_Number_Chars(text, 0, size))
     {
-        written->kind = TValueKind::Number;
+        written->kind = TValueKind::NUMBER;
         written->plain = text.toDouble(&written->plain_ok);
         written->signed_fresh = false;
     }
@@ -61,12 +61,12 @@ void Write_Value(TWrittenValue* written, double value)
              Only_Number_Chars(text, 2, size - 1))
     {
         // inside the group the leading '-' is the sign of the number text
-        written->kind = TValueKind::Group;
+        written->kind = TValueKind::GROUP;
         written->plain = text.midRef(1, size - 2).toDouble(&written->plain_ok);
     }
     else
     {
-        written->kind = TValueKind::Other;
+        written->kind = TValueKind::OTHER;
     }
     written->signed_fresh = false;
 

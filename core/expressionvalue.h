@@ -29,9 +29,9 @@ inline std::uint64_t Value_Bits(double value)
 
 enum class TValueKind : unsigned char
 {
-    Number, // digits and '.': scans as number text
-    Group,  // "(-digits)": scans as a parenthesised group
-    Other   // nan, inf: only the substituted text tells
+    NUMBER, // digits and '.': scans as number text
+    GROUP,  // "(-digits)": scans as a parenthesised group
+    OTHER   // nan, inf: only the substituted text tells
 };
 
 // One value written before, with what it gave.
@@ -39,7 +39,7 @@ struct TRecentValue
 {
     std::uint64_t bits = 0;
     bool used = false;
-    TValueKind kind = TValueKind::Other;
+    TValueKind kind = TValueKind::OTHER;
     bool plain_ok = false;
     double plain = 0.0;
     QString text;
@@ -88,7 +88,7 @@ private:
 struct TWrittenValue
 {
     bool fresh = false;
-    TValueKind kind = TValueKind::Other;
+    TValueKind kind = TValueKind::OTHER;
     bool plain_ok = false;
     bool signed_fresh = false; // plus and minus are read only when a sign is written before
     bool plus_ok = false;

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace strovel
+namespace Strovel
 {
 namespace
 {
@@ -38,4 +38,4 @@ void Precondition_Failed(const char* condition, const char* file)
     std::abort();
 }
 
-} // namespace strovel
+} // namespace Strovel

@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-namespace strovel
+namespace Strovel
 {
 
 using TPreconditionHandler = std::function<void(const char* condition, const char* unit)>;
@@ -21,13 +21,13 @@ TPreconditionHandler Set_Precondition_Handler(TPreconditionHandler handler);
 
 [[noreturn]] void Precondition_Failed(const char* condition, const char* file);
 
-} // namespace strovel
+} // namespace Strovel
 
 #define STROVEL_REQUIRE(condition)                                                                 \
     do                                                                                             \
     {                                                                                              \
         if (!(condition))                                                                          \
-            ::strovel::Precondition_Failed(#condition, __FILE__);                                  \
+            ::Strovel::Precondition_Failed(#condition, __FILE__);                                  \
     } while (false)
 
 #endif

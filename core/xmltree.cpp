@@ -16,10 +16,10 @@ namespace
 // What the first child node of an element is.
 enum class TFirst : quint8
 {
-    Nothing,
-    Character_Data,
-    Element,
-    Other
+    NOTHING,
+    CHARACTER_DATA,
+    ELEMENT,
+    OTHER
 };
 
 // A piece of TXmlTreeData::characters.
@@ -37,7 +37,7 @@ struct TNode
     int first_attribute = 0;
     int attribute_count = 0;
     TSpan text;
-    TFirst first = TFirst::Nothing;
+    TFirst first = TFirst::NOTHING;
 };
 
 struct TAttribute
@@ -126,15 +126,15 @@ public:
     void Text(const QString& text) override { Text(QStringView(text)); }
     void Text(QStringView text) override
     {
-        if (TNode* node = Take_First(TFirst::Character_Data))
+        if (TNode* node = Take_First(TFirst::CHARACTER_DATA))
             node->text = Append(text);
     }
     void Cdata(const QStringRef& text) override
     {
-        if (TNode* node = Take_First(TFirst::Character_Data))
+        if (TNode* node = Take_First(TFirst::CHARACTER_DATA))
             node->text = Append(QStringView(text.constData(), text.size()));
     }
-    void Other_Node(const QXmlStreamReader&) override { Take_First(TFirst::Other); }
+    void Other_Node(const QXmlStreamReader&) override { Take_First(TFirst::OTHER); }
 
 private:
     // The innermost open element when this node is its first child.
@@ -143,7 +143,7 @@ private:
         if (open.empty())
             return nullptr;
         TNode& node = tree.elements[static_cast<size_t>(open.back().element)];
-        if (node.first != TFirst::Nothing)
+        if (node.first != TFirst::NOTHING)
             return nullptr;
         node.first = kind;
         return &node;
@@ -224,8 +224,8 @@ void TTreeBuilder::Start_Element(QStringView name, const TAttributes& attributes
     {
         TOpen& parent = open.back();
         TNode& parent_node = tree.elements[static_cast<size_t>(parent.element)];
-        if (parent_node.first == TFirst::Nothing)
-            parent_node.first = TFirst::Element;
+        if (parent_node.first == TFirst::NOTHING)
+            parent_node.first = TFirst::ELEMENT;
         if (parent.last_child < 0)
             parent_node.first_child = index;
         else
@@ -249,7 +249,7 @@ QString TXmlElement::Tag_Name() const
 
 bool TXmlElement::Has_Text() const
 {
-    return tree && tree->elements[static_cast<size_t>(index)].first == TFirst::Character_Data;
+    return tree && tree->elements[static_cast<size_t>(index)].first == TFirst::CHARACTER_DATA;
 }
 
 QString TXmlElement::First_Text() const

@@ -8,7 +8,7 @@
 
 #include <deque>
 
-namespace TDialogSeam
+namespace Dialog_Seam
 {
 namespace
 {
@@ -134,4 +134,4 @@ TFileRequest Last_File_Request()
     return Last_Request();
 }
 
-} // namespace TDialogSeam
+} // namespace Dialog_Seam

@@ -11,7 +11,7 @@ class QWidget;
 // Every dialog the program asks a question with is run through here. In the
 // program these calls run the real dialogs; a test queues the answers
 // beforehand, so that GUI tests run without a person and without waiting.
-namespace TDialogSeam
+namespace Dialog_Seam
 {
 
 // Runs a modal dialog (name dialog, message box) and returns its result code.
@@ -55,6 +55,6 @@ struct TFileRequest
 };
 TFileRequest Last_File_Request();
 
-} // namespace TDialogSeam
+} // namespace Dialog_Seam
 
 #endif

@@ -384,7 +384,7 @@ void TOptionEditorWidget::SetSelectionListIndex(int row, int index)
 void TOptionEditorWidget::Path_Edit_Browse(QString path, int row, int column)
 {
     QString directory =
-        TDialogSeam::Existing_Directory(this, QStringLiteral("Select a directory path"), path);
+        Dialog_Seam::Existing_Directory(this, QStringLiteral("Select a directory path"), path);
     if (directory.isEmpty())
         return;
     if (!directory.endsWith(QLatin1Char('/')))

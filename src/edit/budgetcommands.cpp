@@ -80,7 +80,7 @@ void TBudgetCommand::Remove_Component(int index, const TComponent& component)
 }
 
 template <typename TValue>
-void TBudgetCommand::Add_Replacement(TStep_Kind kind, int index, TValue TStep::*before_member,
+void TBudgetCommand::Add_Replacement(TStepKind kind, int index, TValue TStep::*before_member,
                                      TValue TStep::*after_member, const TValue& value_before,
                                      const TValue& value_after)
 {
@@ -171,7 +171,7 @@ void TBudgetCommand::Apply(const TStep& step, bool forward) const
 void TBudgetCommand::redo()
 {
     {
-        const TBudgetDocument::TChange_Batch batch(document);
+        const TBudgetDocument::TChangeBatch batch(document);
         for (const TStep& step : steps)
             Apply(step, true);
     }
@@ -183,7 +183,7 @@ void TBudgetCommand::redo()
 void TBudgetCommand::undo()
 {
     {
-        const TBudgetDocument::TChange_Batch batch(document);
+        const TBudgetDocument::TChangeBatch batch(document);
         for (auto step = steps.rbegin(); step != steps.rend(); ++step)
             Apply(*step, false);
     }

@@ -1,6 +1,7 @@
 #ifndef STROVEL_BUDGETCOMMANDS_H
 #define STROVEL_BUDGETCOMMANDS_H
 
+#include "editorpage.h"
 #include "strovel.h"
 
 #include <QString>
@@ -17,15 +18,7 @@ class TBudgetUndoStack;
 // often the records are replaced.
 struct TEditLocation
 {
-    enum TPage
-    {
-        PAGE_NONE = -1,
-        PAGE_COMPONENTS = 0,
-        PAGE_VARIABLES = 1,
-        PAGE_GROUPS = 2
-    };
-
-    int page = PAGE_NONE;
+    TPage page = PAGE_NONE;
     // components page: the selected tree node (no component: the root; with
     // tree_selection false, nothing) and the identifier selected on the
     // component page
@@ -83,7 +76,7 @@ public:
     bool mergeWith(const QUndoCommand* other) override;
 
 private:
-    enum TStep_Kind
+    enum TStepKind
     {
         STEP_INSERT_COMPONENT,
         STEP_REMOVE_COMPONENT,
@@ -95,7 +88,7 @@ private:
     };
     struct TStep
     {
-        TStep_Kind kind = STEP_REPLACE_COMPONENT;
+        TStepKind kind = STEP_REPLACE_COMPONENT;
         int index = -1;
         TComponent component_before;
         TComponent component_after;
@@ -112,7 +105,7 @@ private:
     void Apply(const TStep& step, bool forward) const;
     // A step that replaces one value by another, none when they are equal.
     template <typename TValue>
-    void Add_Replacement(TStep_Kind kind, int index, TValue TStep::*before_member,
+    void Add_Replacement(TStepKind kind, int index, TValue TStep::*before_member,
                          TValue TStep::*after_member, const TValue& value_before,
                          const TValue& value_after);
 

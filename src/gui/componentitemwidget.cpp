@@ -382,7 +382,7 @@ void TComponentItemWidget::Set_Expression(const QString& text)
     Check_Expression();
 }
 
-void TComponentItemWidget::Set_Expression_Check(TExpression_Check check)
+void TComponentItemWidget::Set_Expression_Check(TExpressionCheck check)
 {
     expression_check = std::move(check);
     Check_Expression();

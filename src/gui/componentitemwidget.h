@@ -48,8 +48,8 @@ public:
     // Why an expression cannot be evaluated with the present variables; empty
     // when it can. The page asks it as the expression is typed and shows the
     // answer under the field; the text is kept as typed all the same.
-    using TExpression_Check = std::function<QString(const QString& expression)>;
-    void Set_Expression_Check(TExpression_Check check);
+    using TExpressionCheck = std::function<QString(const QString& expression)>;
+    void Set_Expression_Check(TExpressionCheck check);
     // Asks again, for the present variables (they were changed elsewhere).
     void Check_Expression();
     // what the note under the expression says; empty when the expression can be evaluated
@@ -106,7 +106,7 @@ private:
     QLineEdit* reliability_field = nullptr;
     QLabel* degrees_of_freedom_note = nullptr;
     QLabel* expression_note = nullptr;
-    TExpression_Check expression_check;
+    TExpressionCheck expression_check;
     QString expression_problem;
     double degrees_of_freedom;
     double reliability_percent = 0.0;

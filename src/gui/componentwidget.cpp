@@ -309,7 +309,7 @@ void TComponentWidget::Add_Identifier()
 {
     TNameDialog dialog(this);
     dialog.setWindowTitle(QStringLiteral("Add Identifier"));
-    if (TDialogSeam::Exec(dialog) != QDialog::Accepted)
+    if (Dialog_Seam::Exec(dialog) != QDialog::Accepted)
         return;
 
     const QString name = dialog.Name();
@@ -340,7 +340,7 @@ void TComponentWidget::Remove_Identifiers()
     message_box->Prepare_Question(
         QStringLiteral("Delete Selected Component Identifiers"),
         QStringLiteral("Are you sure you want to delete the selected component identifier items?"));
-    if (TDialogSeam::Exec(*message_box) == QMessageBox::No)
+    if (Dialog_Seam::Exec(*message_box) == QMessageBox::No)
         return;
 
     QStringList names;

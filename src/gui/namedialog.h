@@ -7,7 +7,7 @@ class QLineEdit;
 class QPushButton;
 
 // Asks for one name. The caller sets the window title and runs it with exec
-// (through TDialogSeam, so that tests can answer it).
+// (through Dialog_Seam, so that tests can answer it).
 class TNameDialog : public QDialog
 {
     Q_OBJECT

@@ -296,7 +296,7 @@ void TReportGroupWidget::Refresh_Groups()
 
 void TReportGroupWidget::Show_Location(const TEditLocation& location)
 {
-    if (location.page != TEditLocation::PAGE_GROUPS)
+    if (location.page != PAGE_GROUPS)
         return;
     for (int row = 0; row < group_list->count(); ++row)
     {
@@ -489,7 +489,7 @@ void TReportGroupWidget::Create_New_Group()
 {
     TNameDialog dialog(this);
     dialog.setWindowTitle(QStringLiteral("Add Report Group"));
-    if (TDialogSeam::Exec(dialog) != QDialog::Accepted || !document)
+    if (Dialog_Seam::Exec(dialog) != QDialog::Accepted || !document)
         return;
     const QString name = dialog.Name();
     // an empty name would make a file that cannot be opened again

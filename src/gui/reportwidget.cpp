@@ -320,13 +320,13 @@ QHash<QString, QString> TReportWidget::Identifier_Choices() const
 
 // --- report content ----------------------------------------------------------
 
-TReportWidget::TReport_Update::TReport_Update(TReportWidget* owner)
+TReportWidget::TReportUpdate::TReportUpdate(TReportWidget* owner)
     : page(owner), tree_blocker(owner->report_tree)
 {
     page->Set_Exports_Enabled(true);
 }
 
-TReportWidget::TReport_Update::~TReport_Update()
+TReportWidget::TReportUpdate::~TReportUpdate()
 {
     TOptionEditorWidget* tree = page->report_tree;
     for (int column = 0; column < report_column_count; ++column)
@@ -470,7 +470,7 @@ void TReportWidget::Show_Report(const TReportResult& result)
 {
     Clear_Report();
     {
-        const TReport_Update update(this);
+        const TReportUpdate update(this);
         for (const TReportSection& section : result.sections)
             Add_Section(section);
     }

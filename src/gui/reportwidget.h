@@ -42,7 +42,7 @@ struct TReportLookup
 // window makes and writes.
 //
 // The main window fills a report as Clear_Report, Add_Section for every
-// section while a TReport_Update lives, and, on success, Show_Uc and
+// section while a TReportUpdate lives, and, on success, Show_Uc and
 // Start_Chart.
 //
 // Beyond the table the page shows the expanded uncertainty under the Uc line
@@ -76,13 +76,13 @@ public:
     // While it lives, sections are added: the report tree emits nothing (its
     // chooser rows are being built) and the exports are on unless a section
     // turns them off. At its end the columns fit what was added.
-    class TReport_Update
+    class TReportUpdate
     {
     public:
-        explicit TReport_Update(TReportWidget* owner);
-        ~TReport_Update();
-        TReport_Update(const TReport_Update&) = delete;
-        TReport_Update& operator=(const TReport_Update&) = delete;
+        explicit TReportUpdate(TReportWidget* owner);
+        ~TReportUpdate();
+        TReportUpdate(const TReportUpdate&) = delete;
+        TReportUpdate& operator=(const TReportUpdate&) = delete;
 
     private:
         TReportWidget* page;
@@ -95,7 +95,7 @@ public:
     // the expanded uncertainty under it and the shares of Uc^2.
     void Show_Uc(double length);
     // Replaces the report shown by a generated one: Clear_Report, Add_Section
-    // for each section in one TReport_Update, and Show_Uc.
+    // for each section in one TReportUpdate, and Show_Uc.
     void Show_Report(const TReportResult& result);
 
     void Set_Report_Lookup(const TReportLookup& lookup);

@@ -348,12 +348,12 @@ void TStrovelEditor::Flush_Log()
     log_page->horizontalScrollBar()->setValue(0);
 }
 
-TStrovelEditor::TLog_Batch::TLog_Batch(TStrovelEditor* owner) : editor(owner)
+TStrovelEditor::TLogBatch::TLogBatch(TStrovelEditor* owner) : editor(owner)
 {
     ++editor->log_batch_depth;
 }
 
-TStrovelEditor::TLog_Batch::~TLog_Batch()
+TStrovelEditor::TLogBatch::~TLogBatch()
 {
     if (--editor->log_batch_depth == 0)
         editor->Flush_Log();
@@ -478,7 +478,7 @@ void TStrovelEditor::closeEvent(QCloseEvent* event)
         message_box->Prepare_Question(
             QStringLiteral("Data Not Saved"),
             QStringLiteral("Current data will be lost.  Are you sure you want to close?"));
-        if (TDialogSeam::Exec(*message_box) == QMessageBox::No)
+        if (Dialog_Seam::Exec(*message_box) == QMessageBox::No)
         {
             event->ignore();
             return;

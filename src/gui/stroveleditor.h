@@ -4,6 +4,7 @@
 #include "budgetdocument.h"
 #include "budgettreenodes.h"
 #include "budgetundostack.h"
+#include "editorpage.h"
 #include "editorsession.h"
 #include "exportdata.h"
 #include "reportworkflow.h"
@@ -156,13 +157,13 @@ private:
     // Collects the Log page's lines while it lives and appends them in one go:
     // a report of a large budget writes thousands of lines, and laying each out
     // on its own costs more than the calculation.
-    class TLog_Batch
+    class TLogBatch
     {
     public:
-        explicit TLog_Batch(TStrovelEditor* owner);
-        ~TLog_Batch();
-        TLog_Batch(const TLog_Batch&) = delete;
-        TLog_Batch& operator=(const TLog_Batch&) = delete;
+        explicit TLogBatch(TStrovelEditor* owner);
+        ~TLogBatch();
+        TLogBatch(const TLogBatch&) = delete;
+        TLogBatch& operator=(const TLogBatch&) = delete;
 
     private:
         TStrovelEditor* editor;
@@ -232,15 +233,6 @@ private:
     // The budget, its variables or its groups changed: the report in view is
     // made anew.
     void Budget_Changed();
-
-    enum TPage
-    {
-        PAGE_COMPONENTS = 0,
-        PAGE_VARIABLES = 1,
-        PAGE_GROUPS = 2,
-        PAGE_REPORT = 3,
-        PAGE_LOG = 4
-    };
 
     TEditorSession session;
     QMenu* recent_menu = nullptr;

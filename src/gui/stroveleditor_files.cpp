@@ -80,7 +80,7 @@ bool TStrovelEditor::Ask_Unsaved_Data()
     message_box->Prepare_Question(
         QStringLiteral("Data Not Saved"),
         QStringLiteral("Current data will be lost.  Do you want to continue?"));
-    return TDialogSeam::Exec(*message_box) != QMessageBox::No;
+    return Dialog_Seam::Exec(*message_box) != QMessageBox::No;
 }
 
 bool TStrovelEditor::Save_Budget_As(const QString& name)
@@ -189,7 +189,7 @@ void TStrovelEditor::Open()
 {
     if (!Ask_Unsaved_Data())
         return;
-    const QString path = TDialogSeam::Open_File_Name(
+    const QString path = Dialog_Seam::Open_File_Name(
         this, QStringLiteral("Enter the name of the file to open"), file_directory, budget_filter);
     if (path.isEmpty())
         return;
@@ -211,7 +211,7 @@ void TStrovelEditor::SaveAs()
 {
     Commit_Pending_Edit();
     const QString name =
-        TDialogSeam::Save_File_Name(this, QStringLiteral("Enter the name of the file to save"),
+        Dialog_Seam::Save_File_Name(this, QStringLiteral("Enter the name of the file to save"),
                                     file_directory, budget_filter, budget_extension);
     if (name.isEmpty())
         return;
@@ -223,7 +223,7 @@ QString TStrovelEditor::Ask_Export_File_Name(bool pdf)
 {
     const TEditorSession::TFolderKind kind =
         pdf ? TEditorSession::FOLDER_PDF : TEditorSession::FOLDER_CSV;
-    const QString name = TDialogSeam::Save_File_Name(
+    const QString name = Dialog_Seam::Save_File_Name(
         this,
         pdf ? QStringLiteral("Enter the name of the PDF to create")
             : QStringLiteral("Enter the name of the CSV to create"),

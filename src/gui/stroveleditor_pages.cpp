@@ -170,13 +170,13 @@ void TStrovelEditor::Show_Location(const TEditLocation& location)
 {
     switch (location.page)
     {
-    case TEditLocation::PAGE_COMPONENTS:
+    case PAGE_COMPONENTS:
         Show_Page(PAGE_COMPONENTS);
         break;
-    case TEditLocation::PAGE_VARIABLES:
+    case PAGE_VARIABLES:
         Show_Page(PAGE_VARIABLES);
         return;
-    case TEditLocation::PAGE_GROUPS:
+    case PAGE_GROUPS:
         Show_Page(PAGE_GROUPS);
         return;
     default:

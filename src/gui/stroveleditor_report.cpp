@@ -26,13 +26,13 @@ namespace
 {
 // The window takes no input while an export of a large budget runs, for a
 // few seconds; the cursor says so.
-class TWait_Cursor
+class TWaitCursor
 {
 public:
-    TWait_Cursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWait_Cursor() { QApplication::restoreOverrideCursor(); }
-    TWait_Cursor(const TWait_Cursor&) = delete;
-    TWait_Cursor& operator=(const TWait_Cursor&) = delete;
+    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+    TWaitCursor(const TWaitCursor&) = delete;
+    TWaitCursor& operator=(const TWaitCursor&) = delete;
 };
 
 // The chart of the report just shown, over the reporting range, from a
@@ -102,7 +102,7 @@ void TStrovelEditor::Budget_Changed()
 
 void TStrovelEditor::Update_Report_View(QString group_name)
 {
-    const TLog_Batch batch(this);
+    const TLogBatch batch(this);
     Clear_Log();
     const TReportRequest request = Report_Request(group_name);
     const TReportResult result = workflow.Report(request);
@@ -135,8 +135,8 @@ void TStrovelEditor::Generate_Export_Report(QString group_name)
     if (export_file.isEmpty())
         return;
 
-    const TWait_Cursor wait;
-    const TLog_Batch batch(this);
+    const TWaitCursor wait;
+    const TLogBatch batch(this);
     const TExportResult result = workflow.Export(request, &export_data);
     if (!result.generated)
     {

@@ -272,7 +272,7 @@ void TStrovelEditor::BudgetTree_Add_Item()
     TNameDialog dialog(this);
     dialog.setWindowTitle(QStringLiteral("New Budget Item"));
 
-    if (budget_tree->selectedItems().size() == 1 && TDialogSeam::Exec(dialog) == QDialog::Accepted)
+    if (budget_tree->selectedItems().size() == 1 && Dialog_Seam::Exec(dialog) == QDialog::Accepted)
     {
         // The stack refuses an empty name (the reader refuses empty elements)
         // and one already used.
@@ -309,7 +309,7 @@ void TStrovelEditor::BudgetTree_Remove_Item()
     message_box->Prepare_Question(
         QStringLiteral("Delete Components"),
         QStringLiteral("Are you sure you want to delete the selected components?"));
-    if (TDialogSeam::Exec(*message_box) == QMessageBox::No)
+    if (Dialog_Seam::Exec(*message_box) == QMessageBox::No)
         return;
 
     const QList<QTreeWidgetItem*> selected = budget_tree->selectedItems();

@@ -60,7 +60,7 @@ bool TUcChartWidget::Save_Image(const QString& file_name)
 
 void TUcChartWidget::Save_As_PNG()
 {
-    const QString file_name = TDialogSeam::Save_File_Name(
+    const QString file_name = Dialog_Seam::Save_File_Name(
         this, QStringLiteral("Save the chart as a PNG image"), save_directory,
         QStringLiteral("PNG images (*.png)"), QStringLiteral(".png"));
     if (file_name.isEmpty())

@@ -61,7 +61,7 @@ QString Variable_Name(const QString& typed)
 const int deviation_decimals = 3;
 } // namespace
 
-struct TVariableWidget::TInput_Field
+struct TVariableWidget::TInputField
 {
     QLineEdit* field;
     double TUserInput::*value;
@@ -228,7 +228,7 @@ void TVariableWidget::Connect_Document()
     connect(undo_stack, &TBudgetUndoStack::Location_Shown, this, &TVariableWidget::Show_Location);
 }
 
-std::vector<TVariableWidget::TInput_Field> TVariableWidget::Input_Fields() const
+std::vector<TVariableWidget::TInputField> TVariableWidget::Input_Fields() const
 {
     return {
         {machine_expansion_coefficient_field, &TUserInput::machine_expansion_coefficient,
@@ -347,7 +347,7 @@ void TVariableWidget::Refresh_Fields(bool every_field)
     // A field keeps the text it shows while that stands for the document's
     // value (a typed "20.0" stays as typed); otherwise it shows the value.
     const TUserInput input = document->User_Input();
-    for (const TInput_Field& binding : Input_Fields())
+    for (const TInputField& binding : Input_Fields())
     {
         const double value = input.*binding.value;
         if (every_field || Field_Value(binding.field) != value)
@@ -418,7 +418,7 @@ void TVariableWidget::Update_Variable_List()
 
 void TVariableWidget::Show_Location(const TEditLocation& location)
 {
-    if (location.page != TEditLocation::PAGE_VARIABLES)
+    if (location.page != PAGE_VARIABLES)
         return;
     for (std::size_t i = static_cast<std::size_t>(fixed_count); i < d_variables.size(); ++i)
     {
@@ -505,7 +505,7 @@ void TVariableWidget::Add_Variable()
 {
     TNameDialog dialog(this);
     dialog.setWindowTitle(QStringLiteral("New Variable"));
-    if (TDialogSeam::Exec(dialog) != QDialog::Accepted)
+    if (Dialog_Seam::Exec(dialog) != QDialog::Accepted)
         return;
     const QString name = Variable_Name(dialog.Name());
     // an empty name would make a file that cannot be opened again
@@ -548,7 +548,7 @@ void TVariableWidget::Rename_Variable()
     TNameDialog dialog(this);
     dialog.setWindowTitle(QStringLiteral("Rename Variable"));
     dialog.Set_Name(old_name);
-    if (TDialogSeam::Exec(dialog) != QDialog::Accepted)
+    if (Dialog_Seam::Exec(dialog) != QDialog::Accepted)
         return;
     const QString new_name = Variable_Name(dialog.Name());
     if (new_name == old_name)
@@ -588,9 +588,9 @@ void TVariableWidget::Variable_Value_Changed()
     if (!undo_stack)
         return;
     const TEditLocation where = TEditLocation::Variables(Selected_Variable_Name());
-    const std::vector<TInput_Field> fields = Input_Fields();
+    const std::vector<TInputField> fields = Input_Fields();
     TUserInput typed = User_Input();
-    for (const TInput_Field& binding : fields)
+    for (const TInputField& binding : fields)
         typed.*binding.value = Field_Value(binding.field);
     // Each value as the file keeps it, so that a report shows what the saved
     // and reopened budget will show.
@@ -598,7 +598,7 @@ void TVariableWidget::Variable_Value_Changed()
     const TUserInput stored = User_Input();
     QString text;
     int changed = 0;
-    for (const TInput_Field& binding : fields)
+    for (const TInputField& binding : fields)
     {
         if (input.*binding.value != stored.*binding.value)
         {

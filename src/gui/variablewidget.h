@@ -78,9 +78,9 @@ private slots:
     void Variable_Value_Changed();
 
 private:
-    struct TInput_Field;
+    struct TInputField;
     // the seven fields the user input is made of, with what they stand for
-    std::vector<TInput_Field> Input_Fields() const;
+    std::vector<TInputField> Input_Fields() const;
     void Connect_Document();
     void Update_Variable_List();
     // Brings the list and the fields in line with the document.

@@ -107,7 +107,7 @@ bool TBudgetDocument::Load(const QString& file_name)
         return false;
     }
     last_error.clear();
-    const TChange_Batch batch(this);
+    const TChangeBatch batch(this);
     d_variables = Budget_Variables(variables);
     d_groups = groups;
     // as the variables page's fields show them, so that a report uses the
@@ -130,7 +130,7 @@ bool TBudgetDocument::Save(const QString& file_name)
 
 void TBudgetDocument::Clear_Budget()
 {
-    const TChange_Batch batch(this);
+    const TChangeBatch batch(this);
     budget.Clear_Components();
     d_groups.clear();
     reset_pending = true;
@@ -140,7 +140,7 @@ void TBudgetDocument::Set_Content(const TBudgetData& components,
                                   const std::vector<TVariable>& variables,
                                   const std::vector<TReportGroup>& groups, const TUserInput& input)
 {
-    const TChange_Batch batch(this);
+    const TChangeBatch batch(this);
     budget.Clear_Components();
     for (const TComponent& component : components.Components())
         budget.Append_Component(component);
@@ -158,7 +158,7 @@ QStringList TBudgetDocument::Component_Group_Items(const TComponent& component)
 void TBudgetDocument::Insert_Component(int index, const TComponent& component)
 {
     STROVEL_REQUIRE(index >= 0 && index <= budget.Component_Count());
-    const TChange_Batch batch(this);
+    const TChangeBatch batch(this);
     budget.Insert_Component(index, component);
     components_pending = true;
     if (!Component_Group_Items(component).isEmpty())
@@ -169,7 +169,7 @@ void TBudgetDocument::Insert_Component(int index, const TComponent& component)
 void TBudgetDocument::Remove_Component(int index)
 {
     STROVEL_REQUIRE(index >= 0 && index < budget.Component_Count());
-    const TChange_Batch batch(this);
+    const TChangeBatch batch(this);
     const TComponent& component = budget.Components()[static_cast<std::size_t>(index)];
     const QString name = component.name;
     if (!Component_Group_Items(component).isEmpty())
@@ -182,7 +182,7 @@ void TBudgetDocument::Remove_Component(int index)
 void TBudgetDocument::Replace_Component(int index, const TComponent& component)
 {
     STROVEL_REQUIRE(index >= 0 && index < budget.Component_Count());
-    const TChange_Batch batch(this);
+    const TChangeBatch batch(this);
     const TComponent& stored = budget.Components()[static_cast<std::size_t>(index)];
     const QString old_name = stored.name;
     if (stored.name != component.name || Item_Names(stored) != Item_Names(component))
@@ -199,28 +199,28 @@ void TBudgetDocument::Replace_Component(int index, const TComponent& component)
 
 void TBudgetDocument::Set_Variables(const std::vector<TVariable>& variables)
 {
-    const TChange_Batch batch(this);
+    const TChangeBatch batch(this);
     d_variables = Budget_Variables(variables);
     variables_pending = true;
 }
 
 void TBudgetDocument::Set_Groups(const std::vector<TReportGroup>& groups)
 {
-    const TChange_Batch batch(this);
+    const TChangeBatch batch(this);
     d_groups = groups;
     groups_pending = true;
 }
 
 void TBudgetDocument::Set_User_Input(const TUserInput& input)
 {
-    const TChange_Batch batch(this);
+    const TChangeBatch batch(this);
     user_input = input;
     user_input_pending = true;
 }
 
 void TBudgetDocument::Set_Standard_Deviation(double value)
 {
-    const TChange_Batch batch(this);
+    const TChangeBatch batch(this);
     standard_deviation = value;
     user_input_pending = true;
 }
@@ -231,13 +231,13 @@ void TBudgetDocument::Note_Component(const QString& name)
         changed_components.append(name);
 }
 
-TBudgetDocument::TChange_Batch::TChange_Batch(TBudgetDocument* owner) : document(owner)
+TBudgetDocument::TChangeBatch::TChangeBatch(TBudgetDocument* owner) : document(owner)
 {
     STROVEL_REQUIRE(document);
     document->Begin_Change();
 }
 
-TBudgetDocument::TChange_Batch::~TChange_Batch()
+TBudgetDocument::TChangeBatch::~TChangeBatch()
 {
     document->End_Change();
 }

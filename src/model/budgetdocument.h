@@ -17,7 +17,7 @@
 // The editor changes a document only through undoable commands, which call the
 // change operations below; the pages, the tree and the report read it and
 // refresh from its signals, whoever made the change. Every change operation
-// announces what it changed; operations inside one TChange_Batch are announced
+// announces what it changed; operations inside one TChangeBatch are announced
 // together when the outermost batch ends, followed by a single Changed().
 class TBudgetDocument : public QObject
 {
@@ -76,13 +76,13 @@ public:
     static QStringList Component_Group_Items(const TComponent& component);
 
     // Announces the operations made while it lives as one change.
-    class TChange_Batch
+    class TChangeBatch
     {
     public:
-        explicit TChange_Batch(TBudgetDocument* owner);
-        ~TChange_Batch();
-        TChange_Batch(const TChange_Batch&) = delete;
-        TChange_Batch& operator=(const TChange_Batch&) = delete;
+        explicit TChangeBatch(TBudgetDocument* owner);
+        ~TChangeBatch();
+        TChangeBatch(const TChangeBatch&) = delete;
+        TChangeBatch& operator=(const TChangeBatch&) = delete;
 
     private:
         TBudgetDocument* document;

@@ -834,9 +834,9 @@ void TestStrovelReport::outputsNamedThroughLinks()
 // --save-as writes it in place and says so, as an export does.
 void TestStrovelReport::saveAsInPlaceSaysSo()
 {
-    if (strovel_test::Ordinary_User() == static_cast<uid_t>(-1))
+    if (Strovel_Test::Ordinary_User() == static_cast<uid_t>(-1))
         QSKIP("no ordinary user to run as");
-    if (strovel_test::Running_As_Root() &&
+    if (Strovel_Test::Running_As_Root() &&
         QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
         QSKIP("setpriv is not installed");
     QTemporaryDir folder;
@@ -850,17 +850,17 @@ void TestStrovelReport::saveAsInPlaceSaysSo()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("previous budget\n");
     }
-    QVERIFY(strovel_test::Give_To_Ordinary_User(source));
-    QVERIFY(strovel_test::Give_To_Ordinary_User(target));
-    QVERIFY(strovel_test::Give_To_Ordinary_User(locked));
+    QVERIFY(Strovel_Test::Give_To_Ordinary_User(source));
+    QVERIFY(Strovel_Test::Give_To_Ordinary_User(target));
+    QVERIFY(Strovel_Test::Give_To_Ordinary_User(locked));
     QCOMPARE(::chmod(QFile::encodeName(locked).constData(), 0555), 0);
 
     const QStringList arguments{source, "--save-as", target};
     const TRun run =
-        strovel_test::Running_As_Root()
+        Strovel_Test::Running_As_Root()
             ? Run_Report(
-                  QStringList{QStringLiteral("--reuid=%1").arg(strovel_test::Ordinary_User()),
-                              QStringLiteral("--regid=%1").arg(strovel_test::Ordinary_Group()),
+                  QStringList{QStringLiteral("--reuid=%1").arg(Strovel_Test::Ordinary_User()),
+                              QStringLiteral("--regid=%1").arg(Strovel_Test::Ordinary_Group()),
                               QStringLiteral("--clear-groups"),
                               QStringLiteral(STROVEL_REPORT_BINARY)} +
                       arguments,

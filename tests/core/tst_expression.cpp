@@ -452,7 +452,7 @@ void TestExpression::indexPreconditions()
     expression.Set_Variable(QStringLiteral("A"), 1.0);
     expression.Set_Variable(QStringLiteral("B"), 2.0);
 
-    const TestSupport::TViolation violation = TestSupport::Precondition_Violation(
+    const Test_Support::TViolation violation = Test_Support::Precondition_Violation(
         [&]()
         {
             if (name)

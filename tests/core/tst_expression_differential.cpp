@@ -14,7 +14,7 @@
 #include <limits>
 #include <vector>
 
-using TestSupport::TRandom;
+using Test_Support::TRandom;
 
 namespace
 {

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <limits>
 
-using TestSupport::TRandom;
+using Test_Support::TRandom;
 
 namespace
 {

@@ -160,8 +160,8 @@ void TestInterpolation::missingOutput()
     double* out[3] = {&value[0], &value[1], &value[2]};
     out[missing] = nullptr;
 
-    QCOMPARE(TestSupport::Violated_Precondition([&]()
-                                                { Quadratic_Fit(points, out[0], out[1], out[2]); }),
+    QCOMPARE(Test_Support::Violated_Precondition(
+                 [&]() { Quadratic_Fit(points, out[0], out[1], out[2]); }),
              condition);
 }
 

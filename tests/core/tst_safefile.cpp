@@ -19,7 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using namespace strovel_test;
+using namespace Strovel_Test;
 
 namespace
 {

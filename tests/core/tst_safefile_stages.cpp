@@ -13,7 +13,7 @@
 #include <memory>
 #include <sys/stat.h>
 
-using namespace strovel_test;
+using namespace Strovel_Test;
 
 namespace
 {

@@ -1270,7 +1270,7 @@ void TestXmlFile::saveRefusesOtherKinds()
 
 void TestXmlFile::saveKeepsModeAndGroup()
 {
-    const gid_t group = strovel_test::Other_Group();
+    const gid_t group = Strovel_Test::Other_Group();
     if (group == static_cast<gid_t>(-1))
         QSKIP("the user has no second group to give a file");
     const QString path = folder.filePath(QStringLiteral("shared.xml"));
@@ -1363,15 +1363,15 @@ void TestXmlFile::saveFailingPartWayKeepsTheOldFile()
 void TestXmlFile::saveOverReadOnlyFileKeepsIt()
 {
     // run as an ordinary user: permission bits do not stop root
-    if (strovel_test::Ordinary_User() == static_cast<uid_t>(-1))
+    if (Strovel_Test::Ordinary_User() == static_cast<uid_t>(-1))
         QSKIP("no ordinary user to run as");
     const QString path = folder.filePath(QStringLiteral("read_only.xml"));
     const QByteArray old_content = "<Root File_Version=\"1\"/>";
     QVERIFY(Write_Bytes(path, old_content));
-    QVERIFY(strovel_test::Give_To_Ordinary_User(path));
+    QVERIFY(Strovel_Test::Give_To_Ordinary_User(path));
     QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
 
-    const QString result = strovel_test::Run_As_Ordinary_User(
+    const QString result = Strovel_Test::Run_As_Ordinary_User(
         [&path]() -> QString
         {
             TXmlFile xml;
@@ -1430,7 +1430,7 @@ void TestXmlFile::saveIntoUnusableFolder()
     // A folder that takes no new file (a shared folder with write access to
     // the file only): an existing writable file is written in place, with a
     // note for the log; a new file cannot be made.
-    if (strovel_test::Ordinary_User() == static_cast<uid_t>(-1))
+    if (Strovel_Test::Ordinary_User() == static_cast<uid_t>(-1))
         QSKIP("no ordinary user to run as");
     const QString locked = folder.filePath(QStringLiteral("locked"));
     QVERIFY(QDir().mkpath(locked));
@@ -1438,11 +1438,11 @@ void TestXmlFile::saveIntoUnusableFolder()
     const QString new_path = locked + QStringLiteral("/new.xml");
     const QByteArray old_content = "<Root File_Version=\"1\"/>";
     QVERIFY(Write_Bytes(path, old_content));
-    QVERIFY(strovel_test::Give_To_Ordinary_User(path));
-    QVERIFY(strovel_test::Give_To_Ordinary_User(locked));
+    QVERIFY(Strovel_Test::Give_To_Ordinary_User(path));
+    QVERIFY(Strovel_Test::Give_To_Ordinary_User(locked));
     QVERIFY(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
 
-    const QString result = strovel_test::Run_As_Ordinary_User(
+    const QString result = Strovel_Test::Run_As_Ordinary_User(
         [&path, &new_path]() -> QString
         {
             QString outcome;
@@ -1481,7 +1481,7 @@ void TestXmlFile::saveDataRequiresTarget()
 {
     TXmlFile xml;
     xml.New_Document(QStringLiteral("Root"), 1);
-    QCOMPARE(TestSupport::Violated_Precondition([&]() { xml.Save_Data(nullptr, false); }),
+    QCOMPARE(Test_Support::Violated_Precondition([&]() { xml.Save_Data(nullptr, false); }),
              QStringLiteral("data != nullptr"));
 }
 

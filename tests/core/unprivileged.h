@@ -20,7 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace strovel_test
+namespace Strovel_Test
 {
 
 inline bool Running_As_Root()
@@ -144,6 +144,6 @@ inline gid_t Other_Group()
     return static_cast<gid_t>(-1);
 }
 
-} // namespace strovel_test
+} // namespace Strovel_Test
 
 #endif

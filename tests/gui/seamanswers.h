@@ -1,7 +1,7 @@
 #ifndef STROVEL_TESTS_SEAMANSWERS_H
 #define STROVEL_TESTS_SEAMANSWERS_H
 
-// Answers for the dialogs that the program asks through TDialogSeam.
+// Answers for the dialogs that the program asks through Dialog_Seam.
 
 #include "dialogseam.h"
 
@@ -10,14 +10,14 @@
 #include <QMessageBox>
 #include <QString>
 
-namespace SeamAnswers
+namespace Seam_Answers
 {
 
 // Types the name into the next name dialog and presses Ok (result 1).
 // The dialog's window title is stored in *title when given.
 inline void Name(const QString& name, QString* title = nullptr)
 {
-    TDialogSeam::Queue_Answer(
+    Dialog_Seam::Queue_Answer(
         [name, title](QDialog& dialog)
         {
             if (title)
@@ -32,14 +32,14 @@ inline void Name(const QString& name, QString* title = nullptr)
 // Cancels the next name dialog (result 0).
 inline void Cancel()
 {
-    TDialogSeam::Queue_Answer([](QDialog&) { return static_cast<int>(QDialog::Rejected); });
+    Dialog_Seam::Queue_Answer([](QDialog&) { return static_cast<int>(QDialog::Rejected); });
 }
 
 // Presses a button of the next message box; its informative text (the
 // question) is stored in *message when given.
 inline void Button(QMessageBox::StandardButton button, QString* message = nullptr)
 {
-    TDialogSeam::Queue_Answer(
+    Dialog_Seam::Queue_Answer(
         [button, message](QDialog& dialog)
         {
             if (message)
@@ -60,6 +60,6 @@ inline void No(QString* message = nullptr)
     Button(QMessageBox::No, message);
 }
 
-} // namespace SeamAnswers
+} // namespace Seam_Answers
 
 #endif

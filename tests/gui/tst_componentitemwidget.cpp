@@ -15,7 +15,7 @@
 #include <limits>
 #include <memory>
 
-using TestSupport::Type_Into_Field;
+using Test_Support::Type_Into_Field;
 
 // Drives the component item page as a user would and checks what it reports.
 class TestComponentItemWidget : public QObject
@@ -492,7 +492,7 @@ void TestComponentItemWidget::degreesOfFreedomFilled()
 namespace
 {
 // The evaluator's answer with the variables of a small budget.
-TComponentItemWidget::TExpression_Check Check_With(const QStringList& names)
+TComponentItemWidget::TExpressionCheck Check_With(const QStringList& names)
 {
     return [names](const QString& text)
     {

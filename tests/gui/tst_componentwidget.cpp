@@ -18,7 +18,7 @@
 
 #include <memory>
 
-using TestSupport::Type_Into_Field;
+using Test_Support::Type_Into_Field;
 
 // Drives the component page as a user would and checks what it reports.
 class TestComponentWidget : public QObject
@@ -80,7 +80,7 @@ private:
 
 void TestComponentWidget::init()
 {
-    TDialogSeam::Clear_Queue();
+    Dialog_Seam::Clear_Queue();
     page = std::make_unique<TComponentWidget>();
     page->resize(400, 600);
     page->show();
@@ -97,8 +97,8 @@ void TestComponentWidget::init()
 
 void TestComponentWidget::cleanup()
 {
-    QCOMPARE(TDialogSeam::Pending_Answers(), 0);
-    TDialogSeam::Clear_Queue();
+    QCOMPARE(Dialog_Seam::Pending_Answers(), 0);
+    Dialog_Seam::Clear_Queue();
     added.reset();
     removed.reset();
     renamed.reset();
@@ -434,11 +434,11 @@ void TestComponentWidget::addIdentifier()
     page->Set_Identifiers(existing);
     QString title;
     if (answer)
-        SeamAnswers::Name(typed, &title);
+        Seam_Answers::Name(typed, &title);
     else
-        SeamAnswers::Cancel();
+        Seam_Answers::Cancel();
     QTest::mouseClick(Child<QToolButton>("add_identifier_button"), Qt::LeftButton);
-    QCOMPARE(TDialogSeam::Pending_Answers(), 0);
+    QCOMPARE(Dialog_Seam::Pending_Answers(), 0);
     if (answer)
         QCOMPARE(title, QStringLiteral("Add Identifier"));
 
@@ -486,9 +486,9 @@ void TestComponentWidget::removeIdentifiers()
 
     QString question;
     if (yes)
-        SeamAnswers::Yes(&question);
+        Seam_Answers::Yes(&question);
     else
-        SeamAnswers::No(&question);
+        Seam_Answers::No(&question);
     selected->clear();
     QTest::mouseClick(remove, Qt::LeftButton);
     QVERIFY(question.contains(
@@ -619,7 +619,7 @@ void TestComponentWidget::renameWithSeveralSelected()
              (QStringList{QStringLiteral("A"), QStringLiteral("B2"), QStringLiteral("C")}));
 
     // removing afterwards reports the names as they are now
-    SeamAnswers::Yes();
+    Seam_Answers::Yes();
     QTest::mouseClick(Child<QToolButton>("remove_identifier_button"), Qt::LeftButton);
     QCOMPARE(removed->count(), 1);
     QStringList names = removed->at(0).at(0).toStringList();
@@ -694,7 +694,7 @@ void TestComponentWidget::setIdentifiersDropsSelection()
     QCOMPARE(changed->count(), 0);
 
     // names of the previous component are gone: one of them can be added again
-    SeamAnswers::Name(QStringLiteral("x1"));
+    Seam_Answers::Name(QStringLiteral("x1"));
     QTest::mouseClick(Child<QToolButton>("add_identifier_button"), Qt::LeftButton);
     QCOMPARE(added->count(), 1);
 }

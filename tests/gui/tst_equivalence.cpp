@@ -29,7 +29,7 @@
 
 #include <memory>
 
-using namespace TestSupport;
+using namespace Test_Support;
 
 namespace
 {
@@ -338,7 +338,7 @@ TOutcome TestEquivalence::Run_Editor(const QString& group, const QStringList& ch
     }
     else
     {
-        TDialogSeam::Queue_File_Name(output);
+        Dialog_Seam::Queue_File_Name(output);
         QPushButton* button = editor.findChild<QPushButton*>(kind == QLatin1String("csv")
                                                                  ? QStringLiteral("csv_button")
                                                                  : QStringLiteral("pdf_button"));
@@ -349,7 +349,7 @@ TOutcome TestEquivalence::Run_Editor(const QString& group, const QStringList& ch
         else
             QMetaObject::invokeMethod(page, kind == QLatin1String("csv") ? "Generate_CSV"
                                                                          : "Generate_PDF");
-        TDialogSeam::Clear_Queue();
+        Dialog_Seam::Clear_Queue();
     }
     outcome.log = editor.findChild<QPlainTextEdit*>(QStringLiteral("log_page"))->toPlainText();
     if (kind == QLatin1String("report"))

@@ -116,7 +116,7 @@ void TestMainFrame::cleanupTestCase()
 
 void TestMainFrame::init()
 {
-    TDialogSeam::Clear_Queue();
+    Dialog_Seam::Clear_Queue();
     editor = std::make_unique<TStrovelEditor>();
     // Until the pages are assembled into the window, stand-ins hold tabs 1 to 3
     // so that the view actions meet the final tab order.
@@ -133,8 +133,8 @@ void TestMainFrame::init()
 void TestMainFrame::cleanup()
 {
     editor.reset();
-    QCOMPARE(TDialogSeam::Pending_Answers(), 0);
-    TDialogSeam::Clear_Queue();
+    QCOMPARE(Dialog_Seam::Pending_Answers(), 0);
+    Dialog_Seam::Clear_Queue();
 }
 
 QAction* TestMainFrame::Action(const char* name) const
@@ -435,7 +435,7 @@ void TestMainFrame::closeGuard()
         QMessageBox::StandardButton default_button = QMessageBox::NoButton;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
     } asked;
-    TDialogSeam::Queue_Answer(
+    Dialog_Seam::Queue_Answer(
         [&asked, answer](QDialog& dialog)
         {
             QMessageBox& question = static_cast<QMessageBox&>(dialog);
@@ -453,7 +453,7 @@ void TestMainFrame::closeGuard()
     else
         editor->close();
 
-    QCOMPARE(TDialogSeam::Pending_Answers(), 0);
+    QCOMPARE(Dialog_Seam::Pending_Answers(), 0);
     QVERIFY(asked.heading.contains(QStringLiteral(">Data Not Saved<")));
     QVERIFY(asked.message.contains(
         QStringLiteral(">Current data will be lost.  Are you sure you want to close?<")));
@@ -485,11 +485,11 @@ void TestMainFrame::ctrlSReachesSave()
 
     // A budget without a file name is saved through Save As: cancel its dialog.
     editor->Set_Modified();
-    TDialogSeam::Queue_File_Name(QString());
+    Dialog_Seam::Queue_File_Name(QString());
     QTest::keyClick(editor.get(), Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(triggered.count(), 1);
-    QCOMPARE(TDialogSeam::Pending_File_Names(), 0);
-    QCOMPARE(TDialogSeam::Last_File_Request().caption,
+    QCOMPARE(Dialog_Seam::Pending_File_Names(), 0);
+    QCOMPARE(Dialog_Seam::Last_File_Request().caption,
              QStringLiteral("Enter the name of the file to save"));
 
     QSignalSpy save_as(Action("save_as_action"), &QAction::triggered);
@@ -656,12 +656,12 @@ void TestMainFrame::refusedNamesAreExplained()
     QTreeWidget* tree = editor->findChild<QTreeWidget*>(QStringLiteral("budget_tree"));
     QVERIFY(tree);
     tree->setCurrentItem(tree->topLevelItem(0));
-    SeamAnswers::Name(QStringLiteral("Probe"));
+    Seam_Answers::Name(QStringLiteral("Probe"));
     Action("add_budget_item_action")->trigger();
     QCOMPARE(editor->Budget().Component_Count(), 1);
 
     tree->setCurrentItem(tree->topLevelItem(0));
-    SeamAnswers::Name(name);
+    Seam_Answers::Name(name);
     Action("add_budget_item_action")->trigger();
     QCOMPARE(editor->Budget().Component_Count(), 1);
     QCOMPARE(editor->statusBar()->currentMessage(), status);
@@ -673,7 +673,7 @@ void TestMainFrame::refusedRenamesAreExplained()
     for (const QString& name : {QStringLiteral("Probe"), QStringLiteral("Plate")})
     {
         tree->setCurrentItem(tree->topLevelItem(0));
-        SeamAnswers::Name(name);
+        Seam_Answers::Name(name);
         Action("add_budget_item_action")->trigger();
     }
     QTreeWidgetItem* plate = tree->findItems(QStringLiteral("Plate"), Qt::MatchRecursive).value(0);
@@ -727,9 +727,9 @@ void TestMainFrame::refusedPageNamesAreExplained()
     QVERIFY(shown);
     QToolButton* add = shown->findChild<QToolButton*>(QStringLiteral("add_button"));
     QVERIFY(add);
-    SeamAnswers::Name(QStringLiteral("Gauges"));
+    Seam_Answers::Name(QStringLiteral("Gauges"));
     add->click(); // a first group of the name; a variable "Gauges" on the variables page
-    SeamAnswers::Name(name);
+    Seam_Answers::Name(name);
     add->click();
     QCOMPARE(editor->statusBar()->currentMessage(), status);
 }

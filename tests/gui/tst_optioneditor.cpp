@@ -64,7 +64,7 @@ private:
 
 void TestOptionEditor::init()
 {
-    TDialogSeam::Clear_Queue();
+    Dialog_Seam::Clear_Queue();
     tree = new TOptionEditorWidget();
     tree->resize(500, 300);
     tree->show();
@@ -75,7 +75,7 @@ void TestOptionEditor::cleanup()
 {
     delete tree;
     tree = nullptr;
-    TDialogSeam::Clear_Queue();
+    Dialog_Seam::Clear_Queue();
 }
 
 void TestOptionEditor::selectionListShowsDefaultAndReportsPick()
@@ -183,7 +183,7 @@ void TestOptionEditor::selectionListPreconditions()
     for (int i = 0; i < count; ++i)
         items << QString::number(i);
 
-    const QString violated = TestSupport::Violated_Precondition(
+    const QString violated = Test_Support::Violated_Precondition(
         [&]() { tree->AddSelectionListOption(QStringLiteral("x"), items, index); });
     QCOMPARE(violated, condition);
     QCOMPARE(tree->topLevelItemCount(), 0);
@@ -298,25 +298,25 @@ void TestOptionEditor::directoryBrowseIsQueuedAndNormalised()
     QVERIFY(browse);
     QCOMPARE(browse->text(), QStringLiteral("..."));
 
-    TDialogSeam::Queue_File_Name(chosen);
+    Dialog_Seam::Queue_File_Name(chosen);
     QTest::mouseClick(browse, Qt::LeftButton);
     // the dialog opens only once the click has been handled
-    QCOMPARE(TDialogSeam::Pending_File_Names(), 1);
-    QTRY_COMPARE(TDialogSeam::Pending_File_Names(), 0);
-    QCOMPARE(TDialogSeam::Last_File_Request().caption, QStringLiteral("Select a directory path"));
-    QCOMPARE(TDialogSeam::Last_File_Request().directory, QStringLiteral("/start"));
+    QCOMPARE(Dialog_Seam::Pending_File_Names(), 1);
+    QTRY_COMPARE(Dialog_Seam::Pending_File_Names(), 0);
+    QCOMPARE(Dialog_Seam::Last_File_Request().caption, QStringLiteral("Select a directory path"));
+    QCOMPARE(Dialog_Seam::Last_File_Request().directory, QStringLiteral("/start"));
     QCOMPARE(tree->OptionValue(row), stored);
 }
 
 void TestOptionEditor::cancelledBrowseKeepsPath()
 {
     const int row = tree->AddPathOption(QStringLiteral("folder"), QStringLiteral("/start"));
-    TDialogSeam::Queue_File_Name(QString());
+    Dialog_Seam::Queue_File_Name(QString());
     tree->Path_Edit_Browse(QStringLiteral("/start"), row, 1);
     QCOMPARE(tree->OptionValue(row), QStringLiteral("/start"));
 
     // a row that vanished while the dialog was open is left alone
-    TDialogSeam::Queue_File_Name(QStringLiteral("/elsewhere"));
+    Dialog_Seam::Queue_File_Name(QStringLiteral("/elsewhere"));
     tree->Path_Edit_Browse(QStringLiteral("/start"), 5, 1);
     QCOMPARE(tree->topLevelItemCount(), 1);
     QCOMPARE(tree->OptionValue(row), QStringLiteral("/start"));

@@ -93,7 +93,7 @@ void TestReportLayout::Fill(const std::vector<TReportSection>& sections)
 {
     page->Clear_Report();
     {
-        const TReportWidget::TReport_Update update(page.get());
+        const TReportWidget::TReportUpdate update(page.get());
         for (const TReportSection& section : sections)
             page->Add_Section(section);
     }

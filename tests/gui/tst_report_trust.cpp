@@ -23,7 +23,7 @@
 
 #include <memory>
 
-using namespace TestSupport;
+using namespace Test_Support;
 
 namespace
 {
@@ -67,7 +67,7 @@ private:
 
 void TestReportTrust::init()
 {
-    TDialogSeam::Clear_Queue();
+    Dialog_Seam::Clear_Queue();
     folder = std::make_unique<QTemporaryDir>();
     QVERIFY(folder->isValid());
     editor = std::make_unique<TStrovelEditor>();
@@ -80,7 +80,7 @@ void TestReportTrust::cleanup()
 {
     editor.reset();
     folder.reset();
-    TDialogSeam::Clear_Queue();
+    Dialog_Seam::Clear_Queue();
 }
 
 TReportWidget* TestReportTrust::Page() const
@@ -260,7 +260,7 @@ void TestReportTrust::exportRefusedAtFirstFailingLength()
     QVERIFY(Exports_Enabled());
 
     const QString csv = folder->filePath(QStringLiteral("partial.csv"));
-    TDialogSeam::Queue_File_Name(csv);
+    Dialog_Seam::Queue_File_Name(csv);
     QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("csv_button")),
                       Qt::LeftButton);
     QVERIFY(!QFile::exists(csv));

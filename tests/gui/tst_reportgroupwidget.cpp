@@ -55,7 +55,7 @@ private:
 
 void TestReportGroupWidget::init()
 {
-    TDialogSeam::Clear_Queue();
+    Dialog_Seam::Clear_Queue();
     page = new TReportGroupWidget();
     page->resize(800, 500);
     page->show();
@@ -71,8 +71,8 @@ void TestReportGroupWidget::cleanup()
 {
     delete page;
     page = nullptr;
-    QCOMPARE(TDialogSeam::Pending_Answers(), 0);
-    TDialogSeam::Clear_Queue();
+    QCOMPARE(Dialog_Seam::Pending_Answers(), 0);
+    Dialog_Seam::Clear_Queue();
 }
 
 void TestReportGroupWidget::Click(QListWidget* list, int row, Qt::KeyboardModifiers modifiers)
@@ -85,7 +85,7 @@ void TestReportGroupWidget::Click(QListWidget* list, int row, Qt::KeyboardModifi
 
 void TestReportGroupWidget::Create(const QString& name)
 {
-    SeamAnswers::Name(name);
+    Seam_Answers::Name(name);
     QTest::mouseClick(add, Qt::LeftButton);
 }
 
@@ -95,7 +95,7 @@ void TestReportGroupWidget::Rename_Entry(int row, const QString& text)
     QTest::keyClick(groups->viewport(), Qt::Key_F2);
     QLineEdit* editor = groups->viewport()->findChild<QLineEdit*>();
     QVERIFY(editor);
-    TestSupport::Type_Into_Field(editor, text);
+    Test_Support::Type_Into_Field(editor, text);
     // the list commits the editor's text after the key press has been handled
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -153,7 +153,7 @@ void TestReportGroupWidget::createGroup()
 
     QSignalSpy spy(page, &TReportGroupWidget::Report_Groups_Changed);
     QString title;
-    SeamAnswers::Name(typed, &title);
+    Seam_Answers::Name(typed, &title);
     QTest::mouseClick(add, Qt::LeftButton);
     QCOMPARE(title, QStringLiteral("Add Report Group"));
     QCOMPARE(spy.count(), names.size() - 1);
@@ -162,7 +162,7 @@ void TestReportGroupWidget::createGroup()
     QCOMPARE(groups->item(groups->count() - 1)->text(), names.last());
     QVERIFY(groups->item(groups->count() - 1)->flags() & Qt::ItemIsEditable);
 
-    SeamAnswers::Cancel();
+    Seam_Answers::Cancel();
     QTest::mouseClick(add, Qt::LeftButton);
     QCOMPARE(page->Group_Names(), names);
 }

@@ -78,7 +78,7 @@ void Choose_Entry(QComboBox* chooser, int index)
         QTest::keyClick(chooser, Qt::Key_Up);
 }
 
-using TestSupport::Open_Identifier_Editor;
+using Test_Support::Open_Identifier_Editor;
 } // namespace
 
 class TestReportWidget : public QObject
@@ -170,7 +170,7 @@ private:
     {
         page->Clear_Report();
         {
-            const TReportWidget::TReport_Update update(page);
+            const TReportWidget::TReportUpdate update(page);
             for (const TReportSection& section : sections)
                 page->Add_Section(section);
         }
@@ -335,7 +335,7 @@ void TestReportWidget::addSectionShowsChooserAndRows()
         Value_Row(QStringLiteral("<b>Drift</b>"), 0.000125, QStringLiteral("Length Dependent"));
     second.expression = QStringLiteral("CTEd*<i>Td</i>");
     {
-        const TReportWidget::TReport_Update update(page);
+        const TReportWidget::TReportUpdate update(page);
         page->Add_Section(Section(QStringLiteral("Other"), QString(),
                                   {Value_Row(QStringLiteral("Noise"), 0.001)}));
         page->Add_Section(Section(QStringLiteral("Block"), identifier,
@@ -374,7 +374,7 @@ void TestReportWidget::addSectionShowsChooserAndRows()
 void TestReportWidget::sectionWithoutRowsAddsNothing()
 {
     {
-        const TReportWidget::TReport_Update update(page);
+        const TReportWidget::TReportUpdate update(page);
         page->Add_Section(Section(QStringLiteral("Empty"), QStringLiteral("SN1"), {}));
         page->Add_Section(Section(QStringLiteral("Block"), QStringLiteral("SN3"),
                                   {Value_Row(QStringLiteral("Flatness"), 0.003)}));
@@ -395,8 +395,9 @@ void TestReportWidget::sectionWithRowsNeedsChoices()
         Section(QStringLiteral("Block"), QString(), {Value_Row(QStringLiteral("Flatness"), 0.1)});
     section.identifiers.clear();
 
-    QCOMPARE(TestSupport::Violated_Precondition([this, &section]() { page->Add_Section(section); }),
-             QStringLiteral("section.rows.empty() || !section.identifiers.isEmpty()"));
+    QCOMPARE(
+        Test_Support::Violated_Precondition([this, &section]() { page->Add_Section(section); }),
+        QStringLiteral("section.rows.empty() || !section.identifiers.isEmpty()"));
     QCOMPARE(Tree()->topLevelItemCount(), 0);
 }
 
@@ -434,14 +435,14 @@ void TestReportWidget::reportUpdateBlocksTreeSignals()
 {
     Tree()->blockSignals(false);
     {
-        const TReportWidget::TReport_Update update(page);
+        const TReportWidget::TReportUpdate update(page);
         QVERIFY(Tree()->signalsBlocked());
     }
     QVERIFY(!Tree()->signalsBlocked());
 
     Tree()->blockSignals(true);
     {
-        const TReportWidget::TReport_Update update(page);
+        const TReportWidget::TReportUpdate update(page);
     }
     QVERIFY(Tree()->signalsBlocked());
     Tree()->blockSignals(false);

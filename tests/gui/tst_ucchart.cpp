@@ -163,7 +163,7 @@ class TestUcChart : public QObject
     Q_OBJECT
 
 private slots:
-    void cleanup() { TDialogSeam::Clear_Queue(); }
+    void cleanup() { Dialog_Seam::Clear_Queue(); }
 
     void axisTicks_data();
     void axisTicks();
@@ -352,10 +352,10 @@ void TestUcChart::savesPng()
     QAction* save = widget.findChild<QAction*>(QStringLiteral("save_chart_action"));
 
     const QString file_name = folder.filePath(QStringLiteral("uc.png"));
-    TDialogSeam::Queue_File_Name(file_name);
+    Dialog_Seam::Queue_File_Name(file_name);
     save->trigger();
-    QCOMPARE(TDialogSeam::Pending_File_Names(), 0);
-    QCOMPARE(TDialogSeam::Last_File_Request().filter, QStringLiteral("PNG images (*.png)"));
+    QCOMPARE(Dialog_Seam::Pending_File_Names(), 0);
+    QCOMPARE(Dialog_Seam::Last_File_Request().filter, QStringLiteral("PNG images (*.png)"));
     QCOMPARE(widget.Last_Save_Error(), QString());
 
     QImageReader reader(file_name);
@@ -366,13 +366,13 @@ void TestUcChart::savesPng()
 
     // cancelling the dialog writes nothing
     const QString cancelled = folder.filePath(QStringLiteral("cancelled.png"));
-    TDialogSeam::Queue_File_Name(QString());
+    Dialog_Seam::Queue_File_Name(QString());
     save->trigger();
     QVERIFY(!QFile::exists(cancelled));
     // the next dialog starts where the last chart went
-    TDialogSeam::Queue_File_Name(QString());
+    Dialog_Seam::Queue_File_Name(QString());
     save->trigger();
-    QCOMPARE(TDialogSeam::Last_File_Request().directory, folder.path());
+    QCOMPARE(Dialog_Seam::Last_File_Request().directory, folder.path());
 }
 
 void TestUcChart::failedSaveIsShown()
@@ -485,7 +485,7 @@ void TestUcChart::gumExampleInTheWindow()
 
     // the chart's numbers are the CSV export's
     const QString csv_file = folder.filePath(QStringLiteral("gum.csv"));
-    TDialogSeam::Queue_File_Name(csv_file);
+    Dialog_Seam::Queue_File_Name(csv_file);
     page->findChild<QPushButton*>(QStringLiteral("csv_button"))->click();
     QFile csv(csv_file);
     QVERIFY(csv.open(QIODevice::ReadOnly));

@@ -14,7 +14,7 @@
 
 #include <functional>
 
-using TestSupport::Type_Into_Field;
+using Test_Support::Type_Into_Field;
 
 namespace
 {
@@ -31,7 +31,7 @@ const char* const field_names[] = {"machine_expansion_coefficient_field",
 // Queues a name dialog answer that records the pre-filled name before typing.
 void Rename_Answer(const QString& name, QString* title, QString* prefilled)
 {
-    TDialogSeam::Queue_Answer(
+    Dialog_Seam::Queue_Answer(
         [name, title, prefilled](QDialog& dialog)
         {
             *title = dialog.windowTitle();
@@ -85,7 +85,7 @@ private:
 
 void TestVariableWidget::init()
 {
-    TDialogSeam::Clear_Queue();
+    Dialog_Seam::Clear_Queue();
     page = new TVariableWidget();
     page->resize(1000, 700);
     page->show();
@@ -98,8 +98,8 @@ void TestVariableWidget::cleanup()
 {
     delete page;
     page = nullptr;
-    QCOMPARE(TDialogSeam::Pending_Answers(), 0);
-    TDialogSeam::Clear_Queue();
+    QCOMPARE(Dialog_Seam::Pending_Answers(), 0);
+    Dialog_Seam::Clear_Queue();
 }
 
 QLineEdit* TestVariableWidget::Field(const char* name) const
@@ -123,7 +123,7 @@ void TestVariableWidget::Click_Row(int row, int column)
 
 int TestVariableWidget::Add(const QString& name)
 {
-    SeamAnswers::Name(name);
+    Seam_Answers::Name(name);
     QTest::mouseClick(Button("add_button"), Qt::LeftButton);
     return static_cast<int>(page->Variable_Count());
 }
@@ -318,7 +318,7 @@ void TestVariableWidget::addVariable()
 
     QSignalSpy spy(page, &TVariableWidget::Variable_Changed);
     QString title;
-    SeamAnswers::Name(typed, &title);
+    Seam_Answers::Name(typed, &title);
     QTest::mouseClick(Button("add_button"), Qt::LeftButton);
     QCOMPARE(title, QStringLiteral("New Variable"));
 
@@ -342,7 +342,7 @@ void TestVariableWidget::addVariable()
 void TestVariableWidget::addCancelled()
 {
     QSignalSpy spy(page, &TVariableWidget::Variable_Changed);
-    SeamAnswers::Cancel();
+    Seam_Answers::Cancel();
     QTest::mouseClick(Button("add_button"), Qt::LeftButton);
     QCOMPARE(spy.count(), 0);
     QCOMPARE(page->Variable_Count(), 10u);
@@ -420,11 +420,11 @@ void TestVariableWidget::renameReservedRowAsksNothing()
 {
     Add(QStringLiteral("U1"));
     QSignalSpy spy(page, &TVariableWidget::Variable_Changed);
-    SeamAnswers::Name(QStringLiteral("never"));
+    Seam_Answers::Name(QStringLiteral("never"));
     QTreeWidgetItem* reserved = list->topLevelItem(4);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
                        QPoint(5, list->visualItemRect(reserved).center().y()));
-    QCOMPARE(TDialogSeam::Pending_Answers(), 1);
+    QCOMPARE(Dialog_Seam::Pending_Answers(), 1);
     QCOMPARE(page->Variable(4).name, QStringLiteral("Td"));
 
     // a double click on a user row renames it
@@ -432,7 +432,7 @@ void TestVariableWidget::renameReservedRowAsksNothing()
     QTreeWidgetItem* user = list->topLevelItem(10);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
                        QPoint(5, list->visualItemRect(user).center().y()));
-    QCOMPARE(TDialogSeam::Pending_Answers(), 0);
+    QCOMPARE(Dialog_Seam::Pending_Answers(), 0);
     QCOMPARE(page->Variable(10).name, QStringLiteral("never"));
     QCOMPARE(spy.count(), 1);
 }
@@ -555,7 +555,7 @@ void TestVariableWidget::preconditions()
                                            [this]() { page->Reserved_Value(0, nullptr); }};
     for (const std::function<void()>& call : calls)
     {
-        const QString condition = TestSupport::Violated_Precondition(call);
+        const QString condition = Test_Support::Violated_Precondition(call);
         if (!condition.isEmpty())
             violated << condition;
     }

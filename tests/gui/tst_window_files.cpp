@@ -36,8 +36,8 @@
 namespace
 {
 
-using TestSupport::Add_Item;
-using TestSupport::Read_File;
+using Test_Support::Add_Item;
+using Test_Support::Read_File;
 
 const QString open_caption = QStringLiteral("Enter the name of the file to open");
 const QString save_caption = QStringLiteral("Enter the name of the file to save");
@@ -240,7 +240,7 @@ void TestWindowFiles::cleanupTestCase()
 
 void TestWindowFiles::init()
 {
-    TDialogSeam::Clear_Queue();
+    Dialog_Seam::Clear_Queue();
     dir = std::make_unique<QTemporaryDir>();
     QVERIFY(dir->isValid());
     editor = std::make_unique<TStrovelEditor>();
@@ -249,9 +249,9 @@ void TestWindowFiles::init()
 void TestWindowFiles::cleanup()
 {
     // a test that ends with answers left over asked fewer questions than it meant to
-    QCOMPARE(TDialogSeam::Pending_Answers(), 0);
-    QCOMPARE(TDialogSeam::Pending_File_Names(), 0);
-    TDialogSeam::Clear_Queue();
+    QCOMPARE(Dialog_Seam::Pending_Answers(), 0);
+    QCOMPARE(Dialog_Seam::Pending_File_Names(), 0);
+    Dialog_Seam::Clear_Queue();
     editor.reset();
     dir.reset();
 }
@@ -315,7 +315,7 @@ void TestWindowFiles::Write_Budget(const QString& path, const QString& prefix, T
 void TestWindowFiles::Open_File(const QString& path)
 {
     QVERIFY(!editor->Is_Modified());
-    TDialogSeam::Queue_File_Name(path);
+    Dialog_Seam::Queue_File_Name(path);
     Trigger("open_action");
     QCOMPARE(editor->File_Name(), path);
 }
@@ -343,10 +343,10 @@ void TestWindowFiles::saveOnNewBudgetAsksForAName()
 {
     editor->Set_Modified();
     const QString path = Path(QStringLiteral("first.strovel"));
-    TDialogSeam::Queue_File_Name(path);
+    Dialog_Seam::Queue_File_Name(path);
     Trigger("save_action");
 
-    const TDialogSeam::TFileRequest request = TDialogSeam::Last_File_Request();
+    const Dialog_Seam::TFileRequest request = Dialog_Seam::Last_File_Request();
     QCOMPARE(request.caption, save_caption);
     QCOMPARE(request.filter, filter);
     // the user's documents (or home), not the program's own folder
@@ -391,7 +391,7 @@ void TestWindowFiles::saveAsNaming()
     QFETCH(QString, written);
 
     editor->Set_Modified();
-    TDialogSeam::Queue_File_Name(Path(chosen));
+    Dialog_Seam::Queue_File_Name(Path(chosen));
     Trigger("save_as_action");
 
     QCOMPARE(editor->File_Name(), Path(written));
@@ -405,16 +405,16 @@ void TestWindowFiles::fileDirectoryFollowsTheLastFile()
     QVERIFY(QDir(dir->path()).mkpath(QStringLiteral("opened")));
 
     editor->Set_Modified();
-    TDialogSeam::Queue_File_Name(Path(QStringLiteral("saved/one")));
+    Dialog_Seam::Queue_File_Name(Path(QStringLiteral("saved/one")));
     Trigger("save_as_action");
     QCOMPARE(editor->File_Directory(), Path(QStringLiteral("saved")));
 
     // the next dialog starts there; cancelling it keeps the folder
-    TDialogSeam::Queue_File_Name(QString());
+    Dialog_Seam::Queue_File_Name(QString());
     Trigger("open_action");
-    QCOMPARE(TDialogSeam::Last_File_Request().caption, open_caption);
-    QCOMPARE(TDialogSeam::Last_File_Request().filter, filter);
-    QCOMPARE(TDialogSeam::Last_File_Request().directory, Path(QStringLiteral("saved")));
+    QCOMPARE(Dialog_Seam::Last_File_Request().caption, open_caption);
+    QCOMPARE(Dialog_Seam::Last_File_Request().filter, filter);
+    QCOMPARE(Dialog_Seam::Last_File_Request().directory, Path(QStringLiteral("saved")));
     QCOMPARE(editor->File_Directory(), Path(QStringLiteral("saved")));
 
     const QString opened = Path(QStringLiteral("opened/two.strovel"));
@@ -423,9 +423,9 @@ void TestWindowFiles::fileDirectoryFollowsTheLastFile()
     QCOMPARE(editor->File_Directory(), Path(QStringLiteral("opened")));
 
     editor->Set_Modified();
-    TDialogSeam::Queue_File_Name(QString());
+    Dialog_Seam::Queue_File_Name(QString());
     Trigger("save_as_action");
-    QCOMPARE(TDialogSeam::Last_File_Request().directory, Path(QStringLiteral("opened")));
+    QCOMPARE(Dialog_Seam::Last_File_Request().directory, Path(QStringLiteral("opened")));
 }
 
 void TestWindowFiles::saveThenOpenGivesBackTheBudget()
@@ -445,7 +445,7 @@ void TestWindowFiles::saveThenOpenGivesBackTheBudget()
     // the copy is written from what the pages hold, not from the file read
     const QString copy = Path(QStringLiteral("copy.strovel"));
     editor->Set_Modified();
-    TDialogSeam::Queue_File_Name(copy);
+    Dialog_Seam::Queue_File_Name(copy);
     Trigger("save_as_action");
     QCOMPARE(editor->File_Name(), copy);
 
@@ -502,25 +502,25 @@ void TestWindowFiles::openQuestions()
     QString first_message;
     QString second_message;
     if (first)
-        SeamAnswers::Yes(&first_message);
+        Seam_Answers::Yes(&first_message);
     else
-        SeamAnswers::No(&first_message);
+        Seam_Answers::No(&first_message);
     if (dialog_shown)
     {
-        TDialogSeam::Queue_File_Name(other);
+        Dialog_Seam::Queue_File_Name(other);
         if (second)
-            SeamAnswers::Yes(&second_message);
+            Seam_Answers::Yes(&second_message);
         else
-            SeamAnswers::No(&second_message);
+            Seam_Answers::No(&second_message);
     }
-    const QString caption_before = TDialogSeam::Last_File_Request().caption;
+    const QString caption_before = Dialog_Seam::Last_File_Request().caption;
     Trigger("open_action");
 
     QVERIFY(first_message.contains(question));
     if (dialog_shown)
         QVERIFY(second_message.contains(question));
     else
-        QCOMPARE(TDialogSeam::Last_File_Request().caption, caption_before);
+        QCOMPARE(Dialog_Seam::Last_File_Request().caption, caption_before);
 
     if (opened)
     {
@@ -543,12 +543,12 @@ void TestWindowFiles::cancelledDialogsChangeNothing()
     editor->Set_Modified();
     const TState before = State();
 
-    SeamAnswers::Yes();
-    TDialogSeam::Queue_File_Name(QString());
+    Seam_Answers::Yes();
+    Dialog_Seam::Queue_File_Name(QString());
     Trigger("open_action");
     Compare_States(State(), before);
 
-    TDialogSeam::Queue_File_Name(QString());
+    Dialog_Seam::Queue_File_Name(QString());
     Trigger("save_as_action");
     Compare_States(State(), before);
     QCOMPARE(QDir(dir->path()).entryList(QDir::Files),
@@ -563,7 +563,7 @@ void TestWindowFiles::newKeepsTheVariablesPage()
     Open_File(current);
     editor->Set_Modified();
 
-    SeamAnswers::Yes();
+    Seam_Answers::Yes();
     Trigger("new_action");
 
     const TState state = State();
@@ -589,9 +589,9 @@ void TestWindowFiles::newKeepsTheVariablesPage()
     const QByteArray before = Read_File(current);
     editor->Set_Modified();
     const QString named = Path(QStringLiteral("new.strovel"));
-    TDialogSeam::Queue_File_Name(named);
+    Dialog_Seam::Queue_File_Name(named);
     Trigger("save_action");
-    QCOMPARE(TDialogSeam::Last_File_Request().caption, save_caption);
+    QCOMPARE(Dialog_Seam::Last_File_Request().caption, save_caption);
     QCOMPARE(Read_File(current), before);
     TBudget reread;
     TPagesData read;
@@ -610,7 +610,7 @@ void TestWindowFiles::newAnsweredNoChangesNothing()
     const TState before = State();
 
     QString message;
-    SeamAnswers::No(&message);
+    Seam_Answers::No(&message);
     Trigger("new_action");
     QVERIFY(message.contains(question));
     Compare_States(State(), before);
@@ -672,9 +672,9 @@ void TestWindowFiles::failedReadChangesNothing()
     editor->Set_Modified();
     const TState before = State();
 
-    SeamAnswers::Yes();
-    TDialogSeam::Queue_File_Name(broken);
-    SeamAnswers::Yes();
+    Seam_Answers::Yes();
+    Dialog_Seam::Queue_File_Name(broken);
+    Seam_Answers::Yes();
     Trigger("open_action");
 
     QVERIFY2(Log_Text().startsWith(message), qPrintable(Log_Text()));
@@ -689,7 +689,7 @@ void TestWindowFiles::failedSaveAsKeepsModified()
     editor->Set_Modified();
     const TState before = State();
 
-    TDialogSeam::Queue_File_Name(Path(QStringLiteral("plain/budget.strovel")));
+    Dialog_Seam::Queue_File_Name(Path(QStringLiteral("plain/budget.strovel")));
     Trigger("save_as_action");
 
     QVERIFY2(Log_Text().startsWith(QStringLiteral("ERR:  ")), qPrintable(Log_Text()));
@@ -716,7 +716,7 @@ void TestWindowFiles::failedSaveKeepsModifiedAndCloseGuard()
     Compare_States(State(), before);
 
     QString message;
-    SeamAnswers::No(&message);
+    Seam_Answers::No(&message);
     QVERIFY(!editor->close());
     QVERIFY(message.contains(QStringLiteral("Are you sure you want to close?")));
 }
@@ -770,7 +770,7 @@ void TestWindowFiles::drop()
         list << (url.contains(QLatin1Char(':')) ? QUrl(url) : QUrl::fromLocalFile(Path(url)));
     QString message;
     if (opened)
-        SeamAnswers::Yes(&message);
+        Seam_Answers::Yes(&message);
     Drop_Urls(list);
 
     if (opened)
@@ -969,12 +969,12 @@ void TestWindowFiles::commandLineFileWhileModifiedAsks()
     const TState before = State();
 
     QString message;
-    SeamAnswers::No(&message);
+    Seam_Answers::No(&message);
     editor->Open_Files({second});
     QVERIFY(message.contains(question));
     Compare_States(State(), before);
 
-    SeamAnswers::Yes();
+    Seam_Answers::Yes();
     editor->Open_Files({second});
     QCOMPARE(editor->File_Name(), second);
     QVERIFY(!editor->Is_Modified());
@@ -1009,7 +1009,7 @@ void TestWindowFiles::recentFilesFollowOpensAndSaves()
     Open_File(budgets.at(0));
     const QString copy = Path(QStringLiteral("other/b1.strovel"));
     editor->Set_Modified();
-    TDialogSeam::Queue_File_Name(copy);
+    Dialog_Seam::Queue_File_Name(copy);
     Trigger("save_as_action");
     Open_File(budgets.at(1));
     QCOMPARE(Recent_Texts(), (QStringList{budgets.at(1), copy, budgets.at(0)}));
@@ -1052,10 +1052,10 @@ void TestWindowFiles::recentFileThatVanishedIsReportedAndRemoved()
     QVERIFY(QFile::remove(gone));
 
     // nothing is opened, so the unsaved changes need no question
-    SeamAnswers::No();
+    Seam_Answers::No();
     Recent_Menu()->actions().at(1)->trigger();
-    QCOMPARE(TDialogSeam::Pending_Answers(), 1);
-    TDialogSeam::Clear_Queue();
+    QCOMPARE(Dialog_Seam::Pending_Answers(), 1);
+    Dialog_Seam::Clear_Queue();
 
     QVERIFY2(Log_Text().contains(QStringLiteral("ERR:  Recent file not found, removed from the "
                                                 "list: ") +
@@ -1079,15 +1079,15 @@ void TestWindowFiles::sessionKeptBetweenRuns()
     editor->Restore_Session();
     Report_Example();
     const QString budget = editor->File_Name();
-    TDialogSeam::Queue_File_Name(Path(QStringLiteral("csv/gum")));
+    Dialog_Seam::Queue_File_Name(Path(QStringLiteral("csv/gum")));
     Save_Through(QStringLiteral("csv"));
     QVERIFY(QFile::exists(Path(QStringLiteral("csv/gum.csv"))));
     QCOMPARE(Status(), QStringLiteral("Exported 11 lengths to gum.csv"));
-    TDialogSeam::Queue_File_Name(Path(QStringLiteral("pdf/gum")));
+    Dialog_Seam::Queue_File_Name(Path(QStringLiteral("pdf/gum")));
     Save_Through(QStringLiteral("pdf"));
     QVERIFY(QFile::exists(Path(QStringLiteral("pdf/gum.pdf"))));
     QCOMPARE(Status(), QStringLiteral("Exported 11 lengths to gum.pdf"));
-    TDialogSeam::Queue_File_Name(Path(QStringLiteral("png/chart")));
+    Dialog_Seam::Queue_File_Name(Path(QStringLiteral("png/chart")));
     Save_Through(QStringLiteral("png"));
     QVERIFY(QFile::exists(Path(QStringLiteral("png/chart.png"))));
     QCOMPARE(Status(), QStringLiteral("Saved the chart to chart.png"));
@@ -1097,9 +1097,9 @@ void TestWindowFiles::sessionKeptBetweenRuns()
     editor = std::make_unique<TStrovelEditor>();
     editor->Restore_Session();
     QCOMPARE(Recent_Texts(), QStringList{budget});
-    TDialogSeam::Queue_File_Name(QString());
+    Dialog_Seam::Queue_File_Name(QString());
     Trigger("open_action");
-    QCOMPARE(TDialogSeam::Last_File_Request().directory, Path(QStringLiteral("budgets")));
+    QCOMPARE(Dialog_Seam::Last_File_Request().directory, Path(QStringLiteral("budgets")));
     Recent_Menu()->actions().at(0)->trigger();
     QCOMPARE(editor->File_Name(), budget);
     Report_Example();
@@ -1110,9 +1110,9 @@ void TestWindowFiles::sessionKeptBetweenRuns()
     } kinds[] = {{"csv", "csv"}, {"pdf", "pdf"}, {"png", "png"}, {"budget", "budgets"}};
     for (const auto& kind : kinds)
     {
-        TDialogSeam::Queue_File_Name(QString());
+        Dialog_Seam::Queue_File_Name(QString());
         Save_Through(QLatin1String(kind.kind));
-        QCOMPARE(TDialogSeam::Last_File_Request().directory, Path(QLatin1String(kind.folder)));
+        QCOMPARE(Dialog_Seam::Last_File_Request().directory, Path(QLatin1String(kind.folder)));
     }
 }
 
@@ -1152,7 +1152,7 @@ void TestWindowFiles::dialogsAddTheExtension()
     QFETCH(QString, written);
 
     Report_Example();
-    TDialogSeam::Queue_File_Name(Path(typed));
+    Dialog_Seam::Queue_File_Name(Path(typed));
     Save_Through(kind);
     QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{written});
     QVERIFY(QFileInfo(Path(written)).size() > 0);
@@ -1199,7 +1199,7 @@ void TestWindowFiles::addedExtensionAsksBeforeReplacing()
     QString detail;
     if (answer != 0)
     {
-        TDialogSeam::Queue_Answer(
+        Dialog_Seam::Queue_Answer(
             [&asked, &detail, answer](QDialog& dialog)
             {
                 QMessageBox& box = static_cast<QMessageBox&>(dialog);
@@ -1208,7 +1208,7 @@ void TestWindowFiles::addedExtensionAsksBeforeReplacing()
                 return answer;
             });
     }
-    TDialogSeam::Queue_File_Name(Path(typed));
+    Dialog_Seam::Queue_File_Name(Path(typed));
     Save_Through(kind);
 
     if (answer != 0)

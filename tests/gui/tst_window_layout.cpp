@@ -22,7 +22,7 @@
 
 #include <memory>
 
-using TestSupport::Pick_Entry;
+using Test_Support::Pick_Entry;
 
 namespace
 {
@@ -83,7 +83,7 @@ private:
 
 void TestWindowLayout::init()
 {
-    TDialogSeam::Clear_Queue();
+    Dialog_Seam::Clear_Queue();
     editor = std::make_unique<TStrovelEditor>();
     editor->resize(small_screen);
     editor->show();
@@ -95,13 +95,13 @@ void TestWindowLayout::init()
 void TestWindowLayout::cleanup()
 {
     editor.reset();
-    QCOMPARE(TDialogSeam::Pending_Answers(), 0);
-    TDialogSeam::Clear_Queue();
+    QCOMPARE(Dialog_Seam::Pending_Answers(), 0);
+    Dialog_Seam::Clear_Queue();
 }
 
 void TestWindowLayout::Select(const QString& component, const QString& item)
 {
-    QTreeWidgetItem* node = TestSupport::Budget_Tree_Node(Tree(), component, item);
+    QTreeWidgetItem* node = Test_Support::Budget_Tree_Node(Tree(), component, item);
     QVERIFY2(node, qPrintable(component + QLatin1Char('/') + item));
     Tree()->setCurrentItem(node);
 }
@@ -214,7 +214,7 @@ void TestWindowLayout::itemPageShowsOnlyTheCurrentItem()
     QCOMPARE(expression->text(), QStringLiteral("CTEd*Td"));
 
     // the item removed is not shown as if it were still there
-    SeamAnswers::Yes();
+    Seam_Answers::Yes();
     Find<QToolButton>("remove_item_button")->click();
     QVERIFY(editor->Budget().Item_Names(QStringLiteral("Gauge")).isEmpty());
     QVERIFY(!item_page->isEnabled());
@@ -229,7 +229,7 @@ void TestWindowLayout::itemPageShowsOnlyTheCurrentItem()
     // two nodes selected: no one item
     Select(QStringLiteral("Probe"), QStringLiteral("Scale"));
     QCOMPARE(expression->text(), QStringLiteral("0.004"));
-    TestSupport::Budget_Tree_Node(Tree(), QStringLiteral("Oven"), QString())->setSelected(true);
+    Test_Support::Budget_Tree_Node(Tree(), QStringLiteral("Oven"), QString())->setSelected(true);
     QVERIFY(!item_page->isEnabled());
     QCOMPARE(expression->text(), QString());
 }
@@ -264,7 +264,7 @@ void TestWindowLayout::expressionNoteKnowsThePresentVariables()
 
     // the variable added on the Variables page: the note goes
     Tabs()->setCurrentIndex(variables_tab);
-    SeamAnswers::Name(QStringLiteral("Ustylus"));
+    Seam_Answers::Name(QStringLiteral("Ustylus"));
     QWidget* variables_page = Find<QWidget>("variables_page");
     variables_page->findChild<QToolButton*>(QStringLiteral("add_button"))->click();
     Tabs()->setCurrentIndex(components_tab);

@@ -32,9 +32,9 @@
 #include <memory>
 #include <vector>
 
-using TestSupport::Open_Identifier_Editor;
-using TestSupport::Pick_Entry;
-using TestSupport::Read_File;
+using Test_Support::Open_Identifier_Editor;
+using Test_Support::Pick_Entry;
+using Test_Support::Read_File;
 
 namespace
 {
@@ -137,7 +137,7 @@ private:
 
 void TestWindowReport::init()
 {
-    TDialogSeam::Clear_Queue();
+    Dialog_Seam::Clear_Queue();
     folder = std::make_unique<QTemporaryDir>();
     QVERIFY(folder->isValid());
     editor = std::make_unique<TStrovelEditor>();
@@ -151,7 +151,7 @@ void TestWindowReport::cleanup()
 {
     editor.reset();
     folder.reset();
-    TDialogSeam::Clear_Queue();
+    Dialog_Seam::Clear_Queue();
 }
 
 QComboBox* TestWindowReport::Chooser() const
@@ -397,13 +397,13 @@ void TestWindowReport::exportRangeRefused()
     Set_Field("end_position_field", end);
     Set_Field("increment_field", increment);
     const QString target = folder->filePath(QStringLiteral("refused"));
-    TDialogSeam::Queue_File_Name(target);
+    Dialog_Seam::Queue_File_Name(target);
 
     QTest::mouseClick(Button(button.constData()), Qt::LeftButton);
     QCOMPARE(Log_Lines(), QStringList{message});
     QCOMPARE(Tabs()->currentIndex(), log_tab);
     // refused before the file dialog
-    QCOMPARE(TDialogSeam::Pending_File_Names(), 1);
+    QCOMPARE(Dialog_Seam::Pending_File_Names(), 1);
     QVERIFY(!QFile::exists(target));
 }
 
@@ -429,11 +429,11 @@ void TestWindowReport::exportAsksForFile()
 
     Choose_Group(QStringLiteral("Main"));
     const QString uc = Page()->Uc_Text();
-    TDialogSeam::Queue_File_Name(QString());
+    Dialog_Seam::Queue_File_Name(QString());
     QTest::mouseClick(Button(button.constData()), Qt::LeftButton);
 
-    QCOMPARE(TDialogSeam::Pending_File_Names(), 0);
-    const TDialogSeam::TFileRequest request = TDialogSeam::Last_File_Request();
+    QCOMPARE(Dialog_Seam::Pending_File_Names(), 0);
+    const Dialog_Seam::TFileRequest request = Dialog_Seam::Last_File_Request();
     QCOMPARE(request.caption, caption);
     QCOMPARE(request.filter, filter);
     QCOMPARE(request.directory, editor->File_Directory());
@@ -474,9 +474,9 @@ void TestWindowReport::csvExportMatchesModel()
     if (!identifier.isEmpty())
         Choose_Gauge_Identifier(identifier);
     const QString target = folder->filePath(QStringLiteral("budget.csv"));
-    TDialogSeam::Queue_File_Name(target);
+    Dialog_Seam::Queue_File_Name(target);
     QTest::mouseClick(Button("csv_button"), Qt::LeftButton);
-    QCOMPARE(TDialogSeam::Pending_File_Names(), 0);
+    QCOMPARE(Dialog_Seam::Pending_File_Names(), 0);
     QVERIFY(!Log_Lines().isEmpty());
     QVERIFY(!Log_Lines().join(QLatin1Char('\n')).contains(QLatin1String("ERR:")));
     const QByteArray written = Read_File(target);
@@ -513,9 +513,9 @@ void TestWindowReport::pdfExportWritesDocument()
 {
     Choose_Group(QStringLiteral("Main"));
     const QString target = folder->filePath(QStringLiteral("budget.pdf"));
-    TDialogSeam::Queue_File_Name(target);
+    Dialog_Seam::Queue_File_Name(target);
     QTest::mouseClick(Button("pdf_button"), Qt::LeftButton);
-    QCOMPARE(TDialogSeam::Pending_File_Names(), 0);
+    QCOMPARE(Dialog_Seam::Pending_File_Names(), 0);
     QVERIFY(!Log_Lines().join(QLatin1Char('\n')).contains(QLatin1String("ERR:")));
     QVERIFY(Read_File(target).startsWith("%PDF"));
     // the page's export data is what the PDF was drawn from
@@ -537,9 +537,9 @@ void TestWindowReport::pdfExportWritesDocument()
 void TestWindowReport::exportOfMixedUnitsWritesNothing()
 {
     const QString target = folder->filePath(QStringLiteral("mixed.csv"));
-    TDialogSeam::Queue_File_Name(target);
+    Dialog_Seam::Queue_File_Name(target);
     editor->Generate_Export_Report(QStringLiteral("Mixed"));
-    QCOMPARE(TDialogSeam::Pending_File_Names(), 0);
+    QCOMPARE(Dialog_Seam::Pending_File_Names(), 0);
     const QStringList lines = Log_Lines();
     QVERIFY(lines.size() >= 2);
     QCOMPARE(lines.at(lines.size() - 2),
@@ -575,7 +575,7 @@ void TestWindowReport::exportShowsAWaitCursor()
                     shape_at_lines = cursor ? static_cast<int>(cursor->shape()) : -1;
                 });
     const QString target = folder->filePath(QStringLiteral("export.csv"));
-    TDialogSeam::Queue_File_Name(target);
+    Dialog_Seam::Queue_File_Name(target);
     if (written)
     {
         Choose_Group(group);
@@ -615,9 +615,9 @@ void TestWindowReport::writeFailureIsLogged()
                                                              : QStringLiteral("/export.csv"));
 
     Choose_Group(QStringLiteral("Main"));
-    TDialogSeam::Queue_File_Name(target);
+    Dialog_Seam::Queue_File_Name(target);
     QTest::mouseClick(Button(button.constData()), Qt::LeftButton);
-    QCOMPARE(TDialogSeam::Pending_File_Names(), 0);
+    QCOMPARE(Dialog_Seam::Pending_File_Names(), 0);
 
     const QStringList lines = Log_Lines();
     QVERIFY(!lines.isEmpty());

@@ -31,7 +31,7 @@
 #include <cmath>
 #include <memory>
 
-using TestSupport::Type_Into_Field;
+using Test_Support::Type_Into_Field;
 
 class TestWindowTree : public QObject
 {
@@ -92,7 +92,7 @@ private:
     void Fresh_Window();
 
     // A stale name passed on as an index then fails the test instead of the run.
-    const TestSupport::TThrowingPreconditions throwing_preconditions;
+    const Test_Support::TThrowingPreconditions throwing_preconditions;
     std::unique_ptr<TStrovelEditor> editor;
 };
 
@@ -104,7 +104,7 @@ const char* const item_page = "component_item_page";
 
 void TestWindowTree::init()
 {
-    TDialogSeam::Clear_Queue();
+    Dialog_Seam::Clear_Queue();
     Fresh_Window();
 }
 
@@ -119,13 +119,13 @@ void TestWindowTree::Fresh_Window()
 void TestWindowTree::cleanup()
 {
     editor.reset();
-    QCOMPARE(TDialogSeam::Pending_Answers(), 0);
-    TDialogSeam::Clear_Queue();
+    QCOMPARE(Dialog_Seam::Pending_Answers(), 0);
+    Dialog_Seam::Clear_Queue();
 }
 
 QTreeWidgetItem* TestWindowTree::Node(const QString& component, const QString& item) const
 {
-    return TestSupport::Budget_Tree_Node(Tree(), component, item);
+    return Test_Support::Budget_Tree_Node(Tree(), component, item);
 }
 
 void TestWindowTree::Select(const QString& component, const QString& item)
@@ -138,21 +138,21 @@ void TestWindowTree::Select(const QString& component, const QString& item)
 void TestWindowTree::Add_Component(const QString& name)
 {
     Select();
-    SeamAnswers::Name(name);
+    Seam_Answers::Name(name);
     Action("add_budget_item_action")->trigger();
 }
 
 void TestWindowTree::Add_Item(const QString& component, const QString& name)
 {
     Select(component);
-    SeamAnswers::Name(name);
+    Seam_Answers::Name(name);
     Action("add_budget_item_action")->trigger();
 }
 
 void TestWindowTree::Add_Identifier(const QString& component, const QString& name)
 {
     Select(component);
-    SeamAnswers::Name(name);
+    Seam_Answers::Name(name);
     QToolButton* add = On_Page<QToolButton>(components_page, "add_identifier_button");
     QVERIFY(add);
     add->click();
@@ -285,7 +285,7 @@ void TestWindowTree::startState()
     QVERIFY(!editor->Is_Modified());
 
     // a refused name leaves an unmodified budget unmodified, and Save with it
-    SeamAnswers::Name(QStringLiteral("   "));
+    Seam_Answers::Name(QStringLiteral("   "));
     Action("add_budget_item_action")->trigger();
     QCOMPARE(editor->Budget().Component_Count(), 0);
     QVERIFY(!editor->Is_Modified());
@@ -299,7 +299,7 @@ void TestWindowTree::buildBudgetThroughPages()
 {
     QString title;
     Select();
-    SeamAnswers::Name(QStringLiteral("Probe"), &title);
+    Seam_Answers::Name(QStringLiteral("Probe"), &title);
     Find<QToolButton>("add_item_button")->click();
     QCOMPARE(title, QStringLiteral("New Budget Item"));
     QCOMPARE(Tree()->currentItem(), Node(QStringLiteral("Probe")));
@@ -315,7 +315,7 @@ void TestWindowTree::buildBudgetThroughPages()
     Add_Item(QStringLiteral("Probe"), QStringLiteral("repeatability"));
     QCOMPARE(Tree()->currentItem(), Node(QStringLiteral("Probe"), QStringLiteral("repeatability")));
     // with an item selected, Add adds another item to its component
-    SeamAnswers::Name(QStringLiteral("form"));
+    Seam_Answers::Name(QStringLiteral("form"));
     Action("add_budget_item_action")->trigger();
     QCOMPARE(Tree_Texts(), (QStringList{QStringLiteral("Strovel Data"), QStringLiteral("Gauge"),
                                         QStringLiteral("Probe"), QStringLiteral("Probe/form"),
@@ -529,9 +529,9 @@ void TestWindowTree::refusals()
     Select(selected_component, selected_item);
     QTreeWidgetItem* const selected = Tree()->currentItem();
     if (cancel)
-        SeamAnswers::Cancel();
+        Seam_Answers::Cancel();
     else
-        SeamAnswers::Name(name);
+        Seam_Answers::Name(name);
     Action("add_budget_item_action")->trigger();
 
     QCOMPARE(editor->Budget().Component_Names(), before.Component_Names());
@@ -551,7 +551,7 @@ void TestWindowTree::removeAsksFirst()
     Select(QStringLiteral("A"));
     const TBudget before = editor->Budget();
     QString question;
-    SeamAnswers::No(&question);
+    Seam_Answers::No(&question);
     Find<QToolButton>("remove_item_button")->click();
     QVERIFY2(question.contains(
                  QLatin1String("Are you sure you want to delete the selected components?")),
@@ -570,7 +570,7 @@ void TestWindowTree::removeWithRootSelected()
     Node(QStringLiteral("A"))->setSelected(true);
     QVERIFY(Action("remove_budget_item_action")->isEnabled());
     QString question;
-    SeamAnswers::Yes(&question);
+    Seam_Answers::Yes(&question);
     Action("remove_budget_item_action")->trigger();
     QVERIFY2(question.contains(
                  QLatin1String("Are you sure you want to delete the selected components?")),
@@ -593,13 +593,13 @@ void TestWindowTree::removeComponentsAndItems()
 
     Select(QStringLiteral("A"), QStringLiteral("x"));
     Node(QStringLiteral("A"), QStringLiteral("z"))->setSelected(true);
-    SeamAnswers::Yes();
+    Seam_Answers::Yes();
     Action("remove_budget_item_action")->trigger();
     QCOMPARE(editor->Budget().Item_Names(QStringLiteral("A")), QStringList{QStringLiteral("y")});
 
     Select(QStringLiteral("B"));
     Node(QStringLiteral("C"))->setSelected(true);
-    SeamAnswers::Yes();
+    Seam_Answers::Yes();
     Find<QToolButton>("remove_item_button")->click();
     QCOMPARE(editor->Budget().Component_Names(), QStringList{QStringLiteral("A")});
     QCOMPARE(Tree_Texts(), (QStringList{QStringLiteral("Strovel Data"), QStringLiteral("A"),
@@ -642,7 +642,7 @@ void TestWindowTree::ctrlSelectedItemOfOtherComponent()
         Node(QStringLiteral("B"))->setSelected(true);
     }
     QCOMPARE(Tree()->selectedItems().size(), 2);
-    SeamAnswers::Yes();
+    Seam_Answers::Yes();
     Action("remove_budget_item_action")->trigger();
 
     // every node counts as one of the level selected alone last: the item's
@@ -678,7 +678,7 @@ void TestWindowTree::removingCurrentComponentLeavesNoStaleNames()
 
     Select(QStringLiteral("A"));
     Click_Identifier(QStringLiteral("S1"));
-    SeamAnswers::Yes();
+    Seam_Answers::Yes();
     Action("remove_budget_item_action")->trigger();
     QCOMPARE(editor->Budget().Component_Count(), 0);
 
@@ -966,7 +966,7 @@ void TestWindowTree::identifierRenameAndRemoval()
 
     // remove the identifier on show: the item page edits the default again
     Click_Identifier(QStringLiteral("S9"));
-    SeamAnswers::Yes();
+    Seam_Answers::Yes();
     On_Page<QToolButton>(components_page, "remove_identifier_button")->click();
     QCOMPARE(editor->Budget().Identifier_Names(QStringLiteral("A")),
              QStringList{QStringLiteral("S2")});
@@ -1019,7 +1019,7 @@ void TestWindowTree::itemOfOtherComponentClearsIdentifier()
 void TestWindowTree::variableAndGroupEditsEnableSave()
 {
     QVERIFY(!Action("save_action")->isEnabled());
-    SeamAnswers::Name(QStringLiteral("offset"));
+    Seam_Answers::Name(QStringLiteral("offset"));
     On_Page<QToolButton>("variables_page", "add_button")->click();
     QVERIFY(editor->Is_Modified());
     QVERIFY(Action("save_action")->isEnabled());
@@ -1032,7 +1032,7 @@ void TestWindowTree::variableAndGroupEditsEnableSave()
     QVERIFY(Action("save_action")->isEnabled());
 
     Fresh_Window();
-    SeamAnswers::Name(QStringLiteral("G1"));
+    Seam_Answers::Name(QStringLiteral("G1"));
     On_Page<QToolButton>("report_groups_page", "add_button")->click();
     QVERIFY(editor->Is_Modified());
     QVERIFY(Action("save_action")->isEnabled());
@@ -1042,13 +1042,13 @@ void TestWindowTree::variableAndGroupEditsEnableSave()
 void TestWindowTree::newGroupReachesReportChooser()
 {
     Add_Component(QStringLiteral("A"));
-    SeamAnswers::Name(QStringLiteral("G1"));
+    Seam_Answers::Name(QStringLiteral("G1"));
     On_Page<QToolButton>("report_groups_page", "add_button")->click();
     QComboBox* chooser = On_Page<QComboBox>("report_page", "group_chooser");
     QVERIFY(chooser);
     QCOMPARE(chooser->findText(QStringLiteral("G1")), 1);
 
-    SeamAnswers::Name(QStringLiteral("G2"));
+    Seam_Answers::Name(QStringLiteral("G2"));
     On_Page<QToolButton>("report_groups_page", "add_button")->click();
     QCOMPARE(chooser->count(), 3);
     QCOMPARE(chooser->itemText(2), QStringLiteral("G2"));
@@ -1056,7 +1056,7 @@ void TestWindowTree::newGroupReachesReportChooser()
 
 void TestWindowTree::reportTabRefreshesReportPage()
 {
-    SeamAnswers::Name(QStringLiteral("G1"));
+    Seam_Answers::Name(QStringLiteral("G1"));
     On_Page<QToolButton>("report_groups_page", "add_button")->click();
     TReportWidget* report = Find<TReportWidget>("report_page");
     QComboBox* chooser = On_Page<QComboBox>("report_page", "group_chooser");

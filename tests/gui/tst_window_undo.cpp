@@ -34,8 +34,8 @@
 #include <memory>
 #include <set>
 
-using TestSupport::Type_Into_Field;
-using TestSupport::Type_Without_Finishing;
+using Test_Support::Type_Into_Field;
+using Test_Support::Type_Without_Finishing;
 
 namespace
 {
@@ -147,7 +147,7 @@ private:
     void Check_Groups_Page();
 
     // a stale name passed on as an index fails the test instead of the run
-    const TestSupport::TThrowingPreconditions throwing_preconditions;
+    const Test_Support::TThrowingPreconditions throwing_preconditions;
     std::unique_ptr<TStrovelEditor> editor;
     QTemporaryDir folder;
 };
@@ -159,7 +159,7 @@ void TestWindowUndo::initTestCase()
 
 void TestWindowUndo::init()
 {
-    TDialogSeam::Clear_Queue();
+    Dialog_Seam::Clear_Queue();
     editor = std::make_unique<TStrovelEditor>();
     editor->show();
     QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
@@ -169,8 +169,8 @@ void TestWindowUndo::init()
 void TestWindowUndo::cleanup()
 {
     editor.reset();
-    QCOMPARE(TDialogSeam::Pending_Answers(), 0);
-    TDialogSeam::Clear_Queue();
+    QCOMPARE(Dialog_Seam::Pending_Answers(), 0);
+    Dialog_Seam::Clear_Queue();
 }
 
 void TestWindowUndo::Open_Fixture()
@@ -182,7 +182,7 @@ void TestWindowUndo::Open_Fixture()
 
 QTreeWidgetItem* TestWindowUndo::Node(const QString& component, const QString& item) const
 {
-    return TestSupport::Budget_Tree_Node(Tree(), component, item);
+    return Test_Support::Budget_Tree_Node(Tree(), component, item);
 }
 
 void TestWindowUndo::Select(const QString& component, const QString& item)
@@ -481,8 +481,8 @@ void TestWindowUndo::eachEditUndoneAndRedone_data()
                        { t.On_Page<QToolButton>(page, name)->click(); });
     };
     const auto answer_name = [](const QString& name)
-    { return TAction([name](TestWindowUndo&) { SeamAnswers::Name(name); }); };
-    const auto answer_yes = TAction([](TestWindowUndo&) { SeamAnswers::Yes(); });
+    { return TAction([name](TestWindowUndo&) { Seam_Answers::Name(name); }); };
+    const auto answer_yes = TAction([](TestWindowUndo&) { Seam_Answers::Yes(); });
     const auto variable_row = [](int row)
     {
         return TAction(
@@ -782,7 +782,7 @@ void TestWindowUndo::actionsKeysAndTexts()
     Open_Fixture();
     Select(QStringLiteral("Probe"));
     Edit_Entry(Tree(), Node(QStringLiteral("Probe")), QStringLiteral("Stylus"));
-    SeamAnswers::Name(QStringLiteral("Tip"));
+    Seam_Answers::Name(QStringLiteral("Tip"));
     Action("add_budget_item_action")->trigger();
     QCOMPARE(undo->text(), QStringLiteral("Undo Add Item"));
 
@@ -841,7 +841,7 @@ void TestWindowUndo::fieldBeingEditedIsTheStepUndone()
     QLineEdit* gradient = On_Page<QLineEdit>("variables_page", "temperature_gradient_field");
     Type_Without_Finishing(gradient, QStringLiteral("0.35"));
     const QString path = folder.filePath(QStringLiteral("typed.strovel"));
-    TDialogSeam::Queue_File_Name(path);
+    Dialog_Seam::Queue_File_Name(path);
     Action("save_as_action")->trigger();
     QVERIFY(!editor->Is_Modified());
     TBudgetDocument reread;
@@ -891,7 +891,7 @@ void TestWindowUndo::modifiedFollowsSaveUndoAndRedo()
     QVERIFY(save->isEnabled());
 
     const QString path = folder.filePath(QStringLiteral("saved.strovel"));
-    TDialogSeam::Queue_File_Name(path);
+    Dialog_Seam::Queue_File_Name(path);
     Action("save_as_action")->trigger();
     QVERIFY(!editor->Is_Modified());
     QVERIFY(!save->isEnabled());
@@ -927,7 +927,7 @@ void TestWindowUndo::newAndOpenStartEmptyFailedOpenKeepsSteps()
     const TContent edited = Content(editor->Document());
 
     // a file that cannot be read changes nothing, the steps included
-    SeamAnswers::Yes();
+    Seam_Answers::Yes();
     editor->Open_Budget_File(QStringLiteral(STROVEL_TEST_DATA "/file_truncated.strovel"));
     QCOMPARE(editor->Undo_Stack().count(), 2);
     QCOMPARE(editor->Undo_Stack().index(), 2);
@@ -937,7 +937,7 @@ void TestWindowUndo::newAndOpenStartEmptyFailedOpenKeepsSteps()
     QCOMPARE(editor->Budget().Component(2).length, 5.0);
 
     // a file read starts with no steps
-    SeamAnswers::Yes();
+    Seam_Answers::Yes();
     editor->Open_Budget_File(Fixture());
     QCOMPARE(editor->Undo_Stack().count(), 0);
     QVERIFY(!Action("undo_action")->isEnabled());
@@ -946,7 +946,7 @@ void TestWindowUndo::newAndOpenStartEmptyFailedOpenKeepsSteps()
 
     Select(QStringLiteral("Oven"));
     Type_Into_Field(On_Page<QLineEdit>(component_page, "length_field"), QStringLiteral("5"));
-    SeamAnswers::Yes();
+    Seam_Answers::Yes();
     Action("new_action")->trigger();
     QCOMPARE(editor->Undo_Stack().count(), 0);
     QVERIFY(!editor->Is_Modified());
@@ -964,7 +964,7 @@ void TestWindowUndo::unsavedQuestionFollowsCleanState()
 
     // back at the file's state: New asks nothing
     bool asked = false;
-    TDialogSeam::Queue_Answer(
+    Dialog_Seam::Queue_Answer(
         [&asked](QDialog&)
         {
             asked = true;
@@ -976,7 +976,7 @@ void TestWindowUndo::unsavedQuestionFollowsCleanState()
 
     // a step away from it: New asks, and No keeps everything
     Open_Fixture();
-    QCOMPARE(TDialogSeam::Pending_Answers(), 1);
+    QCOMPARE(Dialog_Seam::Pending_Answers(), 1);
     Select(QStringLiteral("Oven"));
     Type_Into_Field(On_Page<QLineEdit>(component_page, "length_field"), QStringLiteral("5"));
     Action("new_action")->trigger();
@@ -1014,7 +1014,7 @@ void TestWindowUndo::renamesAndRemovalsReachTheGroupsPage()
 
     // a removed component stays in its group, marked
     Select(QStringLiteral("Probe"));
-    SeamAnswers::Yes();
+    Seam_Answers::Yes();
     Action("remove_budget_item_action")->trigger();
     groups->setCurrentItem(groups->item(0), QItemSelectionModel::ClearAndSelect);
     QCOMPARE(editor->Document().Group_Items(QStringLiteral("Main")).first(),

@@ -11,7 +11,7 @@
 
 #include <functional>
 
-using TestSupport::Read_File;
+using Test_Support::Read_File;
 
 namespace
 {
@@ -334,12 +334,12 @@ void TestBudgetDocument::batchAnnouncesOnceAtItsEnd()
     QVERIFY(document.Load(Fixture()));
     TSignalLog log(&document);
     {
-        const TBudgetDocument::TChange_Batch outer(&document);
+        const TBudgetDocument::TChangeBatch outer(&document);
         TComponent oven = document.Budget().Component(2);
         oven.name = QStringLiteral("Bath");
         document.Replace_Component(2, oven);
         {
-            const TBudgetDocument::TChange_Batch inner(&document);
+            const TBudgetDocument::TChangeBatch inner(&document);
             document.Set_Groups({});
             document.Set_Variables({});
         }
@@ -395,7 +395,7 @@ void TestBudgetDocument::preconditions()
 {
     TBudgetDocument document;
     QVERIFY(document.Load(Fixture()));
-    const auto violated = TestSupport::Violated_Precondition;
+    const auto violated = Test_Support::Violated_Precondition;
     QCOMPARE(violated([&]() { document.Insert_Component(4, TComponent()); }),
              QStringLiteral("index >= 0 && index <= budget.Component_Count()"));
     QCOMPARE(violated([&]() { document.Remove_Component(3); }),

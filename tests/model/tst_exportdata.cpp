@@ -818,7 +818,7 @@ void TestExportData::csvWriteKeepsModeAndGroup()
         QVERIFY(old.open(QIODevice::WriteOnly));
     }
     const QByteArray name = QFile::encodeName(path);
-    const gid_t group = strovel_test::Other_Group();
+    const gid_t group = Strovel_Test::Other_Group();
     if (group != static_cast<gid_t>(-1))
         QCOMPARE(::chown(name.constData(), static_cast<uid_t>(-1), group), 0);
     QCOMPARE(::chmod(name.constData(), 0660), 0);

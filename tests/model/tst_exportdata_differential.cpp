@@ -17,7 +17,7 @@
 #include <limits>
 #include <vector>
 
-using TestSupport::TRandom;
+using Test_Support::TRandom;
 
 namespace
 {

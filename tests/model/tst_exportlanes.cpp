@@ -17,7 +17,7 @@
 #include <new>
 #include <vector>
 
-using namespace TestSupport;
+using namespace Test_Support;
 
 namespace
 {

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-using TestSupport::TRandom;
+using Test_Support::TRandom;
 
 namespace
 {

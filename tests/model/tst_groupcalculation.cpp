@@ -8,9 +8,9 @@
 #include <cmath>
 #include <stdexcept>
 
-using TestSupport::Add_Component;
-using TestSupport::Add_Identifier;
-using TestSupport::Add_Item;
+using Test_Support::Add_Component;
+using Test_Support::Add_Identifier;
+using Test_Support::Add_Item;
 
 namespace
 {
@@ -768,7 +768,7 @@ void TestGroupCalculation::failingUserVariable()
 void TestGroupCalculation::reportRequiresOutput()
 {
     TGroupCalculation calculation(budget);
-    QCOMPARE(TestSupport::Violated_Precondition(
+    QCOMPARE(Test_Support::Violated_Precondition(
                  [&calculation]() { calculation.Generate_Report_Data(0.0, nullptr); }),
              QStringLiteral("sections"));
 }

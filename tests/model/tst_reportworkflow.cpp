@@ -13,7 +13,7 @@
 #include <cmath>
 #include <new>
 
-using namespace TestSupport;
+using namespace Test_Support;
 
 namespace
 {

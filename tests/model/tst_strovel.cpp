@@ -644,7 +644,7 @@ void TestBudget::requiredOutParameters()
     TBudget budget;
     Add_Component(budget, QStringLiteral("G"), MODE_SUM,
                   {{QStringLiteral("x"), QStringLiteral("1")}});
-    QCOMPARE(TestSupport::Violated_Precondition([&]() { call(budget); }), condition);
+    QCOMPARE(Test_Support::Violated_Precondition([&]() { call(budget); }), condition);
 }
 
 void TestBudget::recordEquality()

@@ -526,7 +526,7 @@ void TestBudgetData::preconditions()
     QFETCH(TCall, call);
     QFETCH(QString, condition);
     const TBudgetData store = Fixture();
-    QCOMPARE(TestSupport::Violated_Precondition([&]() { call(store); }), condition);
+    QCOMPARE(Test_Support::Violated_Precondition([&]() { call(store); }), condition);
 }
 
 QTEST_GUILESS_MAIN(TestBudgetData)

@@ -20,7 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using TestSupport::Read_File;
+using Test_Support::Read_File;
 
 namespace
 {
@@ -1002,14 +1002,14 @@ void TestStrovelFile::failedSaveKeepsTheOldFile()
 void TestStrovelFile::saveOverReadOnlyFile()
 {
     // run as an ordinary user: permission bits do not stop root
-    if (strovel_test::Ordinary_User() == static_cast<uid_t>(-1))
+    if (Strovel_Test::Ordinary_User() == static_cast<uid_t>(-1))
         QSKIP("no ordinary user to run as");
     const QString path = folder.filePath(QStringLiteral("read_only.strovel"));
     const QByteArray old_content = "previous budget";
     QVERIFY(Write_Bytes(path, old_content));
-    QVERIFY(strovel_test::Give_To_Ordinary_User(path));
+    QVERIFY(Strovel_Test::Give_To_Ordinary_User(path));
     QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
-    const QString result = strovel_test::Run_As_Ordinary_User(
+    const QString result = Strovel_Test::Run_As_Ordinary_User(
         [&path]() -> QString
         {
             TBudget budget;
@@ -1051,7 +1051,7 @@ void TestStrovelFile::loadRequiresContainers()
 
     TBudget budget;
     TLoaded result;
-    const QString violated = TestSupport::Violated_Precondition(
+    const QString violated = Test_Support::Violated_Precondition(
         [&]()
         {
             budget.Load_Budget(Data_Path(QStringLiteral("file_version2.strovel")),
@@ -1246,7 +1246,7 @@ void TestStrovelFile::savesAreDeterministicAcrossProcesses()
 
 void TestStrovelFile::saveKeepsModeAndGroup()
 {
-    const gid_t group = strovel_test::Other_Group();
+    const gid_t group = Strovel_Test::Other_Group();
     if (group == static_cast<gid_t>(-1))
         QSKIP("the user has no second group to give a file");
     const QString path = folder.filePath(QStringLiteral("shared.strovel"));
@@ -1285,17 +1285,17 @@ void TestStrovelFile::saveRefusesOtherKinds()
 
 void TestStrovelFile::saveInPlaceLeavesANote()
 {
-    if (strovel_test::Ordinary_User() == static_cast<uid_t>(-1))
+    if (Strovel_Test::Ordinary_User() == static_cast<uid_t>(-1))
         QSKIP("no ordinary user to run as");
     const QString locked = folder.filePath(QStringLiteral("shared_folder"));
     QVERIFY(QDir().mkpath(locked));
     const QString path = locked + QStringLiteral("/budget.strovel");
     QVERIFY(Write_Bytes(path, "previous budget"));
-    QVERIFY(strovel_test::Give_To_Ordinary_User(path));
-    QVERIFY(strovel_test::Give_To_Ordinary_User(locked));
+    QVERIFY(Strovel_Test::Give_To_Ordinary_User(path));
+    QVERIFY(Strovel_Test::Give_To_Ordinary_User(locked));
     QCOMPARE(::chmod(QFile::encodeName(locked).constData(), 0555), 0);
 
-    const QString result = strovel_test::Run_As_Ordinary_User(
+    const QString result = Strovel_Test::Run_As_Ordinary_User(
         [&path]() -> QString
         {
             TLayoutBudget layout;

@@ -17,7 +17,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-using TestSupport::Read_File;
+using Test_Support::Read_File;
 
 namespace
 {

@@ -939,7 +939,7 @@ void TestUcChartData::ucLine()
 
 void TestUcChartData::combinedUncertaintyNeedsItsResult()
 {
-    QCOMPARE(TestSupport::Violated_Precondition([]() { Combined_Uncertainty({}, nullptr); }),
+    QCOMPARE(Test_Support::Violated_Precondition([]() { Combined_Uncertainty({}, nullptr); }),
              QStringLiteral("uc"));
 }
 

@@ -8,7 +8,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
-namespace TestSupport
+namespace Test_Support
 {
 
 void Type_Into_Field(QLineEdit* field, const QString& text)
@@ -89,4 +89,4 @@ QTreeWidgetItem* Budget_Tree_Node(const QTreeWidget* tree, const QString& compon
     return nullptr;
 }
 
-} // namespace TestSupport
+} // namespace Test_Support

@@ -13,7 +13,7 @@ class QTreeWidgetItem;
 class QWidget;
 class TOptionEditorWidget;
 
-namespace TestSupport
+namespace Test_Support
 {
 
 // Replaces the field's text by typing it, then ends the edit with Return, so
@@ -38,6 +38,6 @@ QComboBox* Open_Identifier_Editor(TOptionEditorWidget* tree, int row);
 QTreeWidgetItem* Budget_Tree_Node(const QTreeWidget* tree, const QString& component,
                                   const QString& item);
 
-} // namespace TestSupport
+} // namespace Test_Support
 
 #endif

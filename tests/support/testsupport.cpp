@@ -6,19 +6,19 @@
 #include <QSaveFile>
 #include <QtTest>
 
-namespace TestSupport
+namespace Test_Support
 {
 
 TThrowingPreconditions::TThrowingPreconditions()
     : previous(
-          strovel::Set_Precondition_Handler([](const char* condition, const char* unit)
+          Strovel::Set_Precondition_Handler([](const char* condition, const char* unit)
                                             { throw TPreconditionViolation(condition, unit); }))
 {
 }
 
 TThrowingPreconditions::~TThrowingPreconditions()
 {
-    strovel::Set_Precondition_Handler(previous);
+    Strovel::Set_Precondition_Handler(previous);
 }
 
 TViolation Precondition_Violation(const std::function<void()>& call)
@@ -116,4 +116,4 @@ void Add_Identifier(TBudget& budget, const QString& component, const QString& na
     budget.Update_Instance(id, identifier);
 }
 
-} // namespace TestSupport
+} // namespace Test_Support

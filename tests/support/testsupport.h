@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace TestSupport
+namespace Test_Support
 {
 
 // Thrown by the handler that TThrowingPreconditions installs: what() is the
@@ -46,7 +46,7 @@ public:
     TThrowingPreconditions& operator=(const TThrowingPreconditions&) = delete;
 
 private:
-    strovel::TPreconditionHandler previous;
+    Strovel::TPreconditionHandler previous;
 };
 
 // The precondition that `call` violates and the unit that checks it, with the
@@ -140,6 +140,6 @@ void Add_Item(TBudget& budget, const QString& component, const QString& name,
 void Add_Identifier(TBudget& budget, const QString& component, const QString& name, double length,
                     double expansion_coefficient);
 
-} // namespace TestSupport
+} // namespace Test_Support
 
 #endif
