@@ -218,10 +218,11 @@ bool Reserve(int descriptor, qint64 size, qint64 old_size, QString* reason)
     if (result == 0)
         return true;
     *reason = Errno_Text(result);
-    if (::ftruncate(descriptor, static_cast<off_t>(old_size)) != 0)
-    {
-        // nothing of the old content was touched; only its length may show the attempt
-    }
+    // A reservation that failed part way may have grown the file: cut it back.
+    // The old content is intact whether or not that works; only the length
+    // could show the attempt.
+    const bool cut_back = ::ftruncate(descriptor, static_cast<off_t>(old_size)) == 0;
+    Q_UNUSED(cut_back)
     return false;
 }
 
