@@ -779,7 +779,7 @@ void TComponentItemWidget::Show_Readings()
     {
         const QString expression = Readings_Expression(summary.standard_uncertainty);
         text = QStringLiteral("n = %1, mean = %2 %3, s = %4 %3, s/√n = %5 %3")
-                   .arg(QString::number(summary.count), Significant_Text(summary.mean, 12), unit,
+                   .arg(QString::number(summary.count), Mean_Text(readings.values, summary.mean), unit,
                         Significant_Text(summary.standard_deviation, 6),
                         Significant_Text(summary.standard_deviation /
                                              std::sqrt(static_cast<double>(summary.count)),

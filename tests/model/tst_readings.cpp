@@ -105,6 +105,9 @@ void TestReadings::pastedColumnsAreRead()
                            &error));
     QCOMPARE(values, (QStringList{"10.0012", "10.0015", "10.0009"}));
     QCOMPARE(Readings_Text(values), QStringLiteral("10.0012\n10.0015\n10.0009"));
+    // the mean is shown two decimals beyond the finest reading
+    QCOMPARE(Mean_Text(values, 10.0012), QStringLiteral("10.001200"));
+    QCOMPARE(Mean_Text(QStringList{"1", "2"}, 1.5), QStringLiteral("1.50"));
 }
 
 void TestReadings::badReadingsRefused_data()

@@ -183,6 +183,20 @@ QString Readings_Expression(double standard_uncertainty)
     return Significant_Text(standard_uncertainty, 12);
 }
 
+QString Mean_Text(const QStringList& values, double mean)
+{
+    int decimals = 0;
+    for (const QString& value : values)
+    {
+        if (value.contains(QLatin1Char('e'), Qt::CaseInsensitive))
+            return Significant_Text(mean, 12);
+        const int point = value.indexOf(QLatin1Char('.'));
+        if (point >= 0)
+            decimals = std::max(decimals, static_cast<int>(value.size()) - point - 1);
+    }
+    return QString::number(mean, 'f', std::min(decimals + 2, 60));
+}
+
 QString Readings_Text(const QStringList& values)
 {
     return values.join(QLatin1Char('\n'));

@@ -47,6 +47,10 @@ QString Readings_Expression(double standard_uncertainty);
 // A value for showing with the given significant digits, fixed-point.
 QString Significant_Text(double value, int digits);
 
+// The mean for showing: two decimals beyond the readings' finest, or twelve
+// significant digits when a reading has an exponent.
+QString Mean_Text(const QStringList& values, double mean);
+
 // The readings one per line, as the page shows them.
 QString Readings_Text(const QStringList& values);
 
