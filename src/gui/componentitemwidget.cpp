@@ -536,6 +536,7 @@ void TComponentItemWidget::Enable_Use_Default(bool on)
     readings_box->setToolTip(on ? QStringLiteral("Readings set the item's default expression: "
                                                  "select no identifier to change them.")
                                 : QString());
+    Show_Readings();
 }
 
 void TComponentItemWidget::Use_Default_Toggled(bool checked)
@@ -779,8 +780,8 @@ void TComponentItemWidget::Show_Readings()
     {
         const QString expression = Readings_Expression(summary.standard_uncertainty);
         text = QStringLiteral("n = %1, mean = %2 %3, s = %4 %3, s/√n = %5 %3")
-                   .arg(QString::number(summary.count), Mean_Text(readings.values, summary.mean), unit,
-                        Significant_Text(summary.standard_deviation, 6),
+                   .arg(QString::number(summary.count), Mean_Text(readings.values, summary.mean),
+                        unit, Significant_Text(summary.standard_deviation, 6),
                         Significant_Text(summary.standard_deviation /
                                              std::sqrt(static_cast<double>(summary.count)),
                                          6));
@@ -791,7 +792,8 @@ void TComponentItemWidget::Show_Readings()
         text += QStringLiteral(". The expression is %1 with ν = %2.")
                     .arg(summary.pooled ? QStringLiteral("s_p/√n") : QStringLiteral("s/√n"),
                          Degrees_Of_Freedom_Text(summary.degrees_of_freedom));
-        if (expression_field->text().trimmed() != expression)
+        // while an identifier is shown the field holds its expression, not the item's
+        if (readings_box->isEnabledTo(this) && expression_field->text().trimmed() != expression)
             text += QStringLiteral(" The expression now differs from the value these readings "
                                    "give (%1).")
                         .arg(expression);

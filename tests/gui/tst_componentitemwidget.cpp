@@ -689,7 +689,8 @@ void TestComponentItemWidget::readingsApplied_data()
     QTest::newRow("the readings' own s")
         << "10.0012\r\n10.0015\r\n10.0009\r\n10.0013\r\n10.0011\r\n"
         << ""
-        << "" << "0.000100000000000" << 4.0;
+        << ""
+        << "0.000100000000000" << 4.0;
     // GUM H.1: s_p = 13 nm (nu = 24), the mean of 5: 13/√5 nm = 5.8 nm
     QTest::newRow("a pooled s") << "0.000215\n0.000212\n0.000218\n0.000214\n0.000216"
                                 << "0.000013"
@@ -760,7 +761,8 @@ void TestComponentItemWidget::badReadingsChangeNothing_data()
     QTest::newRow("one reading")
         << "10.0012\n"
         << ""
-        << "" << "At least two readings are needed for a standard deviation; 1 given.";
+        << ""
+        << "At least two readings are needed for a standard deviation; 1 given.";
     QTest::newRow("pooled s without nu")
         << "1\n2"
         << "0.000013"

@@ -636,19 +636,18 @@ void TestWindowUndo::eachEditUndoneAndRedone_data()
         {
             t.On_Page<QPlainTextEdit>(item_page, "readings_field")->setPlainText(text);
             Type_Into_Field(t.On_Page<QLineEdit>(item_page, "pooled_deviation_field"), s);
-            Type_Into_Field(t.On_Page<QLineEdit>(item_page, "pooled_degrees_of_freedom_field"),
-                            nu);
+            Type_Into_Field(t.On_Page<QLineEdit>(item_page, "pooled_degrees_of_freedom_field"), nu);
             QTest::mouseClick(t.On_Page<QPushButton>(item_page, "readings_apply_button"),
                               Qt::LeftButton);
         };
     };
-    QTest::newRow("the readings")
-        << then(select("Gauge", "Form"),
-                readings("10.0012\n10.0015\n10.0009\n10.0013\n10.0011", "", ""))
-        << "Change Item" << components_tab << "Gauge/Form" << none;
+    QTest::newRow("the readings") << then(select("Gauge", "Form"),
+                                          readings("10.0012\n10.0015\n10.0009\n10.0013\n10.0011",
+                                                   "", ""))
+                                  << "Change Item" << components_tab << "Gauge/Form" << none;
     QTest::newRow("the readings with a pooled s")
-        << then(select("Oven", "Drift"), readings("1.2\n1.4\n1.3", "0.05", "24"))
-        << "Change Item" << components_tab << "Oven/Drift" << none;
+        << then(select("Oven", "Drift"), readings("1.2\n1.4\n1.3", "0.05", "24")) << "Change Item"
+        << components_tab << "Oven/Drift" << none;
     QTest::newRow("the use-default flag")
         << then(select("Probe", "Repeatability", "P2"), [](TestWindowUndo& t)
                 { t.On_Page<QCheckBox>(item_page, "use_default_check")->click(); })
@@ -1172,8 +1171,9 @@ void TestWindowUndo::readingsClearedAndRefused()
     QTest::mouseClick(apply, Qt::LeftButton);
     QCOMPARE(editor->Undo_Stack().count(), 1);
     QVERIFY(Same(Content(document), with_readings));
-    QVERIFY(On_Page<QLabel>(item_page, "readings_note")->text().startsWith(
-        QStringLiteral("Line 2 is not a number")));
+    QVERIFY(On_Page<QLabel>(item_page, "readings_note")
+                ->text()
+                .startsWith(QStringLiteral("Line 2 is not a number")));
 
     // cleared: one step of its own, undone to the readings again
     QTest::mouseClick(On_Page<QPushButton>(item_page, "readings_clear_button"), Qt::LeftButton);

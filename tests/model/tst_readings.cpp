@@ -39,13 +39,11 @@ void TestReadings::statisticsOfTheReadings_data()
     // 1..4: mean 2.5, s² = (2.25 + 0.25 + 0.25 + 2.25)/3 = 5/3, u = s/2
     QTest::newRow("one to four") << QStringList{"1", "2", "3", "4"} << 2.5 << std::sqrt(5.0 / 3.0)
                                  << std::sqrt(5.0 / 3.0) / 2.0;
-    QTest::newRow("two readings") << QStringList{"-0.5", "0.5"} << 0.0 << std::sqrt(0.5)
-                                  << 0.5;
+    QTest::newRow("two readings") << QStringList{"-0.5", "0.5"} << 0.0 << std::sqrt(0.5) << 0.5;
     // a large value whose spread is in its last digits: s = 0.0001 for
     // 0.0001 steps (deviations -1, 0, 1 in 0.0001: s² = 2/2)
-    QTest::newRow("spread in the last digits")
-        << QStringList{"1000.0001", "1000.0002", "1000.0003"} << 1000.0002 << 1.0e-4
-        << 1.0e-4 / std::sqrt(3.0);
+    QTest::newRow("spread in the last digits") << QStringList{"1000.0001", "1000.0002", "1000.0003"}
+                                               << 1000.0002 << 1.0e-4 << 1.0e-4 / std::sqrt(3.0);
     QTest::newRow("all alike") << QStringList{"2.5", "2.5", "2.5"} << 2.5 << 0.0 << 0.0;
 }
 

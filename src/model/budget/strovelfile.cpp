@@ -117,8 +117,7 @@ void TBudgetWriter::Readings(const QDomElement& parent, const TItemReadings& rea
         Text(element, QStringLiteral("Reading"), value);
     if (readings.pooled_standard_deviation.isEmpty())
         return;
-    Text(element, QStringLiteral("Pooled_Standard_Deviation"),
-         readings.pooled_standard_deviation);
+    Text(element, QStringLiteral("Pooled_Standard_Deviation"), readings.pooled_standard_deviation);
     Text(element, QStringLiteral("Pooled_Degrees_Of_Freedom"),
          Degrees_Of_Freedom_Text(readings.pooled_degrees_of_freedom));
 }
@@ -246,10 +245,10 @@ template <typename TElement> void Read_Readings(const TElement& element, TCompon
     For_Each_Child(readings, QStringLiteral("Reading"),
                    [&result](const TElement& child)
                    { result.values.append(TXmlFile::Get_Node_Text(child).trimmed()); });
-    const TElement pooled = TXmlFile::Get_Child_Element(
-        readings, QStringLiteral("Pooled_Standard_Deviation"), true);
-    const TElement pooled_degrees_of_freedom = TXmlFile::Get_Child_Element(
-        readings, QStringLiteral("Pooled_Degrees_Of_Freedom"), true);
+    const TElement pooled =
+        TXmlFile::Get_Child_Element(readings, QStringLiteral("Pooled_Standard_Deviation"), true);
+    const TElement pooled_degrees_of_freedom =
+        TXmlFile::Get_Child_Element(readings, QStringLiteral("Pooled_Degrees_Of_Freedom"), true);
     QString error;
     if (!Is_Null(pooled) || !Is_Null(pooled_degrees_of_freedom))
     {
@@ -263,8 +262,8 @@ template <typename TElement> void Read_Readings(const TElement& element, TCompon
                           &result.pooled_degrees_of_freedom, &error))
             throw TXmlFileException(
                 QStringLiteral("ERR:  Readings of item '%1': %2")
-                    .arg(item->name,
-                         error.isEmpty() ? QStringLiteral("the pooled standard deviation and "
+                    .arg(item->name, error.isEmpty()
+                                         ? QStringLiteral("the pooled standard deviation and "
                                                           "its degrees of freedom go together.")
                                          : error));
     }
