@@ -57,13 +57,19 @@ bool operator==(const TReplacementItem& a, const TReplacementItem& b)
            a.use_default == b.use_default;
 }
 
+bool operator==(const TItemReadings& a, const TItemReadings& b)
+{
+    return a.values == b.values && a.pooled_standard_deviation == b.pooled_standard_deviation &&
+           a.pooled_degrees_of_freedom == b.pooled_degrees_of_freedom;
+}
+
 bool operator==(const TComponentItem& a, const TComponentItem& b)
 {
     return a.name == b.name && a.expression == b.expression && a.distribution == b.distribution &&
            a.expression_type == b.expression_type && a.uncertainty_type == b.uncertainty_type &&
            a.sensitivity == b.sensitivity && a.replacement_items == b.replacement_items &&
            a.degrees_of_freedom == b.degrees_of_freedom &&
-           a.reliability_percent == b.reliability_percent;
+           a.reliability_percent == b.reliability_percent && a.readings == b.readings;
 }
 
 bool operator==(const TComponentIdentifier& a, const TComponentIdentifier& b)

@@ -32,6 +32,22 @@ struct TReplacementItem
     bool use_default = true;
 };
 
+// The readings a Type A item's standard uncertainty was worked out from, kept
+// so that an assessor can see where its number came from. The readings are
+// the texts as entered (each a number, in the unit of the item's expression);
+// a pooled standard deviation from earlier data, when stated, takes the place
+// of the readings' own s, with its own degrees of freedom.
+struct TItemReadings
+{
+    QStringList values;
+    QString pooled_standard_deviation;
+    double pooled_degrees_of_freedom = 0.0;
+
+    bool Is_Empty() const { return values.isEmpty(); }
+};
+
+bool operator==(const TItemReadings& a, const TItemReadings& b);
+
 struct TComponentItem
 {
     QString name;
@@ -47,6 +63,8 @@ struct TComponentItem
     // decides (nu = 1/2 (R/100)^-2).
     double degrees_of_freedom = std::numeric_limits<double>::infinity();
     double reliability_percent = 0.0;
+    // empty unless the item was worked out from its readings
+    TItemReadings readings;
 };
 
 struct TComponentIdentifier

@@ -2,6 +2,7 @@
 
 #include "coverage.h"
 #include "pagewidgets.h"
+#include "readings.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -12,6 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScopedValueRollback>
 #include <QScrollArea>
@@ -224,6 +227,60 @@ TComponentItemWidget::TComponentItemWidget(QWidget* parent, Qt::WindowFlags flag
     degrees_of_freedom_note->hide();
     grid->addWidget(degrees_of_freedom_note, 9, 0, 1, 4);
 
+    readings_box = new QWidget(fields);
+    readings_box->setObjectName(QStringLiteral("readings_box"));
+    QGridLayout* readings_grid = new QGridLayout(readings_box);
+    readings_grid->setContentsMargins(0, 0, 0, 0);
+    readings_unit_label = new QLabel(readings_box);
+    readings_unit_label->setObjectName(QStringLiteral("readings_unit_label"));
+    readings_unit_label->setWordWrap(true);
+    readings_grid->addWidget(readings_unit_label, 0, 0, 1, 4);
+    readings_field = new QPlainTextEdit(readings_box);
+    readings_field->setObjectName(QStringLiteral("readings_field"));
+    readings_field->setTabChangesFocus(true);
+    readings_field->setLineWrapMode(QPlainTextEdit::NoWrap);
+    readings_field->setFixedHeight(6 * readings_field->fontMetrics().lineSpacing() +
+                                   2 * readings_field->frameWidth() + 8);
+    readings_field->setToolTip(
+        QStringLiteral("The readings of a Type A contributor, one per line, as copied from a "
+                       "column of a spreadsheet, with a decimal point."));
+    readings_grid->addWidget(readings_field, 1, 0, 1, 4);
+    readings_grid->addWidget(new QLabel(QStringLiteral("Pooled s:"), readings_box), 2, 0);
+    pooled_deviation_field = new QLineEdit(readings_box);
+    pooled_deviation_field->setObjectName(QStringLiteral("pooled_deviation_field"));
+    pooled_deviation_field->setToolTip(
+        QStringLiteral("A pooled standard deviation s_p from earlier data, in the unit of the "
+                       "readings; the item is then s_p/sqrt(n) with the pooled degrees of "
+                       "freedom. Empty: the readings' own s, with n - 1."));
+    readings_grid->addWidget(pooled_deviation_field, 2, 1);
+    readings_grid->addWidget(new QLabel(QStringLiteral("Pooled ν:"), readings_box), 2, 2);
+    pooled_degrees_of_freedom_field = new QLineEdit(readings_box);
+    pooled_degrees_of_freedom_field->setObjectName(
+        QStringLiteral("pooled_degrees_of_freedom_field"));
+    pooled_degrees_of_freedom_field->setToolTip(
+        QStringLiteral("The degrees of freedom of the pooled standard deviation."));
+    readings_grid->addWidget(pooled_degrees_of_freedom_field, 2, 3);
+    readings_apply_button = new QPushButton(QStringLiteral("Apply Readings"), readings_box);
+    readings_apply_button->setObjectName(QStringLiteral("readings_apply_button"));
+    readings_grid->addWidget(readings_apply_button, 3, 0, 1, 2);
+    readings_clear_button = new QPushButton(QStringLiteral("Clear Readings"), readings_box);
+    readings_clear_button->setObjectName(QStringLiteral("readings_clear_button"));
+    readings_grid->addWidget(readings_clear_button, 3, 2, 1, 2);
+    readings_summary = new QLabel(readings_box);
+    readings_summary->setObjectName(QStringLiteral("readings_summary"));
+    readings_summary->setTextFormat(Qt::PlainText);
+    readings_summary->setWordWrap(true);
+    readings_summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    readings_grid->addWidget(readings_summary, 4, 0, 1, 4);
+    readings_note = new TNoteLabel(3, readings_box);
+    readings_note->setObjectName(QStringLiteral("readings_note"));
+    readings_note->setStyleSheet(QLatin1String(note_colour));
+    readings_note->hide();
+    readings_grid->addWidget(readings_note, 5, 0, 1, 4);
+    // below the options, so that the fields above keep their places
+    grid->addWidget(Section_Label(QStringLiteral("Readings:"), fields), 15, 0, 1, 4);
+    grid->addWidget(readings_box, 16, 0, 1, 4);
+
     QFrame* line = new QFrame(fields);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
@@ -246,7 +303,7 @@ TComponentItemWidget::TComponentItemWidget(QWidget* parent, Qt::WindowFlags flag
         Radio(QStringLiteral("Expression describes temperature"), "temperature_radio");
     grid->addWidget(Radio_Pair(linear_radio, temperature_radio, fields), 14, 0, 1, 4);
 
-    grid->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), 15, 0, 1,
+    grid->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), 17, 0, 1,
                   4);
     scroll_area->setWidget(fields);
     // the page looks as it would without the scroll area: the tab's own background
@@ -278,6 +335,11 @@ TComponentItemWidget::TComponentItemWidget(QWidget* parent, Qt::WindowFlags flag
             &TComponentItemWidget::Degrees_Of_Freedom_Edited);
     connect(reliability_field, &QLineEdit::editingFinished, this,
             &TComponentItemWidget::Reliability_Edited);
+    connect(readings_apply_button, &QPushButton::clicked, this,
+            &TComponentItemWidget::Apply_Readings);
+    connect(readings_clear_button, &QPushButton::clicked, this,
+            &TComponentItemWidget::Clear_Readings);
+    Show_Readings();
 
     Set_Identifier(Default_Identifier_Text());
 }
@@ -380,6 +442,7 @@ void TComponentItemWidget::Set_Expression(const QString& text)
 {
     expression_field->setText(text);
     Check_Expression();
+    Show_Readings();
 }
 
 void TComponentItemWidget::Set_Expression_Check(TExpressionCheck check)
@@ -441,6 +504,12 @@ void TComponentItemWidget::Show_No_Item()
     Show_Degrees_Of_Freedom_Note();
     expression_problem.clear();
     Show_Expression_Note();
+    readings = TItemReadings();
+    readings_error.clear();
+    readings_field->clear();
+    pooled_deviation_field->clear();
+    pooled_degrees_of_freedom_field->clear();
+    Show_Readings();
 }
 
 bool TComponentItemWidget::Use_Default_Expression() const
@@ -461,6 +530,13 @@ void TComponentItemWidget::Set_Use_Default_Expression(bool on)
 void TComponentItemWidget::Enable_Use_Default(bool on)
 {
     use_default_check->setEnabled(on);
+    // The readings give the item's default expression; while an identifier
+    // is shown the expression field is the identifier's, so they wait.
+    readings_box->setEnabled(!on);
+    readings_box->setToolTip(on ? QStringLiteral("Readings set the item's default expression: "
+                                                 "select no identifier to change them.")
+                                : QString());
+    Show_Readings();
 }
 
 void TComponentItemWidget::Use_Default_Toggled(bool checked)
@@ -470,6 +546,7 @@ void TComponentItemWidget::Use_Default_Toggled(bool checked)
 
 void TComponentItemWidget::Expression_Changed()
 {
+    Show_Readings();
     if (!filling)
         emit Component_Item_Changed();
 }
@@ -484,6 +561,7 @@ void TComponentItemWidget::Item_Modified()
     else
         unit_label->setText(independent ? QStringLiteral("Uc = f(expression) C")
                                         : QStringLiteral("Uc = f(expression) C/m"));
+    Show_Readings();
 
     if (!filling)
         emit Component_Item_Changed();
@@ -605,4 +683,125 @@ void TComponentItemWidget::Show_Degrees_Of_Freedom_Note()
     }
     degrees_of_freedom_note->clear();
     degrees_of_freedom_note->hide();
+}
+
+QString TComponentItemWidget::Unit_Text() const
+{
+    const bool linear = linear_radio->isChecked();
+    if (independent_radio->isChecked())
+        return linear ? QStringLiteral("mm") : QStringLiteral("C");
+    return linear ? QStringLiteral("mm/m") : QStringLiteral("C/m");
+}
+
+void TComponentItemWidget::Set_Readings(const TItemReadings& value)
+{
+    readings = value;
+    readings_field->setPlainText(Readings_Text(readings.values));
+    pooled_deviation_field->setText(readings.pooled_standard_deviation);
+    pooled_degrees_of_freedom_field->setText(
+        readings.pooled_standard_deviation.isEmpty()
+            ? QString()
+            : Degrees_Of_Freedom_Text(readings.pooled_degrees_of_freedom));
+    readings_error.clear();
+    Show_Readings();
+}
+
+QString TComponentItemWidget::Readings_Summary() const
+{
+    return readings_summary->text();
+}
+
+void TComponentItemWidget::Apply_Readings()
+{
+    TItemReadings candidate;
+    TReadingsSummary summary;
+    QString error;
+    if (!Parse_Readings(readings_field->toPlainText(), &candidate.values, &error) ||
+        !Parse_Pooled(pooled_deviation_field->text(), pooled_degrees_of_freedom_field->text(),
+                      &candidate.pooled_standard_deviation, &candidate.pooled_degrees_of_freedom,
+                      &error) ||
+        !Summarise_Readings(candidate, &summary, &error))
+    {
+        // The item keeps what it had; what was typed stays for mending.
+        readings_error = error;
+        Show_Readings();
+        return;
+    }
+    // kept as the file holds it, so that a saved budget loads back the same
+    if (summary.pooled)
+        candidate.pooled_degrees_of_freedom =
+            Degrees_Of_Freedom_Text(candidate.pooled_degrees_of_freedom).toDouble();
+    readings = candidate;
+    readings_error.clear();
+    {
+        const QScopedValueRollback<bool> fill_guard(filling, true);
+        readings_field->setPlainText(Readings_Text(readings.values));
+        expression_field->setText(Readings_Expression(summary.standard_uncertainty));
+        // a standard uncertainty from readings is Type A and needs no divisor
+        Set_Uncertainty_Type(QStringLiteral("Type A"));
+        Set_Distribution(QStringLiteral("Normal"));
+        Set_Degrees_Of_Freedom(summary.pooled ? candidate.pooled_degrees_of_freedom
+                                              : summary.degrees_of_freedom);
+        reliability_percent = 0.0;
+        reliability_field->clear();
+        Show_Degrees_Of_Freedom_Note();
+    }
+    Check_Expression();
+    Show_Readings();
+    emit Component_Item_Changed();
+}
+
+void TComponentItemWidget::Clear_Readings()
+{
+    readings_error.clear();
+    readings_field->clear();
+    pooled_deviation_field->clear();
+    pooled_degrees_of_freedom_field->clear();
+    if (readings.Is_Empty())
+    {
+        Show_Readings();
+        return;
+    }
+    // the expression and nu stay as they are, now as entered values
+    readings = TItemReadings();
+    Show_Readings();
+    emit Component_Item_Changed();
+}
+
+void TComponentItemWidget::Show_Readings()
+{
+    const QString unit = Unit_Text();
+    readings_unit_label->setText(
+        QStringLiteral("Readings in %1, the unit of the expression, one per line:").arg(unit));
+    QString text;
+    TReadingsSummary summary;
+    QString error;
+    if (!readings.Is_Empty() && Summarise_Readings(readings, &summary, &error))
+    {
+        const QString expression = Readings_Expression(summary.standard_uncertainty);
+        text = QStringLiteral("n = %1, mean = %2 %3, s = %4 %3, s/√n = %5 %3")
+                   .arg(QString::number(summary.count), Mean_Text(readings.values, summary.mean),
+                        unit, Significant_Text(summary.standard_deviation, 6),
+                        Significant_Text(summary.standard_deviation /
+                                             std::sqrt(static_cast<double>(summary.count)),
+                                         6));
+        if (summary.pooled)
+            text += QStringLiteral("; pooled s_p = %1 %2: s_p/√n = %3 %2")
+                        .arg(readings.pooled_standard_deviation, unit,
+                             Significant_Text(summary.standard_uncertainty, 6));
+        text += QStringLiteral(". The expression is %1 with ν = %2.")
+                    .arg(summary.pooled ? QStringLiteral("s_p/√n") : QStringLiteral("s/√n"),
+                         Degrees_Of_Freedom_Text(summary.degrees_of_freedom));
+        // while an identifier is shown the field holds its expression, not the item's
+        if (readings_box->isEnabledTo(this) && expression_field->text().trimmed() != expression)
+            text += QStringLiteral(" The expression now differs from the value these readings "
+                                   "give (%1).")
+                        .arg(expression);
+    }
+    readings_summary->setText(text);
+    readings_summary->setVisible(!text.isEmpty());
+    readings_clear_button->setEnabled(!readings.Is_Empty());
+    readings_note->setText(readings_error);
+    readings_note->setToolTip(readings_error);
+    readings_note->setVisible(!readings_error.isEmpty());
 }

@@ -1,6 +1,8 @@
 #ifndef STROVEL_COMPONENTITEMWIDGET_H
 #define STROVEL_COMPONENTITEMWIDGET_H
 
+#include "stroveldata.h"
+
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -11,6 +13,8 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
 class QRadioButton;
 
 // Shows and edits the component item selected in the budget tree, and for the
@@ -75,6 +79,17 @@ public:
     // why the last entry in either field was refused; empty once one is accepted
     QString Degrees_Of_Freedom_Error() const { return degrees_of_freedom_error; }
 
+    // The readings the item was worked out from (empty: none). Applying
+    // readings on the page sets the expression to the standard uncertainty of
+    // their mean, the degrees of freedom to theirs, the item to Type A and
+    // Normal, and reports all of it as one edit; readings that cannot be used
+    // change nothing and say why in Readings_Error.
+    TItemReadings Readings() const { return readings; }
+    void Set_Readings(const TItemReadings& value);
+    QString Readings_Error() const { return readings_error; }
+    // n, the mean, s and the standard uncertainty as the page shows them
+    QString Readings_Summary() const;
+
 signals:
     void Component_Item_Changed();
 
@@ -84,12 +99,17 @@ private slots:
     void Item_Modified();
     void Degrees_Of_Freedom_Edited();
     void Reliability_Edited();
+    void Apply_Readings();
+    void Clear_Readings();
 
 private:
     // the note under the two fields: the refusal in red, or the nu that a
     // reliability gives
     void Show_Degrees_Of_Freedom_Note();
     void Show_Expression_Note();
+    void Show_Readings();
+    // the unit of the expression's value: mm, mm/m, C or C/m
+    QString Unit_Text() const;
 
     QLabel* heading_label = nullptr;
     QRadioButton* linear_radio = nullptr;
@@ -106,6 +126,17 @@ private:
     QLineEdit* reliability_field = nullptr;
     QLabel* degrees_of_freedom_note = nullptr;
     QLabel* expression_note = nullptr;
+    QWidget* readings_box = nullptr;
+    QLabel* readings_unit_label = nullptr;
+    QPlainTextEdit* readings_field = nullptr;
+    QLineEdit* pooled_deviation_field = nullptr;
+    QLineEdit* pooled_degrees_of_freedom_field = nullptr;
+    QPushButton* readings_apply_button = nullptr;
+    QPushButton* readings_clear_button = nullptr;
+    QLabel* readings_summary = nullptr;
+    QLabel* readings_note = nullptr;
+    TItemReadings readings;
+    QString readings_error;
     TExpressionCheck expression_check;
     QString expression_problem;
     double degrees_of_freedom;

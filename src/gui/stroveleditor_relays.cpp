@@ -252,6 +252,7 @@ void TStrovelEditor::Component_Item_Data_Changed()
     item.sensitivity = Edited_Value(stored.sensitivity, component_item_page->Sensitivity(), 6);
     item.degrees_of_freedom = component_item_page->Degrees_Of_Freedom();
     item.reliability_percent = component_item_page->Reliability_Percent();
+    item.readings = component_item_page->Readings();
     const int expression_type = component_item_page->Expression_Type();
     if (expression_type >= EXPRESSION_CONSTANT_LINEAR &&
         expression_type <= EXPRESSION_LENGTH_DEPENDENT_TEMPERATURE)
@@ -271,6 +272,8 @@ void TStrovelEditor::Component_Item_Data_Changed()
     if (item.degrees_of_freedom != stored.degrees_of_freedom ||
         item.reliability_percent != stored.reliability_percent)
         changed << QStringLiteral("Change Degrees of Freedom");
+    if (!(item.readings == stored.readings))
+        changed << QStringLiteral("Change Readings");
 
     // never file an identifier's expression as the item's default
     const bool identifier_gone = !current_identifier.isEmpty() &&

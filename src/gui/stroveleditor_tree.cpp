@@ -250,6 +250,7 @@ void TStrovelEditor::Show_Item_Fields(const TComponentItem& item)
     component_item_page->Set_Sensitivity(item.sensitivity);
     component_item_page->Set_Degrees_Of_Freedom(item.degrees_of_freedom);
     component_item_page->Set_Reliability_Percent(item.reliability_percent);
+    component_item_page->Set_Readings(item.readings);
 }
 
 void TStrovelEditor::Show_Item(const TComponentItem& item)

@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -50,6 +52,11 @@ private slots:
     void notesKeepTheirRoom_data();
     void notesKeepTheirRoom();
     void noItemShowsNothingOfTheLast();
+    void readingsApplied_data();
+    void readingsApplied();
+    void badReadingsChangeNothing_data();
+    void badReadingsChangeNothing();
+    void readingsFilledAndCleared();
 
 private:
     template <typename T> T* Child(const char* name)
@@ -668,6 +675,175 @@ void TestComponentItemWidget::destroyedWhileEditingAField()
     connect(page.get(), &TComponentItemWidget::Component_Item_Changed, [&reports]() { ++reports; });
     page.reset();
     QCOMPARE(reports, 0);
+}
+
+void TestComponentItemWidget::readingsApplied_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("pooled_s");
+    QTest::addColumn<QString>("pooled_nu");
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<double>("degrees_of_freedom");
+
+    // deviations 0, +0.3, -0.3, +0.1, -0.1 µm: s/√5 = 0.1 µm = 0.0001 mm, nu = 4
+    QTest::newRow("the readings' own s")
+        << "10.0012\r\n10.0015\r\n10.0009\r\n10.0013\r\n10.0011\r\n"
+        << ""
+        << ""
+        << "0.000100000000000" << 4.0;
+    // GUM H.1: s_p = 13 nm (nu = 24), the mean of 5: 13/√5 nm = 5.8 nm
+    QTest::newRow("a pooled s") << "0.000215\n0.000212\n0.000218\n0.000214\n0.000216"
+                                << "0.000013"
+                                << "24"
+                                << "0.00000581377674150" << 24.0;
+}
+
+void TestComponentItemWidget::readingsApplied()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, pooled_s);
+    QFETCH(QString, pooled_nu);
+    QFETCH(QString, expression);
+    QFETCH(double, degrees_of_freedom);
+
+    page->Set_Distribution_List(Distributions);
+    page->Set_Uncertainty_Type_List(Uncertainty_Types);
+    page->Set_Distribution(QStringLiteral("Rectangular"));
+    page->Set_Uncertainty_Type(QStringLiteral("Type B"));
+    page->Set_Expression(QStringLiteral("0.001"));
+    page->Set_Reliability_Percent(25.0);
+    changed->clear();
+
+    QCOMPARE(Child<QLabel>("readings_unit_label")->text(),
+             QStringLiteral("Readings in mm, the unit of the expression, one per line:"));
+    Child<QPlainTextEdit>("readings_field")->setPlainText(text);
+    Type_Into_Field(Child<QLineEdit>("pooled_deviation_field"), pooled_s);
+    Type_Into_Field(Child<QLineEdit>("pooled_degrees_of_freedom_field"), pooled_nu);
+    changed->clear();
+    QTest::mouseClick(Child<QPushButton>("readings_apply_button"), Qt::LeftButton);
+
+    // one edit: the expression, nu, Type A and Normal together
+    QCOMPARE(changed->count(), 1);
+    QVERIFY(page->Readings_Error().isEmpty());
+    QCOMPARE(page->Expression(), expression);
+    QCOMPARE(page->Degrees_Of_Freedom(), degrees_of_freedom);
+    QCOMPARE(page->Reliability_Percent(), 0.0);
+    QCOMPARE(page->Uncertainty_Type_Text(), QStringLiteral("Type A"));
+    QCOMPARE(page->Distribution_Text(), QStringLiteral("Normal"));
+    QCOMPARE(page->Readings().values.size(), 5);
+    QCOMPARE(page->Readings().pooled_standard_deviation, pooled_s);
+    QCOMPARE(page->Readings().pooled_degrees_of_freedom, pooled_s.isEmpty() ? 0.0 : 24.0);
+    const QString summary = page->Readings_Summary();
+    QVERIFY2(summary.startsWith(QStringLiteral("n = 5, mean = ")), qPrintable(summary));
+    QVERIFY2(summary.contains(QStringLiteral("with ν = %1.").arg(degrees_of_freedom)),
+             qPrintable(summary));
+    QVERIFY(!summary.contains(QStringLiteral("differs")));
+    // the line ends of the paste are gone
+    QVERIFY(!Child<QPlainTextEdit>("readings_field")->toPlainText().contains(QLatin1Char('\r')));
+
+    // an expression typed over the readings' value is said to differ
+    Type_Into_Field(Child<QLineEdit>("expression_field"), QStringLiteral("0.0002"));
+    QVERIFY(page->Readings_Summary().contains(QStringLiteral("differs")));
+}
+
+void TestComponentItemWidget::badReadingsChangeNothing_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("pooled_s");
+    QTest::addColumn<QString>("pooled_nu");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("decimal comma")
+        << "10.0012\n10,0015"
+        << ""
+        << ""
+        << "Line 2 is not a number: \"10,0015\" (one reading per line, with a decimal point).";
+    QTest::newRow("one reading")
+        << "10.0012\n"
+        << ""
+        << ""
+        << "At least two readings are needed for a standard deviation; 1 given.";
+    QTest::newRow("pooled s without nu")
+        << "1\n2"
+        << "0.000013"
+        << ""
+        << "The pooled standard deviation needs its degrees of freedom, a positive number: \"\".";
+}
+
+void TestComponentItemWidget::badReadingsChangeNothing()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, pooled_s);
+    QFETCH(QString, pooled_nu);
+    QFETCH(QString, message);
+
+    page->Set_Distribution_List(Distributions);
+    page->Set_Uncertainty_Type_List(Uncertainty_Types);
+    page->Set_Uncertainty_Type(QStringLiteral("Type B"));
+    page->Set_Expression(QStringLiteral("0.001"));
+    page->Set_Degrees_Of_Freedom(9.0);
+    TItemReadings earlier;
+    earlier.values = QStringList{"1.5", "2.5"};
+    page->Set_Readings(earlier);
+    changed->clear();
+
+    Child<QPlainTextEdit>("readings_field")->setPlainText(text);
+    Type_Into_Field(Child<QLineEdit>("pooled_deviation_field"), pooled_s);
+    Type_Into_Field(Child<QLineEdit>("pooled_degrees_of_freedom_field"), pooled_nu);
+    QTest::mouseClick(Child<QPushButton>("readings_apply_button"), Qt::LeftButton);
+
+    QCOMPARE(changed->count(), 0);
+    QCOMPARE(page->Readings_Error(), message);
+    QVERIFY(Child<QLabel>("readings_note")->isVisible());
+    QCOMPARE(Child<QLabel>("readings_note")->text(), message);
+    QVERIFY(page->Readings() == earlier);
+    QCOMPARE(page->Expression(), QStringLiteral("0.001"));
+    QCOMPARE(page->Degrees_Of_Freedom(), 9.0);
+    QCOMPARE(page->Uncertainty_Type_Text(), QStringLiteral("Type B"));
+    // what was typed stays, to be mended
+    QCOMPARE(Child<QPlainTextEdit>("readings_field")->toPlainText(), text);
+}
+
+void TestComponentItemWidget::readingsFilledAndCleared()
+{
+    page->Set_Expression_Type(2);
+    TItemReadings readings;
+    readings.values = QStringList{"1", "2", "3", "4"};
+    readings.pooled_standard_deviation = QStringLiteral("0.5");
+    readings.pooled_degrees_of_freedom = 30.0;
+    page->Set_Readings(readings);
+    QCOMPARE(changed->count(), 0);
+    QCOMPARE(Child<QPlainTextEdit>("readings_field")->toPlainText(), QStringLiteral("1\n2\n3\n4"));
+    QCOMPARE(Child<QLineEdit>("pooled_deviation_field")->text(), QStringLiteral("0.5"));
+    QCOMPARE(Child<QLineEdit>("pooled_degrees_of_freedom_field")->text(), QStringLiteral("30"));
+    // the unit follows the expression type: here mm per metre of length
+    QCOMPARE(Child<QLabel>("readings_unit_label")->text(),
+             QStringLiteral("Readings in mm/m, the unit of the expression, one per line:"));
+    // mean 2.5, s = √(5/3) = 1.29099, s/√4 = 0.645497; s_p/√4 = 0.25
+    QVERIFY2(page->Readings_Summary().startsWith(
+                 QStringLiteral("n = 4, mean = 2.50 mm/m, s = 1.29099 mm/m, s/√n = 0.645497 "
+                                "mm/m; pooled s_p = 0.5 mm/m")),
+             qPrintable(page->Readings_Summary()));
+    QVERIFY(page->Readings_Summary().contains(QStringLiteral("s_p/√n = 0.250000 mm/m")));
+
+    // while an identifier is shown, its expression is on the page: the
+    // readings, which give the default one, wait
+    page->Enable_Use_Default(true);
+    QVERIFY(!Child<QWidget>("readings_box")->isEnabled());
+    page->Enable_Use_Default(false);
+    QVERIFY(Child<QWidget>("readings_box")->isEnabled());
+
+    QTest::mouseClick(Child<QPushButton>("readings_clear_button"), Qt::LeftButton);
+    QCOMPARE(changed->count(), 1);
+    QVERIFY(page->Readings().Is_Empty());
+    QVERIFY(Child<QPlainTextEdit>("readings_field")->toPlainText().isEmpty());
+    QVERIFY(!Child<QPushButton>("readings_clear_button")->isEnabled());
+
+    page->Set_Readings(readings);
+    page->Show_No_Item();
+    QVERIFY(page->Readings().Is_Empty());
+    QVERIFY(Child<QPlainTextEdit>("readings_field")->toPlainText().isEmpty());
+    QVERIFY(page->Readings_Summary().isEmpty());
 }
 
 QTEST_MAIN(TestComponentItemWidget)

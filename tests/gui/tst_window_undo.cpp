@@ -9,6 +9,7 @@
 #include "coverage.h"
 #include "guitestsupport.h"
 #include "optioneditor.h"
+#include "readings.h"
 #include "reportgroupwidget.h"
 #include "seamanswers.h"
 #include "stroveleditor.h"
@@ -23,6 +24,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -112,6 +115,7 @@ private slots:
     void unsavedQuestionFollowsCleanState();
     void renamesAndRemovalsReachTheGroupsPage();
     void visitingEveryPageLeavesTheBudgetUnmodified();
+    void readingsClearedAndRefused();
 
 private:
     template <class T> T* Find(const char* name) const
@@ -350,6 +354,10 @@ void TestWindowUndo::Check_Component_Pages()
              Degrees_Of_Freedom_Text(item.degrees_of_freedom));
     QCOMPARE(On_Page<QLineEdit>(item_page, "reliability_field")->text(),
              Reliability_Text(item.reliability_percent));
+    QCOMPARE(On_Page<QPlainTextEdit>(item_page, "readings_field")->toPlainText(),
+             Readings_Text(item.readings.values));
+    QCOMPARE(On_Page<QLineEdit>(item_page, "pooled_deviation_field")->text(),
+             item.readings.pooled_standard_deviation);
     QCOMPARE(On_Page<QRadioButton>(item_page, "dependent_radio")->isChecked(),
              TBudget::Is_Length_Dependent(item.expression_type));
     QCOMPARE(On_Page<QRadioButton>(item_page, "temperature_radio")->isChecked(),
@@ -621,6 +629,25 @@ void TestWindowUndo::eachEditUndoneAndRedone_data()
         << then(select("Probe", "Repeatability", "P1"), item_field("expression_field", "0.0041"))
         << "Change Replacement Expression" << components_tab << "Probe/Repeatability"
         << "P1";
+    // readings: the expression, nu, the type and distribution in one step
+    const auto readings = [](const QString& text, const QString& s, const QString& nu)
+    {
+        return [text, s, nu](TestWindowUndo& t)
+        {
+            t.On_Page<QPlainTextEdit>(item_page, "readings_field")->setPlainText(text);
+            Type_Into_Field(t.On_Page<QLineEdit>(item_page, "pooled_deviation_field"), s);
+            Type_Into_Field(t.On_Page<QLineEdit>(item_page, "pooled_degrees_of_freedom_field"), nu);
+            QTest::mouseClick(t.On_Page<QPushButton>(item_page, "readings_apply_button"),
+                              Qt::LeftButton);
+        };
+    };
+    QTest::newRow("the readings") << then(select("Gauge", "Form"),
+                                          readings("10.0012\n10.0015\n10.0009\n10.0013\n10.0011",
+                                                   "", ""))
+                                  << "Change Item" << components_tab << "Gauge/Form" << none;
+    QTest::newRow("the readings with a pooled s")
+        << then(select("Oven", "Drift"), readings("1.2\n1.4\n1.3", "0.05", "24")) << "Change Item"
+        << components_tab << "Oven/Drift" << none;
     QTest::newRow("the use-default flag")
         << then(select("Probe", "Repeatability", "P2"), [](TestWindowUndo& t)
                 { t.On_Page<QCheckBox>(item_page, "use_default_check")->click(); })
@@ -1118,6 +1145,48 @@ void TestWindowUndo::visitingEveryPageLeavesTheBudgetUnmodified()
     QCOMPARE(editor->Undo_Stack().count(), 0);
     QVERIFY(!editor->Is_Modified());
     QVERIFY(!Action("save_action")->isEnabled());
+}
+
+void TestWindowUndo::readingsClearedAndRefused()
+{
+    Open_Fixture();
+    TBudgetDocument& document = editor->Document();
+    Select(QStringLiteral("Gauge"), QStringLiteral("Form"));
+    QPlainTextEdit* field = On_Page<QPlainTextEdit>(item_page, "readings_field");
+    QPushButton* apply = On_Page<QPushButton>(item_page, "readings_apply_button");
+    field->setPlainText(QStringLiteral("10.0012\n10.0015\n10.0009\n10.0013\n10.0011"));
+    QTest::mouseClick(apply, Qt::LeftButton);
+    QCOMPARE(editor->Undo_Stack().count(), 1);
+    const TComponentItem applied =
+        document.Budget().Find_Item(QStringLiteral("Gauge"), QStringLiteral("Form"));
+    QCOMPARE(applied.readings.values.size(), 5);
+    QCOMPARE(applied.expression, QStringLiteral("0.000100000000000"));
+    QCOMPARE(applied.degrees_of_freedom, 4.0);
+    QCOMPARE(applied.uncertainty_type, 0);
+    QCOMPARE(applied.distribution, 0);
+    const TContent with_readings = Content(document);
+
+    // readings that cannot be used: a message, and no step
+    field->setPlainText(QStringLiteral("10.0012\nten"));
+    QTest::mouseClick(apply, Qt::LeftButton);
+    QCOMPARE(editor->Undo_Stack().count(), 1);
+    QVERIFY(Same(Content(document), with_readings));
+    QVERIFY(On_Page<QLabel>(item_page, "readings_note")
+                ->text()
+                .startsWith(QStringLiteral("Line 2 is not a number")));
+
+    // cleared: one step of its own, undone to the readings again
+    QTest::mouseClick(On_Page<QPushButton>(item_page, "readings_clear_button"), Qt::LeftButton);
+    QCOMPARE(editor->Undo_Stack().count(), 2);
+    QCOMPARE(Action("undo_action")->text(), QStringLiteral("Undo Change Readings"));
+    const TComponentItem cleared =
+        document.Budget().Find_Item(QStringLiteral("Gauge"), QStringLiteral("Form"));
+    QVERIFY(cleared.readings.Is_Empty());
+    QCOMPARE(cleared.expression, applied.expression);
+    Action("undo_action")->trigger();
+    QVERIFY(Same(Content(document), with_readings));
+    QCOMPARE(field->toPlainText(), Readings_Text(applied.readings.values));
+    Check_Pages();
 }
 
 QTEST_MAIN(TestWindowUndo)

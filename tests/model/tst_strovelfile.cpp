@@ -297,6 +297,10 @@ private slots:
     void degreesOfFreedomLoadAndSaveBack();
     void badDegreesOfFreedomRefused_data();
     void badDegreesOfFreedomRefused();
+    void readingsLoadAndSaveBack_data();
+    void readingsLoadAndSaveBack();
+    void badReadingsRefused_data();
+    void badReadingsRefused();
     void refusedFiles_data();
     void refusedFiles();
     void missingElement_data();
@@ -645,6 +649,144 @@ void TestStrovelFile::badDegreesOfFreedomRefused()
     QVERIFY(Write_Bytes(path, text.toUtf8()));
     // refused whole: the budget loaded before stays as it was
     Expect_Refused(path, message, true);
+}
+
+void TestStrovelFile::readingsLoadAndSaveBack_data()
+{
+    QTest::addColumn<QString>("fixture");
+    // a comment leaves the file to the general reader; as saved, the
+    // one-pass reader takes it
+    QTest::addColumn<bool>("comment");
+    for (const bool comment : {false, true})
+    {
+        const char* const reader = comment ? ", general reader" : ", one-pass reader";
+        QTest::newRow(qPrintable(QStringLiteral("without readings") + QLatin1String(reader)))
+            << QStringLiteral("file_layout.strovel") << comment;
+        QTest::newRow(qPrintable(QStringLiteral("with readings") + QLatin1String(reader)))
+            << QStringLiteral("file_readings.strovel") << comment;
+    }
+}
+
+void TestStrovelFile::readingsLoadAndSaveBack()
+{
+    QFETCH(QString, fixture);
+    QFETCH(bool, comment);
+
+    const QByteArray original = Read_File(Data_Path(fixture));
+    QString path = Data_Path(fixture);
+    if (comment)
+    {
+        QByteArray data = original;
+        const int at = data.indexOf("<Components>");
+        QVERIFY(at > 0);
+        data.insert(at, "<!-- read by the general reader -->\n    ");
+        path = folder.filePath(QStringLiteral("commented.strovel"));
+        QVERIFY(Write_Bytes(path, data));
+    }
+
+    TBudget budget;
+    TLoaded loaded;
+    QVERIFY2(budget.Load_Budget(path, &loaded.variables, &loaded.groups, &loaded.input),
+             qPrintable(budget.last_error));
+    const bool with_readings = fixture == QLatin1String("file_readings.strovel");
+    if (with_readings)
+    {
+        const TComponentItem own =
+            budget.Find_Item(QStringLiteral("Comparator"), QStringLiteral("Readings"));
+        QCOMPARE(own.readings.values,
+                 (QStringList{"10.0012", "10.0015", "10.0009", "10.0013", "10.0011"}));
+        QVERIFY(own.readings.pooled_standard_deviation.isEmpty());
+        const TComponentItem pooled =
+            budget.Find_Item(QStringLiteral("Comparator"), QStringLiteral("Repeatability"));
+        QCOMPARE(pooled.readings.values.size(), 5);
+        QCOMPARE(pooled.readings.pooled_standard_deviation, QStringLiteral("0.000013"));
+        QCOMPARE(pooled.readings.pooled_degrees_of_freedom, 24.0);
+        QVERIFY(budget.Find_Item(QStringLiteral("Comparator"), QStringLiteral("Scale"))
+                    .readings.Is_Empty());
+    }
+    else
+    {
+        for (const TComponent& component : Components(budget))
+            for (const TComponentItem& item : component.items)
+                QVERIFY(item.readings.Is_Empty());
+    }
+
+    // saved back, it is the file it was, byte for byte but the revision date
+    const QString saved = folder.filePath(QStringLiteral("saved_back.strovel"));
+    QVERIFY2(budget.Save_Budget(saved, loaded.variables, loaded.groups, loaded.input),
+             qPrintable(budget.last_error));
+    QCOMPARE(Without_Revision(Read_File(saved)), Without_Revision(original));
+    QCOMPARE(Read_File(saved).contains("<Readings>"), with_readings);
+
+    TBudget again;
+    TLoaded reloaded;
+    QVERIFY(again.Load_Budget(saved, &reloaded.variables, &reloaded.groups, &reloaded.input));
+    QVERIFY(Components(again) == Components(budget));
+}
+
+void TestStrovelFile::badReadingsRefused_data()
+{
+    // a pattern, and what its first match becomes (\\1: its first group)
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("message");
+
+    const QString own = QStringLiteral("ERR:  Readings of item 'Readings': %1");
+    const QString pooled = QStringLiteral("ERR:  Readings of item 'Repeatability': %1");
+    QTest::newRow("a reading not a number")
+        << "<Reading>10.0015</Reading>"
+        << "<Reading>10,0015</Reading>"
+        << own.arg(QStringLiteral("A reading is not a number: \"10,0015\"."));
+    QTest::newRow("one reading")
+        << "(<Reading>10.0012</Reading>)\\s*<Reading>10.0015.*10.0011</Reading>"
+        << "\\1"
+        << own.arg(QStringLiteral(
+               "At least two readings are needed for a standard deviation; 1 given."));
+    QTest::newRow("no reading") << "<Readings>\\s*<Reading>10.0012.*?</Readings>"
+                                << "<Readings/>"
+                                << own.arg(QStringLiteral("At least two readings are needed for "
+                                                          "a standard deviation; 0 given."));
+    QTest::newRow("pooled s without its nu")
+        << "<Pooled_Degrees_Of_Freedom>24</Pooled_Degrees_Of_Freedom>"
+        << ""
+        << pooled.arg(QStringLiteral(
+               "the pooled standard deviation and its degrees of freedom go together."));
+    QTest::newRow("pooled s zero")
+        << "<Pooled_Standard_Deviation>0.000013</Pooled_Standard_Deviation>"
+        << "<Pooled_Standard_Deviation>0</Pooled_Standard_Deviation>"
+        << pooled.arg(
+               QStringLiteral("The pooled standard deviation must be a positive number: \"0\"."));
+    QTest::newRow("pooled nu text")
+        << "<Pooled_Degrees_Of_Freedom>24</Pooled_Degrees_Of_Freedom>"
+        << "<Pooled_Degrees_Of_Freedom>many</Pooled_Degrees_Of_Freedom>"
+        << pooled.arg(QStringLiteral("The pooled standard deviation needs its degrees of "
+                                     "freedom, a positive number: \"many\"."));
+}
+
+void TestStrovelFile::badReadingsRefused()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QString, message);
+
+    QString text = QString::fromUtf8(Read_File(Data_Path(QStringLiteral("file_readings.strovel"))));
+    // the first match in the fixture is in the item named by the message
+    const QRegularExpression pattern(from, QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch match = pattern.match(text);
+    QVERIFY(match.hasMatch());
+    text.replace(match.capturedStart(), match.capturedLength(),
+                 QString(to).replace(QStringLiteral("\\1"), match.captured(1)));
+    for (const bool comment : {false, true})
+    {
+        QString damaged = text;
+        if (comment)
+            damaged.insert(damaged.indexOf(QStringLiteral("<Components>")),
+                           QStringLiteral("<!-- read by the general reader -->\n    "));
+        const QString path = folder.filePath(QStringLiteral("bad_readings.strovel"));
+        QVERIFY(Write_Bytes(path, damaged.toUtf8()));
+        // refused whole: the budget loaded before stays as it was
+        Expect_Refused(path, message, true);
+    }
 }
 
 void TestStrovelFile::refusedFiles_data()

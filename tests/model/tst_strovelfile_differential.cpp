@@ -61,6 +61,10 @@ QStringList Describe(const std::vector<TComponent>& components,
             out << QString::number(item.distribution) << QString::number(item.expression_type)
                 << QString::number(item.uncertainty_type) << Number(item.sensitivity)
                 << Number(item.degrees_of_freedom) << Number(item.reliability_percent);
+            for (const QString& reading : item.readings.values)
+                text(reading);
+            text(item.readings.pooled_standard_deviation);
+            out << Number(item.readings.pooled_degrees_of_freedom);
             for (const TReplacementItem& replacement : item.replacement_items)
             {
                 out.append(QStringLiteral("replacement"));
@@ -260,6 +264,8 @@ void TestStrovelFileDifferential::damagedBudgetsFailAlike_data()
     QTest::addColumn<QString>("path");
     QTest::newRow("version 3 with degrees of freedom")
         << QStringLiteral(STROVEL_TEST_DATA "/file_degrees_of_freedom.strovel");
+    QTest::newRow("version 3 with readings")
+        << QStringLiteral(STROVEL_TEST_DATA "/file_readings.strovel");
     QTest::newRow("version 2") << QStringLiteral(STROVEL_TEST_DATA "/file_version2.strovel");
     QTest::newRow("version 1") << QStringLiteral(STROVEL_TEST_DATA "/file_version1.strovel");
 }

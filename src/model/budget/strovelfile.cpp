@@ -4,6 +4,7 @@
 
 #include "coverage.h"
 #include "precondition.h"
+#include "readings.h"
 #include "reservedvariables.h"
 
 #include <QDate>
@@ -38,6 +39,7 @@ public:
     }
 
     void Component(const QDomElement& parent, const TComponent& component);
+    void Readings(const QDomElement& parent, const TItemReadings& readings);
     void Variables(const std::vector<TVariable>& variables);
     void Groups(const std::vector<TReportGroup>& groups);
     void User_Input(const TUserInput& input_data);
@@ -92,6 +94,8 @@ void TBudgetWriter::Component(const QDomElement& parent, const TComponent& compo
         const QString reliability = Reliability_Text(item.reliability_percent);
         if (!reliability.isEmpty())
             Text(item_element, QStringLiteral("Reliability"), reliability);
+        if (!item.readings.Is_Empty())
+            Readings(item_element, item.readings);
 
         const QDomElement replacements = Element(item_element, QStringLiteral("Replacement_Items"));
         for (const TReplacementItem& replacement : item.replacement_items)
@@ -103,6 +107,19 @@ void TBudgetWriter::Component(const QDomElement& parent, const TComponent& compo
                  TBudget::Flag_Name(replacement.use_default));
         }
     }
+}
+
+// The readings as they were entered, so that they load back as the same texts.
+void TBudgetWriter::Readings(const QDomElement& parent, const TItemReadings& readings)
+{
+    const QDomElement element = Element(parent, QStringLiteral("Readings"));
+    for (const QString& value : readings.values)
+        Text(element, QStringLiteral("Reading"), value);
+    if (readings.pooled_standard_deviation.isEmpty())
+        return;
+    Text(element, QStringLiteral("Pooled_Standard_Deviation"), readings.pooled_standard_deviation);
+    Text(element, QStringLiteral("Pooled_Degrees_Of_Freedom"),
+         Degrees_Of_Freedom_Text(readings.pooled_degrees_of_freedom));
 }
 
 void TBudgetWriter::Variables(const std::vector<TVariable>& variables)
@@ -215,6 +232,48 @@ void Read_Degrees_Of_Freedom(const TElement& element, TComponentItem* item)
             QStringLiteral("ERR:  Reliability of item '%1': %2").arg(item->name, error));
 }
 
+// The optional readings of an item. Readings the item page would refuse are
+// refused here too: they would stand in the file as the source of a number
+// they cannot give.
+template <typename TElement> void Read_Readings(const TElement& element, TComponentItem* item)
+{
+    const TElement readings =
+        TXmlFile::Get_Child_Element(element, QStringLiteral("Readings"), true);
+    if (Is_Null(readings))
+        return;
+    TItemReadings result;
+    For_Each_Child(readings, QStringLiteral("Reading"),
+                   [&result](const TElement& child)
+                   { result.values.append(TXmlFile::Get_Node_Text(child).trimmed()); });
+    const TElement pooled =
+        TXmlFile::Get_Child_Element(readings, QStringLiteral("Pooled_Standard_Deviation"), true);
+    const TElement pooled_degrees_of_freedom =
+        TXmlFile::Get_Child_Element(readings, QStringLiteral("Pooled_Degrees_Of_Freedom"), true);
+    QString error;
+    if (!Is_Null(pooled) || !Is_Null(pooled_degrees_of_freedom))
+    {
+        const QString s_text = Is_Null(pooled) ? QString() : TXmlFile::Get_Node_Text(pooled, true);
+        const QString nu_text = Is_Null(pooled_degrees_of_freedom)
+                                    ? QString()
+                                    : TXmlFile::Get_Node_Text(pooled_degrees_of_freedom, true);
+        // both or neither: an s_p without its nu cannot be told from a slip
+        if (s_text.trimmed().isEmpty() || nu_text.trimmed().isEmpty() ||
+            !Parse_Pooled(s_text, nu_text, &result.pooled_standard_deviation,
+                          &result.pooled_degrees_of_freedom, &error))
+            throw TXmlFileException(
+                QStringLiteral("ERR:  Readings of item '%1': %2")
+                    .arg(item->name, error.isEmpty()
+                                         ? QStringLiteral("the pooled standard deviation and "
+                                                          "its degrees of freedom go together.")
+                                         : error));
+    }
+    TReadingsSummary summary;
+    if (!Summarise_Readings(result, &summary, &error))
+        throw TXmlFileException(
+            QStringLiteral("ERR:  Readings of item '%1': %2").arg(item->name, error));
+    item->readings = result;
+}
+
 template <typename TElement> TComponentItem Read_Item(const TElement& element)
 {
     TComponentItem item;
@@ -229,6 +288,7 @@ template <typename TElement> TComponentItem Read_Item(const TElement& element)
         TBudget::Uncertainty_Type(Read_Text(element, QStringLiteral("Uncertainty_Type")));
     item.sensitivity = Read_Number(element, QStringLiteral("Sensitivity"));
     Read_Degrees_Of_Freedom(element, &item);
+    Read_Readings(element, &item);
 
     const TElement replacements =
         TXmlFile::Get_Child_Element(element, QStringLiteral("Replacement_Items"));
