@@ -640,9 +640,12 @@ void Paint_Contribution_Chart(QPainter& painter, const QRectF& rect, const TCont
 
     painter.setFont(bold_font);
     painter.setPen(axis_colour);
-    painter.drawText(
-        layout.title_rect, Qt::AlignLeft | Qt::AlignVCenter,
-        QStringLiteral("Shares of Uc² at %1 mm").arg(QString::number(data.length, 'f', 3)));
+    // a narrow chart ends its title in "…" rather than cutting a glyph
+    const QString title =
+        QStringLiteral("Shares of Uc² at %1 mm").arg(QString::number(data.length, 'f', 3));
+    painter.drawText(layout.title_rect, Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetricsF(bold_font, painter.device())
+                         .elidedText(title, Qt::ElideRight, layout.title_rect.width()));
     painter.setFont(base_font);
 
     for (const TContributionBar& bar : layout.bars)
