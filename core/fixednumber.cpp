@@ -186,3 +186,27 @@ QString Fixed_Number(double value, int decimals)
     Append_Fixed_Number(&text, value, decimals);
     return text;
 }
+
+QString Significant_Number(double value, int digits)
+{
+    digits = std::max(digits, 1);
+    // Scientific notation with digits - 1 decimals rounds once, at the last
+    // significant digit, and carries into the exponent (9.96 gives 1.0e+01);
+    // its digits are then set out in fixed notation.
+    const QString scientific = QString::number(std::fabs(value), 'e', digits - 1);
+    const int e = scientific.indexOf(QLatin1Char('e'));
+    if (e < 0)
+        return QString::number(value, 'g', digits);
+    const QString mantissa =
+        digits == 1 ? scientific.left(1) : scientific.left(1) + scientific.mid(2, digits - 1);
+    const int decimals = digits - 1 - scientific.mid(e + 1).toInt();
+    QString text;
+    if (decimals <= 0)
+        text = mantissa + QString(-decimals, QLatin1Char('0'));
+    else if (decimals < digits)
+        text =
+            mantissa.left(digits - decimals) + QLatin1Char('.') + mantissa.mid(digits - decimals);
+    else
+        text = QStringLiteral("0.") + QString(decimals - digits, QLatin1Char('0')) + mantissa;
+    return value < 0.0 ? QLatin1Char('-') + text : text;
+}

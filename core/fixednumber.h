@@ -19,4 +19,10 @@ void Append_Fixed_Number(QString* text, double value, int decimals);
 constexpr int Fixed_Number_Latin1_Size = 40;
 int Fixed_Number_Latin1(double value, int decimals, char* out);
 
+// A finite, non-zero value with `digits` significant digits (at least 1) in
+// fixed notation, rounded once at the last of them and carried into the next
+// power of ten (9.96 to two digits is "10", 0.0996 is "0.10"). Zero and
+// values that are not finite are the caller's to write.
+QString Significant_Number(double value, int digits);
+
 #endif

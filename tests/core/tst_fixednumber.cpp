@@ -29,6 +29,8 @@ private slots:
     void generatedValues();
     void latin1TextAndItsDomain();
     void valuesNextToAHalf();
+    void significantDigits_data();
+    void significantDigits();
 };
 
 namespace
@@ -181,6 +183,31 @@ void TestFixedNumber::valuesNextToAHalf()
                                  .arg(decimals)
                                  .arg(Fixed_Number(value, decimals), expected)));
     }
+}
+
+void TestFixedNumber::significantDigits_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("digits");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("one digit") << 0.064 << 1 << QStringLiteral("0.06");
+    QTest::newRow("one digit, carried") << 0.96 << 1 << QStringLiteral("1");
+    QTest::newRow("three digits") << 231.4 << 3 << QStringLiteral("231");
+    QTest::newRow("three digits, carried") << 9.996 << 3 << QStringLiteral("10.0");
+    QTest::newRow("tens of thousands") << 12345.0 << 2 << QStringLiteral("12000");
+    QTest::newRow("negative") << -0.00123456 << 4 << QStringLiteral("-0.001235");
+    QTest::newRow("twelve digits")
+        << 5.813776741499e-06 << 12 << QStringLiteral("0.00000581377674150");
+    QTest::newRow("no digits asked: one") << 4.56 << 0 << QStringLiteral("5");
+}
+
+void TestFixedNumber::significantDigits()
+{
+    QFETCH(double, value);
+    QFETCH(int, digits);
+    QFETCH(QString, text);
+    QCOMPARE(Significant_Number(value, digits), text);
 }
 
 QTEST_GUILESS_MAIN(TestFixedNumber)

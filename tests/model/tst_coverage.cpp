@@ -278,8 +278,6 @@ private slots:
     void plainLineAsBefore();
     void lineWithFactors_data();
     void lineWithFactors();
-    void numericalTolerance_data();
-    void numericalTolerance();
     void cmcGivesBackItsStatement_data();
     void cmcGivesBackItsStatement();
     void cmcSmallestCover_data();
@@ -869,24 +867,6 @@ void TestCoverage::lineWithFactors()
     QCOMPARE(Expanded_Uncertainty_Line(expanded, 50.0, temperature), line);
     QCOMPARE(expanded.expanded, expanded.coverage_factor_exact * expanded.uc);
     QCOMPARE(Stated_Coverage_Factor(expanded.coverage_factor_exact), expanded.coverage_factor);
-}
-
-void TestCoverage::numericalTolerance_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<double>("tolerance");
-
-    QTest::newRow("three decimals") << QStringLiteral("0.064") << 0.0005;
-    QTest::newRow("one decimal") << QStringLiteral("10.0") << 0.05;
-    QTest::newRow("six decimals") << QStringLiteral("0.000012") << 0.0000005;
-    QTest::newRow("whole") << QStringLiteral("12") << 0.5;
-}
-
-void TestCoverage::numericalTolerance()
-{
-    QFETCH(QString, text);
-    QFETCH(double, tolerance);
-    QCOMPARE(Numerical_Tolerance(text), tolerance);
 }
 
 void TestCoverage::cmcGivesBackItsStatement_data()

@@ -2,6 +2,7 @@
 
 #include "readings.h"
 
+#include "fixednumber.h"
 #include "precondition.h"
 
 #include <QStringList>
@@ -173,9 +174,7 @@ QString Significant_Text(double value, int digits)
 {
     if (!std::isfinite(value) || value == 0.0)
         return QString::number(std::isfinite(value) ? value : 0.0, 'f', 6);
-    const int magnitude = static_cast<int>(std::floor(std::log10(std::fabs(value))));
-    const int decimals = std::clamp(digits - 1 - magnitude, 0, 60);
-    return QString::number(value, 'f', decimals);
+    return Significant_Number(value, digits);
 }
 
 QString Readings_Expression(double standard_uncertainty)

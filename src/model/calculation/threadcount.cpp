@@ -231,8 +231,11 @@ int Usable_Cores()
     if (cores <= 0)
         cores = static_cast<int>(std::thread::hardware_concurrency());
 #if defined(__linux__)
-    const int quota = Cgroup_Cores(Read_Small_File(QStringLiteral("/proc/self/mountinfo")),
-                                   Read_Small_File(QStringLiteral("/proc/self/cgroup")));
+    // The quota is read once: every chart and export asks, and a container's
+    // quota is set when it starts. The affinity mask, which `taskset` may
+    // change while the program runs, is asked each time (a system call).
+    static const int quota = Cgroup_Cores(Read_Small_File(QStringLiteral("/proc/self/mountinfo")),
+                                          Read_Small_File(QStringLiteral("/proc/self/cgroup")));
     if (quota > 0)
         cores = cores > 0 ? std::min(cores, quota) : quota;
 #endif

@@ -1,5 +1,6 @@
 #include "coverage.h"
 
+#include "fixednumber.h"
 #include "precondition.h"
 
 #include <boost/math/distributions/normal.hpp>
@@ -51,23 +52,7 @@ QString Uncertainty_Value_Text(double value)
 {
     if (!std::isfinite(value) || value == 0.0)
         return QString::number(value, 'f', 3);
-    // Scientific notation with one decimal rounds once, at the second
-    // significant digit, and carries into the exponent (9.96 gives 1.0e+01);
-    // its digits are then set out in fixed notation.
-    const QString scientific = QString::number(std::fabs(value), 'e', 1); // "6.4e-02"
-    const int e = scientific.indexOf(QLatin1Char('e'));
-    if (e != 3)
-        return QString::number(value, 'g', 2);
-    const QString digits = scientific.left(1) + scientific.mid(2, 1);
-    const int decimals = 1 - scientific.mid(e + 1).toInt();
-    QString text;
-    if (decimals <= 0)
-        text = digits + QString(-decimals, QLatin1Char('0'));
-    else if (decimals == 1)
-        text = digits.left(1) + QLatin1Char('.') + digits.mid(1);
-    else
-        text = QStringLiteral("0.") + QString(decimals - 2, QLatin1Char('0')) + digits;
-    return value < 0.0 ? QLatin1Char('-') + text : text;
+    return Significant_Number(value, 2);
 }
 
 double Stated_Scale(bool temperature)
@@ -482,12 +467,4 @@ QString Expanded_Uncertainty_Text(const std::vector<TReportSection>& sections,
                                          temperature);
     return Expanded_Uncertainty_Line(Calculate_Expanded_Uncertainty(rows, probability), length,
                                      temperature);
-}
-
-double Numerical_Tolerance(const QString& number_text)
-{
-    const QString text = number_text.trimmed();
-    const int point = text.indexOf(QLatin1Char('.'));
-    const int decimals = point < 0 ? 0 : text.size() - point - 1;
-    return 0.5 / std::pow(10.0, decimals);
 }

@@ -226,8 +226,4 @@ QString Expanded_Uncertainty_Text(const std::vector<TReportSection>& sections,
 // U is not stated (nu_eff below 1).
 QString Expanded_Uncertainty_Value_Text(const TExpandedUncertainty& expanded, bool temperature);
 
-// The numerical tolerance of a number as it is written: half a unit of its
-// last decimal ("0.064" gives 0.0005, "12" gives 0.5).
-double Numerical_Tolerance(const QString& number_text);
-
 #endif
