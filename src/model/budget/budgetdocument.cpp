@@ -211,6 +211,13 @@ void TBudgetDocument::Set_Groups(const std::vector<TReportGroup>& groups)
     groups_pending = true;
 }
 
+void TBudgetDocument::Set_Correlations(const std::vector<TCorrelation>& correlations)
+{
+    const TChangeBatch batch(this);
+    d_correlations = correlations;
+    correlations_pending = true;
+}
+
 void TBudgetDocument::Set_User_Input(const TUserInput& input)
 {
     const TChangeBatch batch(this);
@@ -259,12 +266,14 @@ void TBudgetDocument::End_Change()
     const bool group_items = group_items_pending;
     const bool variables = variables_pending;
     const bool groups = groups_pending;
+    const bool correlations = correlations_pending;
     const bool input = user_input_pending;
     const bool any = any_pending;
     const QStringList component_names = changed_components;
     const QStringList identifier_names = changed_identifiers;
     reset_pending = components_pending = group_items_pending = false;
     variables_pending = groups_pending = user_input_pending = any_pending = false;
+    correlations_pending = false;
     changed_components.clear();
     changed_identifiers.clear();
 
@@ -286,6 +295,8 @@ void TBudgetDocument::End_Change()
             emit Variables_Changed();
         if (groups)
             emit Groups_Changed();
+        if (correlations)
+            emit Correlations_Changed();
         if (input)
             emit User_Input_Changed();
     }

@@ -36,6 +36,8 @@ public:
     // budget: the variables page puts them in front)
     const std::vector<TVariable>& Variables() const { return d_variables; }
     const std::vector<TReportGroup>& Groups() const { return d_groups; }
+    // the correlation coefficients between contributors, in file order
+    const std::vector<TCorrelation>& Correlations() const { return d_correlations; }
     const TUserInput& User_Input() const { return user_input; }
     double Standard_Deviation() const { return standard_deviation; }
 
@@ -68,6 +70,7 @@ public:
     void Replace_Component(int index, const TComponent& component);
     void Set_Variables(const std::vector<TVariable>& variables);
     void Set_Groups(const std::vector<TReportGroup>& groups);
+    void Set_Correlations(const std::vector<TCorrelation>& correlations);
     void Set_User_Input(const TUserInput& input);
     void Set_Standard_Deviation(double value);
 
@@ -102,6 +105,7 @@ signals:
     void Group_Items_Changed();
     void Variables_Changed();
     void Groups_Changed();
+    void Correlations_Changed();
     // The user input or the standard deviation changed.
     void User_Input_Changed();
     // Once after every change, whatever it was.
@@ -115,6 +119,7 @@ private:
     TBudget budget;
     std::vector<TVariable> d_variables;
     std::vector<TReportGroup> d_groups;
+    std::vector<TCorrelation> d_correlations;
     TUserInput user_input;
     double standard_deviation = 0.0;
     QString last_error;
@@ -126,6 +131,7 @@ private:
     bool group_items_pending = false;
     bool variables_pending = false;
     bool groups_pending = false;
+    bool correlations_pending = false;
     bool user_input_pending = false;
     bool any_pending = false;
     QStringList changed_components;

@@ -47,6 +47,11 @@ bool operator==(const TReportGroup& a, const TReportGroup& b)
     return a.name == b.name && a.items == b.items;
 }
 
+bool operator==(const TCorrelation& a, const TCorrelation& b)
+{
+    return a.first == b.first && a.second == b.second && a.coefficient == b.coefficient;
+}
+
 bool operator==(const TUserInput& a, const TUserInput& b)
 {
     return a.machine_expansion_coefficient == b.machine_expansion_coefficient &&

@@ -24,6 +24,17 @@ struct TReportGroup
     QStringList items;
 };
 
+// A correlation coefficient between two contributors of the budget, each
+// named as a group names an item of an Individual component: "Component -
+// Item" (the items of a Sum component are named so too). The pair is
+// unordered; -1 <= coefficient <= 1.
+struct TCorrelation
+{
+    QString first;
+    QString second;
+    double coefficient = 0.0;
+};
+
 struct TUserInput
 {
     double machine_expansion_coefficient = 0.0;
@@ -40,6 +51,7 @@ struct TUserInput
 bool operator==(const TVariable& a, const TVariable& b);
 bool operator==(const TReportGroup& a, const TReportGroup& b);
 bool operator==(const TUserInput& a, const TUserInput& b);
+bool operator==(const TCorrelation& a, const TCorrelation& b);
 
 // The budget: the component store plus what its numbers mean (enumerations,
 // expression resolution, evaluation at a length) and its file operations.

@@ -1,0 +1,31 @@
+#ifndef STROVEL_CORRELATIONS_H
+#define STROVEL_CORRELATIONS_H
+
+#include "correlation.h"
+#include "strovel.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// The budget's correlation entries for the rows of one calculation. A row is
+// named as an entry names it, "Component - Item".
+
+QString Correlation_Row_Name(const QString& component_name, const QString& item_name);
+
+// The pairs of those rows that an entry correlates, each pair once (the first
+// entry for it counts), first < second. Entries that name a row not among
+// `row_names`, or the same row twice, or a coefficient of 0, give no pair; a
+// name that appears twice among the rows counts at its first place.
+std::vector<TRowCorrelation> Row_Correlations(const QStringList& row_names,
+                                              const std::vector<TCorrelation>& entries);
+
+// Empty when the coefficients among those rows can hold together; otherwise
+// the message that names the rows that cannot:
+// "Impossible correlations: the coefficients among A - x, B - y and C - z
+// cannot all hold (their correlation matrix is not positive semi-definite)".
+QString Impossible_Correlations_Text(const QStringList& row_names,
+                                     const std::vector<TCorrelation>& entries);
+
+#endif
