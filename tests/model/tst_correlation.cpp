@@ -244,12 +244,12 @@ void TestCorrelation::entriesBecomeRowPairs()
 void TestCorrelation::impossibleEntriesNamed()
 {
     const QStringList rows{"A - x", "B - y", "C - z", "D - w"};
-    // A = B at r = 1, so C must be as correlated with A as with B
-    const std::vector<TCorrelation> possible{{"A - x", "B - y", 1.0}, {"B - y", "C - z", 0.5}};
+    const std::vector<TCorrelation> possible{{"A - x", "B - y", 0.5}, {"B - y", "C - z", 0.5}};
     QCOMPARE(Impossible_Correlations_Text(rows, possible), QString());
 
     std::vector<TCorrelation> impossible = possible;
-    impossible.push_back({"C - z", "A - x", -1.0});
+    // both like B, so they cannot be strongly unlike each other
+    impossible.push_back({"C - z", "A - x", -0.9});
     impossible.push_back({"D - w", "A - x", 0.1});
     QCOMPARE(Impossible_Correlations_Text(rows, impossible),
              QString("Impossible correlations: the coefficients among A - x, B - y and C - z "
