@@ -65,10 +65,29 @@ QString Limits_At_Text(int rule, const TAcceptanceLimits& limits, double length,
 {
     const QString at = QStringLiteral("at length %1 mm").arg(Length_Text(length));
     if (!limits.zone)
-        return QStringLiteral("%1 %2").arg(No_Zone_Text(rule, limits, unit), at);
+    {
+        // "no acceptance zone at length 0.000 mm (U = ... ≥ T = ...)"
+        QString text = No_Zone_Text(rule, limits, unit);
+        const int bracket = text.indexOf(QLatin1String(" ("));
+        return text.insert(bracket, QLatin1Char(' ') + at);
+    }
     const QString limit = rule == DECISION_SIMPLE_ACCEPTANCE ? Value_Text(limits.limit)
                                                              : Limit_Text(limits.limit);
     return QStringLiteral("±%1 %2 %3").arg(limit, unit, at);
+}
+
+// The rule's name inside a sentence.
+QString Rule_Phrase(int rule)
+{
+    switch (rule)
+    {
+    case DECISION_GUARD_BAND:
+        return QStringLiteral("guard band w = U");
+    case DECISION_SPECIFIC_RISK:
+        return QStringLiteral("guarded acceptance for a specific risk of 2.5 %");
+    default:
+        return QStringLiteral("simple acceptance");
+    }
 }
 
 QString Chart_Reason(const TUcChartData& chart)
@@ -219,7 +238,7 @@ TMeasuredStatement Measured_Statement(const TConformityChoice& choice,
     else
     {
         statement.accepted = Accepted(statement.limits, measured.deviation);
-        const QString rule = Decision_Rule_Short_Name(choice.rule).toLower();
+        const QString rule = Rule_Phrase(choice.rule);
         QString why;
         if (!statement.limits.zone)
             why = QStringLiteral("there is %1").arg(No_Zone_Text(choice.rule, statement.limits, unit));
