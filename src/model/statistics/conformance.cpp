@@ -272,7 +272,8 @@ TAcceptanceLimits Acceptance_Limits(int rule, double tolerance, double expanded,
             Student_Quantile(Specific_Risk_Probability, degrees_of_freedom) * std::fabs(uc);
     }
     limits.limit = tolerance - limits.guard_band;
-    limits.zone = limits.limit > 0.0;
+    // T - w that is 0 but for the rounding of the sums leaves no zone
+    limits.zone = limits.limit > 1.0e-12 * std::fabs(tolerance);
     limits.valid = true;
     return limits;
 }
