@@ -214,10 +214,12 @@ void TReportGroupWidget::Show_Tolerance()
     tolerance_per_metre_field->setEnabled(shown);
     tolerance_note->hide();
     const bool has_tolerance = shown && group->has_tolerance;
-    tolerance_constant_field->setText(
-        has_tolerance ? Tolerance_Field_Text(group->tolerance_constant) : QString());
-    tolerance_per_metre_field->setText(
-        has_tolerance ? Tolerance_Field_Text(group->tolerance_per_metre) : QString());
+    // a term of 0 is shown empty, as it is read: emptying the other field
+    // then takes the tolerance away
+    const auto term = [has_tolerance](double value)
+    { return has_tolerance && value != 0.0 ? Tolerance_Field_Text(value) : QString(); };
+    tolerance_constant_field->setText(term(shown ? group->tolerance_constant : 0.0));
+    tolerance_per_metre_field->setText(term(shown ? group->tolerance_per_metre : 0.0));
     // the file keeps a rule only with its tolerance
     decision_rule_chooser->setEnabled(has_tolerance);
     const QSignalBlocker blocker(decision_rule_chooser);
