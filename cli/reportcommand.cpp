@@ -437,10 +437,8 @@ bool TReportCommand::Print_Cmc(const TReportOptions& options, const TReportReque
     return linear.valid && root_sum_square.valid;
 }
 
-bool TReportCommand::Print_Conformity(const TReportOptions& options,
-                                      const TReportRequest& request,
-                                      const TReportWorkflow& workflow,
-                                      const TReportResult& result)
+bool TReportCommand::Print_Conformity(const TReportOptions& options, const TReportRequest& request,
+                                      const TReportWorkflow& workflow, const TReportResult& result)
 {
     TConformityChoice choice = request.conformity;
     if (options.has_tolerance)

@@ -25,9 +25,9 @@ struct TValueOption
 // Every option that takes a value; all but --group and --save-as refine a
 // group report or export.
 const TValueOption value_options[] = {
-    {"--group", false}, {"--save-as", false}, {"--identifier", true}, {"--sdev", true},
-    {"--start", true},  {"--end", true},      {"--increment", true},  {"--csv", true},
-    {"--pdf", true},    {"--log", true},      {"--coverage", true},   {"--seed", true},
+    {"--group", false},    {"--save-as", false},      {"--identifier", true}, {"--sdev", true},
+    {"--start", true},     {"--end", true},           {"--increment", true},  {"--csv", true},
+    {"--pdf", true},       {"--log", true},           {"--coverage", true},   {"--seed", true},
     {"--tolerance", true}, {"--decision-rule", true}, {"--measured", true},
 };
 
@@ -181,10 +181,10 @@ bool Read_Tolerance(const QString& text, TReportOptions* options, QString* error
         !Parse_Tolerance(terms.first(), terms.value(1), &has_tolerance, &options->tolerance,
                          &reason))
     {
-        *error = QStringLiteral("ERR:  --tolerance needs T0 or T0,T1 (µm and µm/m, °C and °C/m "
-                                "for a temperature group), not '%1'%2")
-                     .arg(text, reason.isEmpty() ? QStringLiteral(".")
-                                                 : QStringLiteral(": ") + reason);
+        *error =
+            QStringLiteral("ERR:  --tolerance needs T0 or T0,T1 (µm and µm/m, °C and °C/m "
+                           "for a temperature group), not '%1'%2")
+                .arg(text, reason.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + reason);
         return false;
     }
     options->has_tolerance = true;
@@ -215,8 +215,8 @@ bool Read_Measured(const QString& text, TReportOptions* options, QString* error)
     QString reason;
     if (!Parse_Measured(text, &length, &deviation, &reason))
     {
-        *error = QStringLiteral("ERR:  --measured needs L=X (L in mm, X in µm or °C): %1")
-                     .arg(reason);
+        *error =
+            QStringLiteral("ERR:  --measured needs L=X (L in mm, X in µm or °C): %1").arg(reason);
         return false;
     }
     options->measured.emplace_back(length, deviation);

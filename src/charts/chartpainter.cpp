@@ -370,8 +370,8 @@ void Paint_Uc_Legend(QPainter& painter, const TUcFrame& frame)
     const auto legend_entry = [&](const QString& text, const QColor& colour, TLegendMark mark)
     {
         const Qt::PenStyle style = mark == LEGEND_UPRIGHT || mark == LEGEND_DASHED ? Qt::DashLine
-                                   : mark == LEGEND_DOTTED                       ? Qt::DotLine
-                                                                                 : Qt::SolidLine;
+                                   : mark == LEGEND_DOTTED                         ? Qt::DotLine
+                                                                                   : Qt::SolidLine;
         painter.setPen(QPen(colour, 1.5, style));
         painter.setBrush(colour);
         if (mark == LEGEND_DASHED || mark == LEGEND_DOTTED)

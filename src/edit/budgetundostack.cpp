@@ -413,7 +413,8 @@ bool TBudgetUndoStack::Change_Group_Tolerance(const QString& group_name,
     edited.tolerance_constant = changed.has_tolerance ? changed.tolerance_constant : 0.0;
     edited.tolerance_per_metre = changed.has_tolerance ? changed.tolerance_per_metre : 0.0;
     // the file keeps a rule only with its tolerance
-    edited.decision_rule = changed.has_tolerance ? changed.decision_rule : DECISION_SIMPLE_ACCEPTANCE;
+    edited.decision_rule =
+        changed.has_tolerance ? changed.decision_rule : DECISION_SIMPLE_ACCEPTANCE;
     if (edited == *group)
         return false;
     const bool rule_only = edited.has_tolerance == group->has_tolerance &&

@@ -37,8 +37,7 @@ struct TReportLookup
         calibration_due_date;
     // Uc and nu_eff of the group last reported at a length (which need not be
     // one of the range), for a deviation measured there; U at the probability
-    std::function<TMeasuredDeviation(double length, double deviation, double probability)>
-        measure;
+    std::function<TMeasuredDeviation(double length, double deviation, double probability)> measure;
 };
 
 // The "Report" page: the user picks a report group, the main window calculates

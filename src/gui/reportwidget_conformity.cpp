@@ -50,8 +50,8 @@ QWidget* TReportWidget::Make_Conformity_Panel()
     measured_length_field->setMaximumWidth(110);
     layout->addWidget(measured_length_field, 1, 3);
     QLabel* deviation_label = new QLabel(QStringLiteral("deviation x:"), conformity_panel);
-    deviation_label->setToolTip(QStringLiteral(
-        "The measured deviation from nominal, in µm (°C for a temperature group)."));
+    deviation_label->setToolTip(
+        QStringLiteral("The measured deviation from nominal, in µm (°C for a temperature group)."));
     layout->addWidget(deviation_label, 1, 4);
     measured_deviation_field = new QLineEdit(conformity_panel);
     measured_deviation_field->setObjectName(QStringLiteral("measured_deviation_field"));

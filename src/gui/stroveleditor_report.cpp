@@ -71,8 +71,10 @@ void TStrovelEditor::Connect_Report_Page()
     { return Identifier_Due_Date(*shown_budget, component, identifier); };
     // the calculation of the report shown, as its chart was started from
     lookup.measure = [this](double length, double deviation, double probability)
-    { return Measured_Deviation(document.Budget(), workflow.Calculation(), length, deviation,
-                                probability); };
+    {
+        return Measured_Deviation(document.Budget(), workflow.Calculation(), length, deviation,
+                                  probability);
+    };
     report_page->Set_Report_Lookup(lookup);
     connect(report_page, &TReportWidget::Create_Export_Report, this,
             &TStrovelEditor::Generate_Export_Report);

@@ -742,12 +742,12 @@ void TestStrovelReport::errors_data()
         << QStringList{"ERR:  --tolerance cannot be used with --csv or --pdf: it adds to the "
                        "printed report, which an export does not print."};
     QTest::newRow("decision rule with an export")
-        << QStringList{budget_file, "--group", "Gauges", "--pdf", csv + ".pdf", "--decision-rule",
-                       "risk"}
+        << QStringList{budget_file,  "--group",         "Gauges", "--pdf",
+                       csv + ".pdf", "--decision-rule", "risk"}
         << 2 << QStringList{"ERR:  --decision-rule cannot be used with --csv or --pdf"};
     QTest::newRow("measured with an export")
-        << QStringList{budget_file, "--group", "Gauges", "--measured", "10=0.1", "--csv", csv}
-        << 2 << QStringList{"ERR:  --measured cannot be used with --csv or --pdf"};
+        << QStringList{budget_file, "--group", "Gauges", "--measured", "10=0.1", "--csv", csv} << 2
+        << QStringList{"ERR:  --measured cannot be used with --csv or --pdf"};
     QTest::newRow("tolerance of five decimals")
         << QStringList{budget_file, "--group", "Gauges", "--tolerance", "0.12345"} << 2
         << QStringList{"ERR:  --tolerance needs T0 or T0,T1 (µm and µm/m, °C and °C/m for a "
@@ -757,8 +757,8 @@ void TestStrovelReport::errors_data()
         << QStringList{budget_file, "--group", "Gauges", "--tolerance", "1,2,3"} << 2
         << QStringList{"ERR:  --tolerance needs T0 or T0,T1"};
     QTest::newRow("unknown rule")
-        << QStringList{budget_file, "--group", "Gauges", "--tolerance", "1", "--decision-rule",
-                       "strict"}
+        << QStringList{budget_file, "--group",         "Gauges", "--tolerance",
+                       "1",         "--decision-rule", "strict"}
         << 2
         << QStringList{"ERR:  --decision-rule needs simple, guard-band or risk, not 'strict'."};
     QTest::newRow("measured without a tolerance")
@@ -1035,10 +1035,9 @@ void TestStrovelReport::coverageOfTheGumExample()
 // is judged with Uc worked out there.
 void TestStrovelReport::conformityAfterTheULine()
 {
-    const TRun run =
-        Run_Report({gum_example, "--group", "End gauge 50 mm", "--tolerance", "0.12,2",
-                    "--decision-rule", "guard-band", "--measured", "50=0.1", "--measured",
-                    "37.5=-0.2", "--cmc"});
+    const TRun run = Run_Report({gum_example, "--group", "End gauge 50 mm", "--tolerance", "0.12,2",
+                                 "--decision-rule", "guard-band", "--measured", "50=0.1",
+                                 "--measured", "37.5=-0.2", "--cmc"});
     QCOMPARE(run.err, QString());
     QCOMPARE(run.exit_code, 0);
     QStringList lines = run.out.split(QLatin1Char('\n'));
@@ -1062,7 +1061,8 @@ void TestStrovelReport::conformityAfterTheULine()
     // Uc at 50 mm), worked out here
     const boost::math::students_t_distribution<double> t(16.0);
     const double uc = 0.031658;
-    const double p = boost::math::cdf(t, (0.22 - 0.1) / uc) - boost::math::cdf(t, (-0.22 - 0.1) / uc);
+    const double p =
+        boost::math::cdf(t, (0.22 - 0.1) / uc) - boost::math::cdf(t, (-0.22 - 0.1) / uc);
     static const QRegularExpression measured(QStringLiteral(
         "^Measured deviation \\+0\\.1 µm at length 50\\.000 mm: probability of conformance "
         "([0-9.]+) % \\(T = ±0\\.22 µm, uc = 0\\.032 µm, ν_eff = 16\\); accepted under guard "
@@ -1071,11 +1071,13 @@ void TestStrovelReport::conformityAfterTheULine()
     QVERIFY2(match.hasMatch(), qPrintable(lines.at(u_line + 5)));
     QVERIFY(std::fabs(match.captured(1).toDouble() / 100.0 - p) < 0.0006);
     // at 37.5 mm, beyond T itself: rejected, with the length's own Uc
-    QVERIFY2(lines.at(u_line + 6).startsWith(QStringLiteral(
-                 "Measured deviation -0.2 µm at length 37.500 mm: probability of conformance ")) &&
+    QVERIFY2(lines.at(u_line + 6)
+                     .startsWith(QStringLiteral("Measured deviation -0.2 µm at length 37.500 mm: "
+                                                "probability of conformance ")) &&
                  lines.at(u_line + 6).contains(QStringLiteral("T = ±0.195 µm")) &&
-                 lines.at(u_line + 6).contains(QStringLiteral("rejected under guard band w = U: "
-                                                              "beyond the acceptance limits")),
+                 lines.at(u_line + 6)
+                     .contains(QStringLiteral("rejected under guard band w = U: "
+                                              "beyond the acceptance limits")),
              qPrintable(lines.at(u_line + 6)));
     QVERIFY(lines.at(u_line + 7).startsWith(QStringLiteral("CMC: U = ")));
 }

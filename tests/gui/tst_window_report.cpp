@@ -367,8 +367,8 @@ void TestWindowReport::conformityLinesAndMeasuredDeviation()
     TReportGroup tolerance;
     tolerance.has_tolerance = true;
     tolerance.tolerance_constant = 20.0;
-    QVERIFY(editor->Undo_Stack().Change_Group_Tolerance(QStringLiteral("Main"), tolerance,
-                                                        TEditLocation::Groups(QStringLiteral("Main"))));
+    QVERIFY(editor->Undo_Stack().Change_Group_Tolerance(
+        QStringLiteral("Main"), tolerance, TEditLocation::Groups(QStringLiteral("Main"))));
     Choose_Group(QStringLiteral("Main"));
     Page()->Complete_Chart();
     QCOMPARE(Page()->Expanded_Text(), QStringLiteral("U (k = 2) at length 1000.000 mm: 10 µm"));

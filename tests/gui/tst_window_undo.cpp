@@ -3,10 +3,10 @@
 // page then show the document before and after, the view goes back to where
 // the edit was made, and the modified state follows the saved state.
 
-#include "conformance.h"
 #include "budgetdocument.h"
 #include "budgetundostack.h"
 #include "componentwidget.h"
+#include "conformance.h"
 #include "coverage.h"
 #include "guitestsupport.h"
 #include "optioneditor.h"

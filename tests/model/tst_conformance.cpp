@@ -120,12 +120,11 @@ void TestConformance::normalProbabilityIsTheClosedForm()
     QFETCH(double, deviation);
     QFETCH(double, uc);
     QFETCH(double, tolerance);
-    const double expected =
-        Phi((tolerance - deviation) / uc) - Phi((-tolerance - deviation) / uc);
+    const double expected = Phi((tolerance - deviation) / uc) - Phi((-tolerance - deviation) / uc);
     const double found = Conformance_Probability(deviation, uc, infinite, tolerance);
     QVERIFY2(std::fabs(found - expected) <= 1e-14 + 1e-12 * expected,
-             qPrintable(QStringLiteral("%1 against %2").arg(found, 0, 'g', 17).arg(expected, 0,
-                                                                                    'g', 17)));
+             qPrintable(
+                 QStringLiteral("%1 against %2").arg(found, 0, 'g', 17).arg(expected, 0, 'g', 17)));
 }
 
 void TestConformance::studentProbabilityIsBoostsT_data()
@@ -171,20 +170,19 @@ void TestConformance::rulesGiveHandWorkedLimits_data()
     // T = 1.0, U = 0.4 (k = 2, uc = 0.2)
     QTest::newRow("simple") << int(DECISION_SIMPLE_ACCEPTANCE) << 1.0 << 0.4 << 0.2 << infinite
                             << true << 1.0 << -1.0 << 1.0001;
-    QTest::newRow("guard band") << int(DECISION_GUARD_BAND) << 1.0 << 0.4 << 0.2 << infinite
-                                << true << 0.6 << 0.6 << -0.6001;
+    QTest::newRow("guard band") << int(DECISION_GUARD_BAND) << 1.0 << 0.4 << 0.2 << infinite << true
+                                << 0.6 << 0.6 << -0.6001;
     // 1 - 1.959964 x 0.2
-    QTest::newRow("specific risk, normal")
-        << int(DECISION_SPECIFIC_RISK) << 1.0 << 0.4 << 0.2 << infinite << true << 0.6080072
-        << 0.608 << 0.6081;
+    QTest::newRow("specific risk, normal") << int(DECISION_SPECIFIC_RISK) << 1.0 << 0.4 << 0.2
+                                           << infinite << true << 0.6080072 << 0.608 << 0.6081;
     // 1 - 2.228139 x 0.2, nu = 10
     QTest::newRow("specific risk, nu 10") << int(DECISION_SPECIFIC_RISK) << 1.0 << 0.45 << 0.2
                                           << 10.0 << true << 0.5543722 << -0.554 << 0.555;
     // U >= T: no acceptance zone, nothing can be accepted, not even x = 0
-    QTest::newRow("guard band, U = T") << int(DECISION_GUARD_BAND) << 0.4 << 0.4 << 0.2
-                                       << infinite << false << 0.0 << 99.0 << 0.0;
-    QTest::newRow("guard band, U > T") << int(DECISION_GUARD_BAND) << 0.3 << 0.4 << 0.2
-                                       << infinite << false << -0.1 << 99.0 << 0.0;
+    QTest::newRow("guard band, U = T")
+        << int(DECISION_GUARD_BAND) << 0.4 << 0.4 << 0.2 << infinite << false << 0.0 << 99.0 << 0.0;
+    QTest::newRow("guard band, U > T") << int(DECISION_GUARD_BAND) << 0.3 << 0.4 << 0.2 << infinite
+                                       << false << -0.1 << 99.0 << 0.0;
     QTest::newRow("specific risk, t uc > T") << int(DECISION_SPECIFIC_RISK) << 0.3 << 0.4 << 0.2
                                              << infinite << false << -0.0919928 << 99.0 << 0.0;
     // the same budget by simple acceptance still accepts inside T
@@ -207,7 +205,8 @@ void TestConformance::rulesGiveHandWorkedLimits()
     const TAcceptanceLimits limits = Acceptance_Limits(rule, tolerance, expanded, uc, nu);
     QVERIFY(limits.valid);
     QCOMPARE(limits.zone, zone);
-    QVERIFY2(std::fabs(limits.limit - limit) < 1e-7, qPrintable(QString::number(limits.limit, 'g', 10)));
+    QVERIFY2(std::fabs(limits.limit - limit) < 1e-7,
+             qPrintable(QString::number(limits.limit, 'g', 10)));
     if (zone)
         QVERIFY(Accepted(limits, accepted_at));
     QVERIFY(!Accepted(limits, rejected_at));
@@ -230,21 +229,29 @@ void TestConformance::toleranceFieldsAreReadAsTyped_data()
     QTest::addColumn<double>("t0");
     QTest::addColumn<double>("t1");
     QTest::addColumn<QString>("error");
-    QTest::newRow("both") << "0.12" << "2.5" << true << true << 0.12 << 2.5 << "";
-    QTest::newRow("T0 only") << " 0.5 " << "" << true << true << 0.5 << 0.0 << "";
-    QTest::newRow("T1 only") << "" << "1.0005" << true << true << 0.0 << 1.0005 << "";
-    QTest::newRow("none") << "" << " " << true << false << 0.0 << 0.0 << "";
+    QTest::newRow("both") << "0.12"
+                          << "2.5" << true << true << 0.12 << 2.5 << "";
+    QTest::newRow("T0 only") << " 0.5 "
+                             << "" << true << true << 0.5 << 0.0 << "";
+    QTest::newRow("T1 only") << ""
+                             << "1.0005" << true << true << 0.0 << 1.0005 << "";
+    QTest::newRow("none") << ""
+                          << " " << true << false << 0.0 << 0.0 << "";
     QTest::newRow("five decimals")
-        << "0.12345" << "" << false << false << 0.0 << 0.0
-        << "T0: '0.12345' has more than 4 decimals.";
-    QTest::newRow("comma") << "0,1" << "" << false << false << 0.0 << 0.0
+        << "0.12345"
+        << "" << false << false << 0.0 << 0.0 << "T0: '0.12345' has more than 4 decimals.";
+    QTest::newRow("comma") << "0,1"
+                           << "" << false << false << 0.0 << 0.0
                            << "T0: '0,1' is not a number from 0 upward, such as 0.12.";
-    QTest::newRow("negative") << "1" << "-2" << false << false << 0.0 << 0.0
+    QTest::newRow("negative") << "1"
+                              << "-2" << false << false << 0.0 << 0.0
                               << "T1: '-2' is not a number from 0 upward, such as 0.12.";
-    QTest::newRow("zero") << "0" << "0.0" << false << false << 0.0 << 0.0
+    QTest::newRow("zero") << "0"
+                          << "0.0" << false << false << 0.0 << 0.0
                           << "A tolerance of 0 leaves nothing that could conform; leave both "
                              "fields empty for no tolerance.";
-    QTest::newRow("infinite") << "inf" << "" << false << false << 0.0 << 0.0
+    QTest::newRow("infinite") << "inf"
+                              << "" << false << false << 0.0 << 0.0
                               << "T0: 'inf' is not a number from 0 upward, such as 0.12.";
 }
 
@@ -412,9 +419,8 @@ void TestConformance::measuredDeviationIsJudged()
     QCOMPARE(statement.accepted, accepted);
     QCOMPARE(statement.line, line);
     if (std::isinf(nu))
-        QVERIFY(std::fabs(statement.probability -
-                          (Phi((0.65 - deviation) / 0.15) - Phi((-0.65 - deviation) / 0.15))) <
-                1e-13);
+        QVERIFY(std::fabs(statement.probability - (Phi((0.65 - deviation) / 0.15) -
+                                                   Phi((-0.65 - deviation) / 0.15))) < 1e-13);
 }
 
 QTEST_GUILESS_MAIN(TestConformance)

@@ -877,11 +877,11 @@ void TestStrovelFile::badToleranceRefused_data()
                                    << "<Constant>0.12005</Constant>"
                                    << main.arg(QStringLiteral("T0: '0.12005' has more than 4 "
                                                               "decimals."));
-    QTest::newRow("both zero")
-        << "<Constant>0.1200</Constant>\\s*<Per_Metre>2.5000</Per_Metre>"
-        << "<Constant>0</Constant><Per_Metre>0</Per_Metre>"
-        << main.arg(QStringLiteral("A tolerance of 0 leaves nothing that could conform; leave "
-                                   "both fields empty for no tolerance."));
+    QTest::newRow("both zero") << "<Constant>0.1200</Constant>\\s*<Per_Metre>2.5000</Per_Metre>"
+                               << "<Constant>0</Constant><Per_Metre>0</Per_Metre>"
+                               << main.arg(QStringLiteral(
+                                      "A tolerance of 0 leaves nothing that could conform; leave "
+                                      "both fields empty for no tolerance."));
     QTest::newRow("unknown rule")
         << "<Decision_Rule>Guard Band</Decision_Rule>"
         << "<Decision_Rule>guard band</Decision_Rule>"

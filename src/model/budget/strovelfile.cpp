@@ -315,7 +315,8 @@ template <typename TElement> void Read_Tolerance(const TElement& element, TRepor
             throw TXmlFileException(
                 QStringLiteral("ERR:  Decision_Rule of report group '%1': '%2' is none of '%3', "
                                "'%4' and '%5'.")
-                    .arg(group->name, rule_text, Decision_Rule_File_Name(DECISION_SIMPLE_ACCEPTANCE),
+                    .arg(group->name, rule_text,
+                         Decision_Rule_File_Name(DECISION_SIMPLE_ACCEPTANCE),
                          Decision_Rule_File_Name(DECISION_GUARD_BAND),
                          Decision_Rule_File_Name(DECISION_SPECIFIC_RISK)));
     }

@@ -55,7 +55,8 @@ QString Degrees_Of_Freedom_Part(double degrees_of_freedom)
 // Why there is no acceptance zone: the guard band takes the whole tolerance.
 QString No_Zone_Text(int rule, const TAcceptanceLimits& limits, const QString& unit)
 {
-    const QString band = rule == DECISION_SPECIFIC_RISK ? QStringLiteral("t·uc") : QStringLiteral("U");
+    const QString band =
+        rule == DECISION_SPECIFIC_RISK ? QStringLiteral("t·uc") : QStringLiteral("U");
     return QStringLiteral("no acceptance zone (%1 = %2 %3 ≥ T = %4 %3)")
         .arg(band, Uncertainty_Value_Text(limits.guard_band), unit, Value_Text(limits.tolerance));
 }
@@ -71,8 +72,8 @@ QString Limits_At_Text(int rule, const TAcceptanceLimits& limits, double length,
         const int bracket = text.indexOf(QLatin1String(" ("));
         return text.insert(bracket, QLatin1Char(' ') + at);
     }
-    const QString limit = rule == DECISION_SIMPLE_ACCEPTANCE ? Value_Text(limits.limit)
-                                                             : Limit_Text(limits.limit);
+    const QString limit =
+        rule == DECISION_SIMPLE_ACCEPTANCE ? Value_Text(limits.limit) : Limit_Text(limits.limit);
     return QStringLiteral("±%1 %2 %3").arg(limit, unit, at);
 }
 
@@ -203,9 +204,9 @@ TMeasuredStatement Measured_Statement(const TConformityChoice& choice,
     statement.measured = measured;
     statement.probability = std::numeric_limits<double>::quiet_NaN();
     const QString unit = Stated_Unit(temperature);
-    const QString head = QStringLiteral("Measured deviation %1 %2 at length %3 mm")
-                             .arg(Deviation_Text(measured.deviation), unit,
-                                  Length_Text(measured.length));
+    const QString head =
+        QStringLiteral("Measured deviation %1 %2 at length %3 mm")
+            .arg(Deviation_Text(measured.deviation), unit, Length_Text(measured.length));
     if (!choice.has_tolerance)
     {
         statement.line = QStringLiteral("%1: not judged: the group has no tolerance").arg(head);
@@ -228,8 +229,8 @@ TMeasuredStatement Measured_Statement(const TConformityChoice& choice,
     }
     statement.probability = Conformance_Probability(measured.deviation, point.uc,
                                                     degrees_of_freedom, statement.tolerance);
-    statement.limits = Acceptance_Limits(choice.rule, statement.tolerance, point.expanded,
-                                         point.uc, degrees_of_freedom);
+    statement.limits = Acceptance_Limits(choice.rule, statement.tolerance, point.expanded, point.uc,
+                                         degrees_of_freedom);
     QString decision;
     if (!statement.limits.valid)
     {
@@ -241,7 +242,8 @@ TMeasuredStatement Measured_Statement(const TConformityChoice& choice,
         const QString rule = Rule_Phrase(choice.rule);
         QString why;
         if (!statement.limits.zone)
-            why = QStringLiteral("there is %1").arg(No_Zone_Text(choice.rule, statement.limits, unit));
+            why = QStringLiteral("there is %1")
+                      .arg(No_Zone_Text(choice.rule, statement.limits, unit));
         else if (choice.rule == DECISION_SIMPLE_ACCEPTANCE)
             why = QStringLiteral("%1 the tolerance ±%2 %3")
                       .arg(statement.accepted ? QStringLiteral("within") : QStringLiteral("beyond"),
@@ -250,10 +252,10 @@ TMeasuredStatement Measured_Statement(const TConformityChoice& choice,
             why = QStringLiteral("%1 the acceptance limits ±%2 %3")
                       .arg(statement.accepted ? QStringLiteral("within") : QStringLiteral("beyond"),
                            Limit_Text(statement.limits.limit), unit);
-        decision = QStringLiteral("%1 under %2: %3")
-                       .arg(statement.accepted ? QStringLiteral("accepted")
-                                               : QStringLiteral("rejected"),
-                            rule, why);
+        decision =
+            QStringLiteral("%1 under %2: %3")
+                .arg(statement.accepted ? QStringLiteral("accepted") : QStringLiteral("rejected"),
+                     rule, why);
     }
     statement.line =
         QStringLiteral("%1: probability of conformance %2 (T = ±%3 %4, uc = %5 %4%6); %7")
@@ -278,9 +280,9 @@ TConformityStatements Conformity_Statements(const TConformityChoice& choice,
     statements.stated = true;
     const QString unit = Stated_Unit(temperature);
     const int rule = choice.rule;
-    statements.tolerance_line = QStringLiteral("Tolerance: T = %1; decision rule: %2")
-                                    .arg(Tolerance_Text(choice.tolerance, unit),
-                                         Decision_Rule_Text(rule));
+    statements.tolerance_line =
+        QStringLiteral("Tolerance: T = %1; decision rule: %2")
+            .arg(Tolerance_Text(choice.tolerance, unit), Decision_Rule_Text(rule));
 
     // at the reporting length, from the report's own U
     statements.report_tolerance = Tolerance_At(choice.tolerance, report_length);
@@ -291,13 +293,13 @@ TConformityStatements Conformity_Statements(const TConformityChoice& choice,
         const double scale = Stated_Scale(temperature);
         const double stated_u = expanded.expanded * scale;
         statements.report_tur = Test_Uncertainty_Ratio(statements.report_tolerance, stated_u);
-        statements.report_limits = Acceptance_Limits(
-            rule, statements.report_tolerance, stated_u, expanded.uc * scale,
-            expanded.effective_degrees_of_freedom);
-        statements.tur_line = QStringLiteral("TUR %1: %2 (T = %3 %4, U = %5 %4)")
-                                  .arg(at, Tur_Text(statements.report_tur),
-                                       Value_Text(statements.report_tolerance), unit,
-                                       Uncertainty_Value_Text(stated_u));
+        statements.report_limits =
+            Acceptance_Limits(rule, statements.report_tolerance, stated_u, expanded.uc * scale,
+                              expanded.effective_degrees_of_freedom);
+        statements.tur_line =
+            QStringLiteral("TUR %1: %2 (T = %3 %4, U = %5 %4)")
+                .arg(at, Tur_Text(statements.report_tur), Value_Text(statements.report_tolerance),
+                     unit, Uncertainty_Value_Text(stated_u));
     }
     else
     {
@@ -334,8 +336,7 @@ TConformityStatements Conformity_Statements(const TConformityChoice& choice,
         const auto limits_at = [&](const TConformancePoint& point)
         {
             return Acceptance_Limits(rule, Tolerance_At(choice.tolerance, point.length),
-                                     point.expanded, point.uc,
-                                     Truncated(point.degrees_of_freedom));
+                                     point.expanded, point.uc, Truncated(point.degrees_of_freedom));
         };
         statements.start_limits = limits_at(points.front());
         statements.end_limits = limits_at(points.back());
@@ -354,15 +355,14 @@ TConformityStatements Conformity_Statements(const TConformityChoice& choice,
         else
         {
             statements.range_known = true;
-            statements.minimum_tur_line =
-                QStringLiteral("Minimum TUR over %1: %2 at length %3 mm")
-                    .arg(range, Tur_Text(statements.minimum_tur.tur),
-                         Length_Text(statements.minimum_tur.length));
-            QString limits = Limits_At_Text(rule, statements.start_limits,
-                                            statements.range_start, unit);
+            statements.minimum_tur_line = QStringLiteral("Minimum TUR over %1: %2 at length %3 mm")
+                                              .arg(range, Tur_Text(statements.minimum_tur.tur),
+                                                   Length_Text(statements.minimum_tur.length));
+            QString limits =
+                Limits_At_Text(rule, statements.start_limits, statements.range_start, unit);
             if (points.size() > 1)
-                limits += QStringLiteral(", ") + Limits_At_Text(rule, statements.end_limits,
-                                                                statements.range_end, unit);
+                limits += QStringLiteral(", ") +
+                          Limits_At_Text(rule, statements.end_limits, statements.range_end, unit);
             statements.limits_line = QStringLiteral("Acceptance limits: %1").arg(limits);
         }
     }
@@ -379,10 +379,9 @@ TConformityStatements Report_Conformity_Statements(const TConformityChoice& choi
                                                    const std::vector<TMeasuredDeviation>& measured)
 {
     std::vector<TCoverageRow> rows;
-    const TExpandedUncertainty expanded =
-        Coverage_Rows(sections, Row_Degrees_Of_Freedom, &rows)
-            ? Calculate_Expanded_Uncertainty(rows, probability)
-            : Invalid_Expanded_Uncertainty(probability);
+    const TExpandedUncertainty expanded = Coverage_Rows(sections, Row_Degrees_Of_Freedom, &rows)
+                                              ? Calculate_Expanded_Uncertainty(rows, probability)
+                                              : Invalid_Expanded_Uncertainty(probability);
     TUcChartData at_probability = chart;
     at_probability.probability = probability;
     return Conformity_Statements(choice, expanded, report_length,

@@ -73,9 +73,8 @@ bool Parse_Tolerance_Value(const QString& text, double* value, QString* error)
     const double scaled = number * std::pow(10.0, Tolerance_Decimals);
     if (std::fabs(scaled - std::round(scaled)) > 1.0e-9 * std::max(1.0, scaled))
     {
-        *error = QStringLiteral("'%1' has more than %2 decimals.")
-                     .arg(trimmed)
-                     .arg(Tolerance_Decimals);
+        *error =
+            QStringLiteral("'%1' has more than %2 decimals.").arg(trimmed).arg(Tolerance_Decimals);
         return false;
     }
     *value = std::round(scaled) / std::pow(10.0, Tolerance_Decimals);
@@ -149,8 +148,8 @@ QString Tolerance_Text(const TTolerance& tolerance, const QString& unit)
 
 const std::vector<TDecisionRule>& Decision_Rules()
 {
-    static const std::vector<TDecisionRule> rules{
-        DECISION_SIMPLE_ACCEPTANCE, DECISION_GUARD_BAND, DECISION_SPECIFIC_RISK};
+    static const std::vector<TDecisionRule> rules{DECISION_SIMPLE_ACCEPTANCE, DECISION_GUARD_BAND,
+                                                  DECISION_SPECIFIC_RISK};
     return rules;
 }
 
@@ -324,8 +323,8 @@ TMinimumTur Minimum_Tur(const TTolerance& tolerance, const std::vector<TConforma
     TMinimumTur minimum;
     for (const TConformancePoint& point : points)
     {
-        const double tur = Test_Uncertainty_Ratio(Tolerance_At(tolerance, point.length),
-                                                  point.expanded);
+        const double tur =
+            Test_Uncertainty_Ratio(Tolerance_At(tolerance, point.length), point.expanded);
         if (std::isnan(tur))
             return TMinimumTur();
         if (!minimum.found || tur < minimum.tur)

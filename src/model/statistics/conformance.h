@@ -19,8 +19,8 @@
 
 struct TTolerance
 {
-    double constant = 0.0;   // T0
-    double per_metre = 0.0;  // T1, per metre of length
+    double constant = 0.0;  // T0
+    double per_metre = 0.0; // T1, per metre of length
 };
 
 // The tolerance and the rule a report is judged by: its group's, or one
