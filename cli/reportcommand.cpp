@@ -1,5 +1,6 @@
 #include "reportcommand.h"
 
+#include "conformitystatements.h"
 #include "coverage.h"
 #include "exportdata.h"
 #include "groupcalculation.h"
@@ -371,6 +372,18 @@ int TReportCommand::Group(const TReportOptions& options)
 
     if (options.Has_Export())
         return Export(options, request);
+    // A rule or a measured deviation without a tolerance would be asked for
+    // and silently not stated.
+    if (!request.conformity.has_tolerance && !options.has_tolerance &&
+        (options.has_decision_rule || !options.measured.empty()))
+    {
+        Error(QStringLiteral("ERR:  %1 needs a tolerance: report group '%2' has none; give "
+                             "--tolerance.")
+                  .arg(options.has_decision_rule ? QStringLiteral("--decision-rule")
+                                                 : QStringLiteral("--measured"),
+                       group->name));
+        return REPORT_EXIT_USAGE;
+    }
     return Report(options, request);
 }
 
@@ -388,6 +401,8 @@ int TReportCommand::Report(const TReportOptions& options, const TReportRequest& 
             out << line << '\n';
         out << Report_Uc_Line(result.sections, result.length) << '\n';
         out << Report_Expanded_Line(result.sections, options.coverage, result.length) << '\n';
+        if (!Print_Conformity(options, request, workflow, result))
+            status = REPORT_EXIT_FAILED;
         if (options.cmc && !Print_Cmc(options, request, workflow, result))
             status = REPORT_EXIT_FAILED;
         if (options.monte_carlo && !Print_Monte_Carlo(options, result))
@@ -420,6 +435,40 @@ bool TReportCommand::Print_Cmc(const TReportOptions& options, const TReportReque
     const TCmcStatement root_sum_square = Chart_Cmc(chart, CMC_ROOT_SUM_SQUARE);
     out << Cmc_Text(linear) << '\n' << Cmc_Text(root_sum_square) << '\n';
     return linear.valid && root_sum_square.valid;
+}
+
+bool TReportCommand::Print_Conformity(const TReportOptions& options, const TReportRequest& request,
+                                      const TReportWorkflow& workflow, const TReportResult& result)
+{
+    TConformityChoice choice = request.conformity;
+    if (options.has_tolerance)
+    {
+        choice.has_tolerance = true;
+        choice.tolerance = options.tolerance;
+    }
+    if (options.has_decision_rule)
+        choice.rule = options.decision_rule;
+    if (!choice.has_tolerance)
+        return true;
+
+    TUcChartRange range;
+    range.start = request.start;
+    range.end = request.end;
+    range.increment = request.increment;
+    range.report_length = result.length;
+    const TUcChartData chart = Calculate_Uc_Chart(budget, workflow.Calculation(), range);
+    std::vector<TMeasuredDeviation> measured;
+    for (const std::pair<double, double>& deviation : options.measured)
+        measured.push_back(Measured_Deviation(budget, workflow.Calculation(), deviation.first,
+                                              deviation.second, options.coverage));
+    const TConformityStatements statements = Report_Conformity_Statements(
+        choice, result.sections, options.coverage, result.length, chart, measured);
+    for (const QString& line : statements.Lines())
+        out << Terminal_Text(line) << '\n';
+    bool stated = statements.range_known && std::isfinite(statements.report_tur);
+    for (const TMeasuredStatement& statement : statements.measured)
+        stated = stated && std::isfinite(statement.probability) && statement.limits.valid;
+    return stated;
 }
 
 bool TReportCommand::Print_Monte_Carlo(const TReportOptions& options, const TReportResult& result)

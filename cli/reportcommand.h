@@ -71,6 +71,11 @@ private:
     bool Print_Cmc(const TReportOptions& options, const TReportRequest& request,
                    const TReportWorkflow& workflow, const TReportResult& result);
     bool Print_Monte_Carlo(const TReportOptions& options, const TReportResult& result);
+    // The statements of conformity after the U line, when the group or the
+    // options give a tolerance; false when one was asked for and a statement
+    // could not be made.
+    bool Print_Conformity(const TReportOptions& options, const TReportRequest& request,
+                          const TReportWorkflow& workflow, const TReportResult& result);
     int Export(const TReportOptions& options, const TReportRequest& request);
     bool Resolve_Identifiers(const QStringList& choices, QMap<QString, QString>* identifiers);
     void Export_Not_Written(const QString& file_name, const QString& reason);

@@ -1,5 +1,6 @@
 #include "reportoptions.h"
 
+#include "conformitystatements.h"
 #include "precondition.h"
 
 #include <QCommandLineOption>
@@ -24,9 +25,10 @@ struct TValueOption
 // Every option that takes a value; all but --group and --save-as refine a
 // group report or export.
 const TValueOption value_options[] = {
-    {"--group", false}, {"--save-as", false}, {"--identifier", true}, {"--sdev", true},
-    {"--start", true},  {"--end", true},      {"--increment", true},  {"--csv", true},
-    {"--pdf", true},    {"--log", true},      {"--coverage", true},   {"--seed", true},
+    {"--group", false},    {"--save-as", false},      {"--identifier", true}, {"--sdev", true},
+    {"--start", true},     {"--end", true},           {"--increment", true},  {"--csv", true},
+    {"--pdf", true},       {"--log", true},           {"--coverage", true},   {"--seed", true},
+    {"--tolerance", true}, {"--decision-rule", true}, {"--measured", true},
 };
 
 // Options without a value that refine a group report.
@@ -161,6 +163,63 @@ bool Read_Coverage(const QString& text, TReportOptions* options, QString* error)
         return false;
     }
     options->has_coverage = true;
+    return true;
+}
+
+// T0 or T0,T1 as the Report Groups page takes them.
+bool Read_Tolerance(const QString& text, TReportOptions* options, QString* error)
+{
+    if (options->has_tolerance)
+    {
+        *error = QStringLiteral("ERR:  --tolerance is given more than once.");
+        return false;
+    }
+    const QStringList terms = text.split(QLatin1Char(','));
+    QString reason;
+    bool has_tolerance = false;
+    if (terms.size() > 2 || terms.first().trimmed().isEmpty() ||
+        !Parse_Tolerance(terms.first(), terms.value(1), &has_tolerance, &options->tolerance,
+                         &reason))
+    {
+        *error =
+            QStringLiteral("ERR:  --tolerance needs T0 or T0,T1 (µm and µm/m, °C and °C/m "
+                           "for a temperature group), not '%1'%2")
+                .arg(text, reason.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + reason);
+        return false;
+    }
+    options->has_tolerance = true;
+    return true;
+}
+
+bool Read_Decision_Rule(const QString& text, TReportOptions* options, QString* error)
+{
+    if (options->has_decision_rule)
+    {
+        *error = QStringLiteral("ERR:  --decision-rule is given more than once.");
+        return false;
+    }
+    if (!Decision_Rule_From_Option_Name(text, &options->decision_rule))
+    {
+        *error = QStringLiteral("ERR:  --decision-rule needs simple, guard-band or risk, not '%1'.")
+                     .arg(text);
+        return false;
+    }
+    options->has_decision_rule = true;
+    return true;
+}
+
+bool Read_Measured(const QString& text, TReportOptions* options, QString* error)
+{
+    double length = 0.0;
+    double deviation = 0.0;
+    QString reason;
+    if (!Parse_Measured(text, &length, &deviation, &reason))
+    {
+        *error =
+            QStringLiteral("ERR:  --measured needs L=X (L in mm, X in µm or °C): %1").arg(reason);
+        return false;
+    }
+    options->measured.emplace_back(length, deviation);
     return true;
 }
 
@@ -319,6 +378,12 @@ bool Apply_Value(TReportOptions* options, const QString& name, const QString& va
         return Read_Coverage(value, options, error);
     if (name == QLatin1String("--seed"))
         return Read_Seed(value, options, error);
+    if (name == QLatin1String("--tolerance"))
+        return Read_Tolerance(value, options, error);
+    if (name == QLatin1String("--decision-rule"))
+        return Read_Decision_Rule(value, options, error);
+    if (name == QLatin1String("--measured"))
+        return Read_Measured(value, options, error);
     return Read_Text(name, value, &options->log_file, error);
 }
 
@@ -488,7 +553,9 @@ bool Check_Combinations(const TReportOptions& options, const QStringList& group_
         for (const QString& name : group_options_seen)
         {
             if (name == QLatin1String("--coverage") || name == QLatin1String("--cmc") ||
-                name == QLatin1String(monte_carlo_option) || name == QLatin1String("--seed"))
+                name == QLatin1String(monte_carlo_option) || name == QLatin1String("--seed") ||
+                name == QLatin1String("--tolerance") || name == QLatin1String("--decision-rule") ||
+                name == QLatin1String("--measured"))
             {
                 *error = QStringLiteral("ERR:  %1 cannot be used with --csv or --pdf: it adds to "
                                         "the printed report, which an export does not print.")
@@ -542,6 +609,7 @@ QString Help_Text()
         "  strovel-report BUDGET.strovel --group NAME [--identifier COMPONENT=IDENTIFIER]...\n"
         "                 [--sdev MM] [--start MM] [--end MM] [--increment MM]\n"
         "                 [--coverage P] [--cmc] [--monte-carlo [M] [--seed S]]\n"
+        "                 [--tolerance T0[,T1]] [--decision-rule RULE] [--measured L=X]...\n"
         "                 [--csv FILE] [--pdf FILE] [--log FILE]\n"
         "  strovel-report BUDGET.strovel --save-as FILE\n"
         "  strovel-report --help | --version\n"
@@ -583,8 +651,20 @@ QString Help_Text()
         "  --seed S             Seed of the Monte Carlo draws (default 1): the same\n"
         "                       seed gives the same results whatever the number of\n"
         "                       cores.\n"
-        "  --coverage, --cmc and --monte-carlo add to the printed report; they cannot\n"
-        "  be used with --csv or --pdf.\n"
+        "  --tolerance T0[,T1]  Judge the group against the tolerance ±(T0 + T1·L),\n"
+        "                       T0 in µm and T1 in µm/m (°C and °C/m for a temperature\n"
+        "                       group), in place of the group's own: prints TUR = T/U\n"
+        "                       at the end of the range and its minimum over the\n"
+        "                       range, and the acceptance limits at the range's ends.\n"
+        "  --decision-rule RULE The rule of the acceptance limits, in place of the\n"
+        "                       group's: simple (±T), guard-band (±(T − U)) or risk\n"
+        "                       (±(T − t·uc), t Student's one-sided 97.5 % quantile).\n"
+        "  --measured L=X       A deviation X from nominal (µm, or °C) measured at length\n"
+        "                       L (mm): its probability of conformance (JCGM 106) and\n"
+        "                       the decision under the rule. Repeat for more.\n"
+        "  --coverage, --cmc, --monte-carlo, --tolerance, --decision-rule and\n"
+        "  --measured add to the printed report; they cannot be used with --csv or\n"
+        "  --pdf.\n"
         "\n"
         "Exit status: 0 on success, 1 when the calculation or the export failed,\n"
         "2 for usage errors and budget files that cannot be read or written.\n");

@@ -1,6 +1,7 @@
 #ifndef STROVEL_REPORTOPTIONS_H
 #define STROVEL_REPORTOPTIONS_H
 
+#include "conformance.h"
 #include "coverage.h"
 #include "montecarlo.h"
 
@@ -59,6 +60,15 @@ struct TReportOptions
     std::uint64_t monte_carlo_draws = Default_Monte_Carlo_Draws;
     bool has_seed = false;
     std::uint64_t seed = Default_Monte_Carlo_Seed;
+
+    // the statements of conformity after the U line: a tolerance for this
+    // run (else the group's), a rule (else the group's), measured deviations
+    bool has_tolerance = false;
+    TTolerance tolerance;
+    bool has_decision_rule = false;
+    int decision_rule = DECISION_SIMPLE_ACCEPTANCE;
+    // "L=X" as given, read in order
+    std::vector<std::pair<double, double>> measured;
 
     bool Has_Export() const { return !csv_file.isEmpty() || !pdf_file.isEmpty(); }
 };

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -23,6 +24,8 @@ const QColor expanded_colour(214, 39, 40);
 const QColor axis_colour(60, 60, 60);
 const QColor grid_colour(225, 225, 225);
 const QColor report_colour(44, 160, 44);
+const QColor tolerance_colour(255, 127, 14);
+const QColor acceptance_colour(148, 103, 189);
 const QColor message_colour(90, 90, 90);
 const QColor bar_colour(31, 119, 180);
 const QColor others_colour(150, 150, 150);
@@ -120,6 +123,11 @@ struct TUcLayout
     // the fitted Uc times k along the range; a NaN y breaks the curve where
     // U is not stated
     std::vector<QPointF> expanded_fit_points;
+    // the tolerance T and the acceptance limits T - w at the computed
+    // lengths (the positive side, beside U); a NaN y breaks the limits where
+    // there is no acceptance zone
+    std::vector<QPointF> tolerance_points;
+    std::vector<QPointF> acceptance_points;
     TAxisRange x_range;
     TAxisRange y_range;
     std::vector<double> y_ticks;
@@ -167,6 +175,23 @@ TUcLayout Layout_Uc_Chart(const QRectF& rect, const TUcChartData& data, const QF
         }
     }
 
+    if (data.has_tolerance)
+    {
+        const std::vector<TAcceptanceLimits> limits = Chart_Acceptance_Limits(data);
+        for (std::size_t i = 0; i < data.points.size() && i < limits.size(); ++i)
+        {
+            const double x = data.points[i].x;
+            if (!std::isfinite(x))
+                continue;
+            layout.tolerance_points.emplace_back(x, Tolerance_At(data.tolerance, x));
+            if (data.decision_rule != DECISION_SIMPLE_ACCEPTANCE)
+                layout.acceptance_points.emplace_back(
+                    x, limits[i].valid && limits[i].zone
+                           ? limits[i].limit
+                           : std::numeric_limits<double>::quiet_NaN());
+        }
+    }
+
     // x: the whole range and the reporting length, also before the points are in
     double x_minimum = std::min(data.range.start, data.lengths.front());
     double x_maximum = std::max(data.range.end, data.lengths.back());
@@ -200,7 +225,8 @@ TUcLayout Layout_Uc_Chart(const QRectF& rect, const TUcChartData& data, const QF
     double y_minimum = 0.0;
     double y_maximum = 0.0;
     for (const std::vector<QPointF>* points :
-         {&uc_points, &fit_points, &layout.expanded_points, &layout.expanded_fit_points})
+         {&uc_points, &fit_points, &layout.expanded_points, &layout.expanded_fit_points,
+          &layout.tolerance_points, &layout.acceptance_points})
     {
         for (const QPointF& point : *points)
         {
@@ -327,6 +353,8 @@ enum TLegendMark
     LEGEND_CIRCLE,  // a line through a round marker
     LEGEND_SQUARE,  // a line through a square marker
     LEGEND_UPRIGHT, // an upright dashed line
+    LEGEND_DASHED,  // a dashed line
+    LEGEND_DOTTED,  // a dotted line
 };
 
 void Paint_Uc_Legend(QPainter& painter, const TUcFrame& frame)
@@ -341,9 +369,16 @@ void Paint_Uc_Legend(QPainter& painter, const TUcFrame& frame)
     const qreal y = rect.top() + chart_margin + line_height * 1.5 + 2.0;
     const auto legend_entry = [&](const QString& text, const QColor& colour, TLegendMark mark)
     {
-        painter.setPen(QPen(colour, 1.5, mark == LEGEND_UPRIGHT ? Qt::DashLine : Qt::SolidLine));
+        const Qt::PenStyle style = mark == LEGEND_UPRIGHT || mark == LEGEND_DASHED ? Qt::DashLine
+                                   : mark == LEGEND_DOTTED                         ? Qt::DotLine
+                                                                                   : Qt::SolidLine;
+        painter.setPen(QPen(colour, 1.5, style));
         painter.setBrush(colour);
-        if (mark == LEGEND_UPRIGHT)
+        if (mark == LEGEND_DASHED || mark == LEGEND_DOTTED)
+        {
+            painter.drawLine(QPointF(x, y), QPointF(x + 18.0, y));
+        }
+        else if (mark == LEGEND_UPRIGHT)
         {
             painter.drawLine(QPointF(x + 9.0, y - line_height * 0.4),
                              QPointF(x + 9.0, y + line_height * 0.4));
@@ -373,6 +408,10 @@ void Paint_Uc_Legend(QPainter& painter, const TUcFrame& frame)
         x += base_metrics.horizontalAdvance(note) + 16.0;
     }
     legend_entry(QStringLiteral("Reporting length"), report_colour, LEGEND_UPRIGHT);
+    if (!frame.layout.tolerance_points.empty())
+        legend_entry(Chart_Tolerance_Legend(data), tolerance_colour, LEGEND_DASHED);
+    if (!frame.layout.acceptance_points.empty())
+        legend_entry(Chart_Acceptance_Legend(data), acceptance_colour, LEGEND_DOTTED);
 }
 
 // grid lines, ticks and tick labels of both axes
@@ -480,6 +519,34 @@ void Paint_Uc_Series(QPainter& painter, const TUcFrame& frame)
             broken = false;
         }
         painter.setPen(QPen(expanded ? expanded_colour : uc_colour, 1.8));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(path);
+    }
+
+    // the tolerance and the acceptance limits through their lengths; T is a
+    // straight line, the limits follow U from length to length
+    for (const bool acceptance : {false, true})
+    {
+        const std::vector<QPointF>& line =
+            acceptance ? layout.acceptance_points : layout.tolerance_points;
+        QPainterPath path;
+        bool broken = true;
+        for (const QPointF& point : line)
+        {
+            if (!std::isfinite(point.y()))
+            {
+                broken = true;
+                continue;
+            }
+            const QPointF at = frame.To_Screen(point.x(), point.y());
+            if (broken)
+                path.moveTo(at);
+            else
+                path.lineTo(at);
+            broken = false;
+        }
+        painter.setPen(QPen(acceptance ? acceptance_colour : tolerance_colour, 1.6,
+                            acceptance ? Qt::DotLine : Qt::DashLine));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(path);
     }

@@ -399,6 +399,35 @@ bool TBudgetUndoStack::Change_Group_Items(const QString& group_name, const QStri
     return Change_Groups(text, groups, where, where);
 }
 
+bool TBudgetUndoStack::Change_Group_Tolerance(const QString& group_name,
+                                              const TReportGroup& changed,
+                                              const TEditLocation& where)
+{
+    std::vector<TReportGroup> groups = document->Groups();
+    const auto group = std::find_if(groups.begin(), groups.end(),
+                                    [&](const TReportGroup& g) { return g.name == group_name; });
+    if (group == groups.end())
+        return false;
+    TReportGroup edited = *group;
+    edited.has_tolerance = changed.has_tolerance;
+    edited.tolerance_constant = changed.has_tolerance ? changed.tolerance_constant : 0.0;
+    edited.tolerance_per_metre = changed.has_tolerance ? changed.tolerance_per_metre : 0.0;
+    // the file keeps a rule only with its tolerance
+    edited.decision_rule =
+        changed.has_tolerance ? changed.decision_rule : DECISION_SIMPLE_ACCEPTANCE;
+    if (edited == *group)
+        return false;
+    const bool rule_only = edited.has_tolerance == group->has_tolerance &&
+                           edited.tolerance_constant == group->tolerance_constant &&
+                           edited.tolerance_per_metre == group->tolerance_per_metre;
+    const QString text = QStringLiteral("%1 of Report Group %2")
+                             .arg(rule_only ? QStringLiteral("Change Decision Rule")
+                                            : QStringLiteral("Change Tolerance"),
+                                  Step_Name(group_name));
+    *group = edited;
+    return Change_Groups(text, groups, where, where);
+}
+
 bool TBudgetUndoStack::Change_User_Input(const QString& text, const TUserInput& input,
                                          const TEditLocation& where)
 {

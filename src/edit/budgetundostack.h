@@ -72,6 +72,13 @@ public:
     // there is no such group or its items would not change.
     bool Change_Group_Items(const QString& group_name, const QStringList& items,
                             const TEditLocation& where);
+    // The tolerance and decision rule of the first group of that name, as one
+    // step "Change Tolerance of Report Group "Main"" ("Change Decision Rule
+    // of ..." when only the rule changes); `changed` carries them, its name
+    // and items are not used. False when there is no such group or nothing
+    // would change.
+    bool Change_Group_Tolerance(const QString& group_name, const TReportGroup& changed,
+                                const TEditLocation& where);
     bool Change_User_Input(const QString& text, const TUserInput& input,
                            const TEditLocation& where);
     bool Change_Standard_Deviation(const QString& text, double value, const TEditLocation& where);

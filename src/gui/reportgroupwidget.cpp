@@ -4,6 +4,7 @@
 
 #include "budgetdocument.h"
 #include "budgetundostack.h"
+#include "conformance.h"
 #include "dialogseam.h"
 #include "namedialog.h"
 #include "precondition.h"
@@ -11,12 +12,14 @@
 #include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QBrush>
+#include <QComboBox>
 #include <QFont>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPalette>
 #include <QScopedValueRollback>
@@ -121,6 +124,7 @@ TReportGroupWidget::TReportGroupWidget(QWidget* parent, Qt::WindowFlags flags)
     item_buttons->addStretch(1);
     available_layout->addLayout(item_buttons);
     grid->addWidget(available_panel, 1, 1);
+    grid->addWidget(Make_Tolerance_Panel(), 2, 0, 1, 2);
     Enable_Available(false);
 
     own_document = std::make_unique<TBudgetDocument>();
@@ -137,6 +141,12 @@ TReportGroupWidget::TReportGroupWidget(QWidget* parent, Qt::WindowFlags flags)
             &TReportGroupWidget::Uc_Item_Selection_Changed);
     connect(select_all_button, &QToolButton::clicked, available_list, &QListWidget::selectAll);
     connect(clear_button, &QToolButton::clicked, this, &TReportGroupWidget::Clear_Current_Group);
+    connect(tolerance_constant_field, &QLineEdit::editingFinished, this,
+            &TReportGroupWidget::Tolerance_Edited);
+    connect(tolerance_per_metre_field, &QLineEdit::editingFinished, this,
+            &TReportGroupWidget::Tolerance_Edited);
+    connect(decision_rule_chooser, QOverload<int>::of(&QComboBox::activated), this,
+            &TReportGroupWidget::Tolerance_Edited);
     connect(add_button, &QToolButton::clicked, this, &TReportGroupWidget::Create_New_Group);
     connect(remove_button, &QToolButton::clicked, this,
             &TReportGroupWidget::Remove_Selected_Groups);
@@ -149,7 +159,105 @@ TReportGroupWidget::~TReportGroupWidget()
     // while the lists are torn down; by then this page must no longer hear of it.
     Disconnect_Senders(this,
                        {group_list->itemDelegate(), group_list, available_list, add_button,
-                        remove_button, select_all_button, clear_button, document, undo_stack});
+                        remove_button, select_all_button, clear_button, tolerance_constant_field,
+                        tolerance_per_metre_field, decision_rule_chooser, document, undo_stack});
+}
+
+QWidget* TReportGroupWidget::Make_Tolerance_Panel()
+{
+    QWidget* panel = new QWidget(this);
+    QGridLayout* layout = new QGridLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const QString tip =
+        QStringLiteral("The tolerance ±(T0 + T1·L) the group's results are judged against, L the "
+                       "length in m: T0 in µm and T1 in µm/m (°C and °C/m for a temperature "
+                       "group), at most %1 decimals. Both empty: no tolerance.")
+            .arg(Tolerance_Decimals);
+    QLabel* label = new QLabel(QStringLiteral("Tolerance ±(T0 + T1·L):"), panel);
+    label->setToolTip(tip);
+    layout->addWidget(label, 0, 0);
+    tolerance_constant_field = new QLineEdit(panel);
+    tolerance_constant_field->setObjectName(QStringLiteral("tolerance_constant_field"));
+    tolerance_constant_field->setPlaceholderText(QStringLiteral("T0 (µm)"));
+    tolerance_constant_field->setToolTip(tip);
+    layout->addWidget(tolerance_constant_field, 0, 1);
+    tolerance_per_metre_field = new QLineEdit(panel);
+    tolerance_per_metre_field->setObjectName(QStringLiteral("tolerance_per_metre_field"));
+    tolerance_per_metre_field->setPlaceholderText(QStringLiteral("T1 (µm/m)"));
+    tolerance_per_metre_field->setToolTip(tip);
+    layout->addWidget(tolerance_per_metre_field, 0, 2);
+    layout->addWidget(new QLabel(QStringLiteral("Decision rule:"), panel), 0, 3);
+    decision_rule_chooser = new QComboBox(panel);
+    decision_rule_chooser->setObjectName(QStringLiteral("group_decision_rule_chooser"));
+    decision_rule_chooser->setToolTip(
+        QStringLiteral("How conformity with the tolerance is stated (ILAC G8:2019); the Report "
+                       "page may choose another for one report."));
+    for (const TDecisionRule rule : Decision_Rules())
+        decision_rule_chooser->addItem(Decision_Rule_Short_Name(rule), static_cast<int>(rule));
+    layout->addWidget(decision_rule_chooser, 0, 4);
+    layout->setColumnStretch(5, 1);
+    tolerance_note = new QLabel(panel);
+    tolerance_note->setObjectName(QStringLiteral("tolerance_note"));
+    tolerance_note->setTextFormat(Qt::PlainText);
+    tolerance_note->setStyleSheet(QStringLiteral("color: rgb(200, 0, 0);"));
+    tolerance_note->setWordWrap(true);
+    tolerance_note->hide();
+    layout->addWidget(tolerance_note, 1, 0, 1, 6);
+    return panel;
+}
+
+void TReportGroupWidget::Show_Tolerance()
+{
+    const TReportGroup* group = Shown_Group();
+    const bool shown = group != nullptr;
+    tolerance_constant_field->setEnabled(shown);
+    tolerance_per_metre_field->setEnabled(shown);
+    tolerance_note->hide();
+    const bool has_tolerance = shown && group->has_tolerance;
+    // a term of 0 is shown empty, as it is read: emptying the other field
+    // then takes the tolerance away
+    const auto term = [has_tolerance](double value)
+    { return has_tolerance && value != 0.0 ? Tolerance_Field_Text(value) : QString(); };
+    tolerance_constant_field->setText(term(shown ? group->tolerance_constant : 0.0));
+    tolerance_per_metre_field->setText(term(shown ? group->tolerance_per_metre : 0.0));
+    // the file keeps a rule only with its tolerance
+    decision_rule_chooser->setEnabled(has_tolerance);
+    const QSignalBlocker blocker(decision_rule_chooser);
+    const int index = decision_rule_chooser->findData(
+        has_tolerance ? group->decision_rule : static_cast<int>(DECISION_SIMPLE_ACCEPTANCE));
+    decision_rule_chooser->setCurrentIndex(std::max(index, 0));
+}
+
+void TReportGroupWidget::Tolerance_Edited()
+{
+    const TReportGroup* group = Shown_Group();
+    if (!group || !undo_stack)
+        return;
+    TReportGroup changed = *group;
+    TTolerance tolerance;
+    QString error;
+    if (!Parse_Tolerance(tolerance_constant_field->text(), tolerance_per_metre_field->text(),
+                         &changed.has_tolerance, &tolerance, &error))
+    {
+        // the fields keep what was typed, to be mended; the group is as it was
+        tolerance_note->setText(QStringLiteral("Tolerance not changed: %1").arg(error));
+        tolerance_note->show();
+        return;
+    }
+    tolerance_note->hide();
+    changed.tolerance_constant = tolerance.constant;
+    changed.tolerance_per_metre = tolerance.per_metre;
+    changed.decision_rule = decision_rule_chooser->currentData().toInt();
+    const QString name = group->name;
+    bool pushed = false;
+    {
+        const QScopedValueRollback<bool> push_guard(pushing, true);
+        pushed = undo_stack->Change_Group_Tolerance(name, changed, TEditLocation::Groups(name));
+    }
+    // the fields as the group now holds them: "0.50" reads back as "0.5"
+    Show_Tolerance();
+    if (pushed)
+        emit Report_Groups_Changed();
 }
 
 QString TReportGroupWidget::Missing_Item_Tip()
@@ -401,11 +509,13 @@ void TReportGroupWidget::Report_Group_Selection_Changed()
         Enable_Available(true);
         current_group = selected.first()->text();
         Show_Group_Items(current_group);
+        Show_Tolerance();
         return;
     }
     // the available list keeps showing the last group's items
     Enable_Available(false);
     current_group.clear();
+    Show_Tolerance();
 }
 
 void TReportGroupWidget::Enable_Available(bool on)

@@ -11,6 +11,9 @@
 #include <memory>
 #include <vector>
 
+class QComboBox;
+class QLabel;
+class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QToolButton;
@@ -70,6 +73,8 @@ private slots:
     void Rename_Current_Group(QWidget* editor);
     // takes every item out of the shown group, as one step
     void Clear_Current_Group();
+    // the tolerance fields or the rule were edited: one step, or a refusal
+    void Tolerance_Edited();
 
 private:
     void Connect_Document();
@@ -87,6 +92,9 @@ private:
     void Enable_Available(bool on);
     bool Push_Groups(const QString& text, const std::vector<TReportGroup>& groups,
                      const QString& before, const QString& after);
+    QWidget* Make_Tolerance_Panel();
+    // the shown group's tolerance in the fields, or empty fields without one
+    void Show_Tolerance();
 
     QListWidget* available_list = nullptr;
     QListWidget* group_list = nullptr;
@@ -94,6 +102,10 @@ private:
     QToolButton* remove_button = nullptr;
     QToolButton* select_all_button = nullptr;
     QToolButton* clear_button = nullptr;
+    QLineEdit* tolerance_constant_field = nullptr;
+    QLineEdit* tolerance_per_metre_field = nullptr;
+    QComboBox* decision_rule_chooser = nullptr;
+    QLabel* tolerance_note = nullptr;
     QString current_group;
     // the budget's group items, as the available list offers them
     QStringList budget_items;

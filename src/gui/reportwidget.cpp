@@ -192,6 +192,7 @@ TReportWidget::TReportWidget(QWidget* parent, Qt::WindowFlags flags) : QWidget(p
     expanded_row->addWidget(monte_carlo_progress);
     expanded_row->addWidget(monte_carlo_cancel);
     results->addLayout(expanded_row);
+    results->addWidget(Make_Conformity_Panel());
     results->addWidget(cmc_label);
     results->addWidget(monte_carlo_label);
     QSplitter* chart_splitter = new QSplitter(Qt::Horizontal, report_splitter);
@@ -350,6 +351,7 @@ void TReportWidget::Clear_Report()
     contribution_chart->Clear();
     Show_Cmc();
     Clear_Monte_Carlo();
+    Clear_Conformity();
 }
 
 void TReportWidget::Add_Section(const TReportSection& section)

@@ -1,6 +1,7 @@
 #ifndef STROVEL_REPORTWIDGET_H
 #define STROVEL_REPORTWIDGET_H
 
+#include "conformitystatements.h"
 #include "montecarlo.h"
 #include "reportrecords.h"
 #include "reportsummary.h"
@@ -19,6 +20,7 @@
 
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class TContributionChartWidget;
@@ -33,6 +35,9 @@ struct TReportLookup
     // the due-date text ("MMM d yyyy") of a component's identifier; empty for none
     std::function<QString(const QString& component_name, const QString& identifier)>
         calibration_due_date;
+    // Uc and nu_eff of the group last reported at a length (which need not be
+    // one of the range), for a deviation measured there; U at the probability
+    std::function<TMeasuredDeviation(double length, double deviation, double probability)> measure;
 };
 
 // The "Report" page: the user picks a report group, the main window calculates
@@ -122,6 +127,20 @@ public:
     // there is none.
     bool Set_Coverage_Probability(double probability);
 
+    // The tolerance and decision rule of the group reported, as its report
+    // request holds them; the window gives them before each report.
+    void Set_Group_Conformity(const TConformityChoice& choice);
+    // The rule of the conformity lines: the group's, unless one is chosen
+    // for this report on the page (DECISION_* or -1 for the group's).
+    void Set_Decision_Rule_Choice(int rule);
+    TConformityChoice Conformity_Choice() const;
+    // the conformity lines under the U line (empty without a tolerance),
+    // and the line of the deviation judged last
+    QString Conformity_Text() const;
+    QString Measured_Text() const;
+    // Judges a deviation at a length as the page's fields and button do.
+    void Judge_Measured(const QString& length_text, const QString& deviation_text);
+
     // The Monte Carlo check of the report shown, as the button starts it.
     void Start_Monte_Carlo();
     bool Monte_Carlo_Pending() const { return monte_carlo_run != nullptr; }
@@ -162,6 +181,8 @@ private slots:
     void Cancel_Monte_Carlo();
     // the check's thread has drawn more, or has finished
     void Monte_Carlo_Progressed();
+    void Decision_Rule_Changed(int index);
+    void Measured_Requested();
 
 private:
     // the expanded uncertainty line, the shares of Uc^2 and their tooltips
@@ -179,6 +200,10 @@ private:
     void Show_Monte_Carlo_Idle();
     void Finish_Monte_Carlo();
 
+    // the conformity row: the lines, the rule chooser, the measured deviation
+    QWidget* Make_Conformity_Panel();
+    void Show_Conformity();
+    void Clear_Conformity();
     void Set_Exports_Enabled(bool enabled);
     void Request_Export(TExportKind kind);
 
@@ -194,6 +219,22 @@ private:
     QProgressBar* monte_carlo_progress = nullptr;
     QPushButton* monte_carlo_cancel = nullptr;
     QLabel* monte_carlo_label = nullptr;
+    QLabel* conformity_label = nullptr;
+    QComboBox* decision_rule_chooser = nullptr;
+    QLineEdit* measured_length_field = nullptr;
+    QLineEdit* measured_deviation_field = nullptr;
+    QPushButton* measured_button = nullptr;
+    QLabel* measured_label = nullptr;
+    QWidget* conformity_panel = nullptr;
+    TConformityChoice group_conformity;
+    // the deviation judged last, until the report changes; its U follows p
+    bool has_measured = false;
+    double measured_length = 0.0;
+    double measured_deviation = 0.0;
+    // what the model found where it was measured, at the probability it was
+    // found for: the chart's progress does not evaluate the group again
+    std::vector<TMeasuredDeviation> measured_found;
+    double measured_probability = -1.0;
     TUcChartWidget* uc_chart = nullptr;
     TContributionChartWidget* contribution_chart = nullptr;
     TMonteCarloWidget* monte_carlo_chart = nullptr;

@@ -69,6 +69,7 @@ void TReportWidget::Show_Expanded()
     expanded_label->setText(Expanded_Uncertainty_Text(d_sections, Row_Degrees_Of_Freedom,
                                                       Coverage_Probability(), report_length,
                                                       Sections_Are_Temperature(d_sections)));
+    Show_Conformity();
 }
 
 void TReportWidget::Show_Extras(double length)
@@ -164,8 +165,13 @@ void TReportWidget::Show_Chart(const TUcChartData& chart)
 {
     TUcChartData shown = chart;
     shown.probability = Coverage_Probability();
+    const TConformityChoice conformity = Conformity_Choice();
+    shown.has_tolerance = conformity.has_tolerance;
+    shown.tolerance = conformity.tolerance;
+    shown.decision_rule = conformity.rule;
     uc_chart->Set_Data(shown);
     Show_Cmc();
+    Show_Conformity();
 }
 
 void TReportWidget::Show_Cmc()

@@ -69,6 +69,12 @@ void TStrovelEditor::Connect_Report_Page()
     lookup.calibration_due_date =
         [shown_budget](const QString& component, const QString& identifier)
     { return Identifier_Due_Date(*shown_budget, component, identifier); };
+    // the calculation of the report shown, as its chart was started from
+    lookup.measure = [this](double length, double deviation, double probability)
+    {
+        return Measured_Deviation(document.Budget(), workflow.Calculation(), length, deviation,
+                                  probability);
+    };
     report_page->Set_Report_Lookup(lookup);
     connect(report_page, &TReportWidget::Create_Export_Report, this,
             &TStrovelEditor::Generate_Export_Report);
@@ -113,6 +119,7 @@ void TStrovelEditor::Update_Report_View(QString group_name)
         report_page->Reset_Selection();
         return;
     }
+    report_page->Set_Group_Conformity(request.conformity);
     report_page->Show_Report(result);
     Start_Report_Chart(report_page, request, document.Budget(), workflow.Calculation(),
                        result.length);

@@ -19,6 +19,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <boost/math/distributions/students_t.hpp>
+
 #include <QtTest>
 
 #include <cmath>
@@ -204,6 +206,7 @@ private slots:
     void coverageOfTheGumExample();
     void cmcCoversTheRange();
     void monteCarloCheck();
+    void conformityAfterTheULine();
 
 private:
     QTemporaryDir temporary;
@@ -734,6 +737,42 @@ void TestStrovelReport::errors_data()
     QTest::newRow("cmc of a refused range")
         << QStringList{budget_file, "--group", "Gauges", "--increment", "0", "--cmc"} << 1
         << QStringList{};
+    QTest::newRow("tolerance with an export")
+        << QStringList{budget_file, "--group", "Gauges", "--tolerance", "1,2", "--csv", csv} << 2
+        << QStringList{"ERR:  --tolerance cannot be used with --csv or --pdf: it adds to the "
+                       "printed report, which an export does not print."};
+    QTest::newRow("decision rule with an export")
+        << QStringList{budget_file,  "--group",         "Gauges", "--pdf",
+                       csv + ".pdf", "--decision-rule", "risk"}
+        << 2 << QStringList{"ERR:  --decision-rule cannot be used with --csv or --pdf"};
+    QTest::newRow("measured with an export")
+        << QStringList{budget_file, "--group", "Gauges", "--measured", "10=0.1", "--csv", csv} << 2
+        << QStringList{"ERR:  --measured cannot be used with --csv or --pdf"};
+    QTest::newRow("tolerance of five decimals")
+        << QStringList{budget_file, "--group", "Gauges", "--tolerance", "0.12345"} << 2
+        << QStringList{"ERR:  --tolerance needs T0 or T0,T1 (µm and µm/m, °C and °C/m for a "
+                       "temperature group), not '0.12345': T0: '0.12345' has more than 4 "
+                       "decimals."};
+    QTest::newRow("tolerance of three terms")
+        << QStringList{budget_file, "--group", "Gauges", "--tolerance", "1,2,3"} << 2
+        << QStringList{"ERR:  --tolerance needs T0 or T0,T1"};
+    QTest::newRow("unknown rule")
+        << QStringList{budget_file, "--group",         "Gauges", "--tolerance",
+                       "1",         "--decision-rule", "strict"}
+        << 2
+        << QStringList{"ERR:  --decision-rule needs simple, guard-band or risk, not 'strict'."};
+    QTest::newRow("measured without a tolerance")
+        << QStringList{budget_file, "--group", "Gauges", "--measured", "10=0.1"} << 2
+        << QStringList{"ERR:  --measured needs a tolerance: report group 'Gauges' has none; "
+                       "give --tolerance."};
+    QTest::newRow("measured without its length")
+        << QStringList{budget_file, "--group", "Gauges", "--tolerance", "1", "--measured", "0.1"}
+        << 2
+        << QStringList{"ERR:  --measured needs L=X (L in mm, X in µm or °C): '0.1' is not "
+                       "LENGTH=DEVIATION, such as 25=0.1."};
+    QTest::newRow("measured without a group")
+        << QStringList{budget_file, "--list", "--measured", "10=0.1"} << 2
+        << QStringList{"ERR:  --measured can only be used with --group."};
     QTest::newRow("save into missing folder")
         << QStringList{budget_file, "--save-as", "@missing/out.strovel"} << 2
         << QStringList{"ERR:  Cannot save the budget as"};
@@ -954,7 +993,8 @@ void TestStrovelReport::helpAndVersion()
     QCOMPARE(help.exit_code, 0);
     QVERIFY(help.out.contains(QStringLiteral("--identifier COMPONENT=IDENTIFIER")));
     for (const char* option :
-         {"--coverage P", "--cmc", "--monte-carlo [M]", "--seed S", "'adaptive'"})
+         {"--coverage P", "--cmc", "--monte-carlo [M]", "--seed S", "'adaptive'",
+          "--tolerance T0[,T1]", "--decision-rule RULE", "--measured L=X"})
         QVERIFY2(help.out.contains(QLatin1String(option)), option);
     const TRun version = Run_Report({budget_file, QStringLiteral("--version")});
     QCOMPARE(version.exit_code, 0);
@@ -988,6 +1028,58 @@ void TestStrovelReport::coverageOfTheGumExample()
     QCOMPARE(lines.takeLast(), QString());
     QCOMPARE(lines.takeLast(), line);
     QCOMPARE(lines.takeLast(), QStringLiteral("Uc at length 50.000 mm: 0.0000 mm (0.032 µm)"));
+}
+
+// The GUM gauge against ±(0.12 µm + 2 µm/m · L) with a guard band w = U:
+// the lines follow the U line, a deviation at a length off the range's grid
+// is judged with Uc worked out there.
+void TestStrovelReport::conformityAfterTheULine()
+{
+    const TRun run = Run_Report({gum_example, "--group", "End gauge 50 mm", "--tolerance", "0.12,2",
+                                 "--decision-rule", "guard-band", "--measured", "50=0.1",
+                                 "--measured", "37.5=-0.2", "--cmc"});
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.exit_code, 0);
+    QStringList lines = run.out.split(QLatin1Char('\n'));
+    const int u_line = lines.indexOf(
+        QStringLiteral("U (k = 2.17, p = 95.45 %, ν_eff = 16) at length 50.000 mm: 0.069 µm"));
+    QVERIFY(u_line > 0);
+    QCOMPARE(lines.at(u_line + 1),
+             QStringLiteral("Tolerance: T = ±(0.12 µm + 2 µm/m · L); decision rule: guard band "
+                            "w = U (ILAC G8:2019), acceptance limits ±(T − U)"));
+    // T(50) = 0.22 µm; U = 2.17 x 31.658 nm = 0.0687 µm
+    QCOMPARE(lines.at(u_line + 2),
+             QStringLiteral("TUR at length 50.000 mm: 3.2 (T = 0.22 µm, U = 0.069 µm)"));
+    QVERIFY2(lines.at(u_line + 3).startsWith(QStringLiteral("Minimum TUR over 0 mm ≤ L ≤ 50 mm: ")),
+             qPrintable(lines.at(u_line + 3)));
+    // 0.22 - 0.0687 = 0.1513, stated rounded towards zero
+    QVERIFY2(lines.at(u_line + 4).startsWith(QStringLiteral("Acceptance limits: ±")) &&
+                 lines.at(u_line + 4).endsWith(QStringLiteral(", ±0.151 µm at length 50.000 mm")),
+             qPrintable(lines.at(u_line + 4)));
+
+    // P from Student's t with nu_eff = 16 about x, uc = 31.658 nm (the CSV's
+    // Uc at 50 mm), worked out here
+    const boost::math::students_t_distribution<double> t(16.0);
+    const double uc = 0.031658;
+    const double p =
+        boost::math::cdf(t, (0.22 - 0.1) / uc) - boost::math::cdf(t, (-0.22 - 0.1) / uc);
+    static const QRegularExpression measured(QStringLiteral(
+        "^Measured deviation \\+0\\.1 µm at length 50\\.000 mm: probability of conformance "
+        "([0-9.]+) % \\(T = ±0\\.22 µm, uc = 0\\.032 µm, ν_eff = 16\\); accepted under guard "
+        "band w = U: within the acceptance limits ±0\\.151 µm$"));
+    const QRegularExpressionMatch match = measured.match(lines.at(u_line + 5));
+    QVERIFY2(match.hasMatch(), qPrintable(lines.at(u_line + 5)));
+    QVERIFY(std::fabs(match.captured(1).toDouble() / 100.0 - p) < 0.0006);
+    // at 37.5 mm, beyond T itself: rejected, with the length's own Uc
+    QVERIFY2(lines.at(u_line + 6)
+                     .startsWith(QStringLiteral("Measured deviation -0.2 µm at length 37.500 mm: "
+                                                "probability of conformance ")) &&
+                 lines.at(u_line + 6).contains(QStringLiteral("T = ±0.195 µm")) &&
+                 lines.at(u_line + 6)
+                     .contains(QStringLiteral("rejected under guard band w = U: "
+                                              "beyond the acceptance limits")),
+             qPrintable(lines.at(u_line + 6)));
+    QVERIFY(lines.at(u_line + 7).startsWith(QStringLiteral("CMC: U = ")));
 }
 
 // The statements a scope of accreditation would print: on or above U at

@@ -3,6 +3,7 @@
 // report page, the exports asked for with its buttons and the file dialogs
 // answered through the seam.
 
+#include "budgetundostack.h"
 #include "exportdata.h"
 #include "groupcalculation.h"
 #include "guitestsupport.h"
@@ -105,6 +106,7 @@ private slots:
     void reportLogLines();
     void identifierChoiceReReports();
     void mixedUnitsRefuseReport();
+    void conformityLinesAndMeasuredDeviation();
 
     void exportRangeRefused_data();
     void exportRangeRefused();
@@ -357,6 +359,43 @@ void TestWindowReport::mixedUnitsRefuseReport()
     QVERIFY(Page()->Sections().empty());
     QVERIFY(!Button("csv_button")->isEnabled());
     QVERIFY(!Button("pdf_button")->isEnabled());
+}
+
+// Main: Uc = 5 µm at 1000 mm, every nu infinite, so U = 10 µm; T = 20 µm.
+void TestWindowReport::conformityLinesAndMeasuredDeviation()
+{
+    TReportGroup tolerance;
+    tolerance.has_tolerance = true;
+    tolerance.tolerance_constant = 20.0;
+    QVERIFY(editor->Undo_Stack().Change_Group_Tolerance(
+        QStringLiteral("Main"), tolerance, TEditLocation::Groups(QStringLiteral("Main"))));
+    Choose_Group(QStringLiteral("Main"));
+    Page()->Complete_Chart();
+    QCOMPARE(Page()->Expanded_Text(), QStringLiteral("U (k = 2) at length 1000.000 mm: 10 µm"));
+    const QStringList lines = Page()->Conformity_Text().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.at(1), QStringLiteral("TUR at length 1000.000 mm: 2.0 (T = 20 µm, U = 10 µm)"));
+    QVERIFY(lines.at(3).endsWith(QStringLiteral("±20 µm at length 1000.000 mm")));
+    QVERIFY(Page()->Chart_Data().has_tolerance);
+
+    // this report by a guard band: the lines and the chart follow
+    Page()->Set_Decision_Rule_Choice(DECISION_GUARD_BAND);
+    QVERIFY(Page()->Conformity_Text().contains(QStringLiteral("guard band w = U")));
+    QCOMPARE(Page()->Chart_Data().decision_rule, int(DECISION_GUARD_BAND));
+    // P = Phi(11/5) - Phi(-29/5) = 0.98610
+    Page()->Judge_Measured(QStringLiteral("1000"), QStringLiteral("9"));
+    QCOMPARE(Page()->Measured_Text(),
+             QStringLiteral("Measured deviation +9 µm at length 1000.000 mm: probability of "
+                            "conformance 98.6 % (T = ±20 µm, uc = 5.0 µm); accepted under guard "
+                            "band w = U: within the acceptance limits ±10.0 µm"));
+    Page()->Judge_Measured(QStringLiteral("1000"), QStringLiteral("-10.5"));
+    QVERIFY(Page()->Measured_Text().contains(QStringLiteral("rejected under guard band w = U")));
+    Page()->Judge_Measured(QStringLiteral("1000"), QStringLiteral("ten"));
+    QVERIFY(Page()->Measured_Text().startsWith(QStringLiteral("Not judged: ")));
+    // the group's own rule again, and the group's tolerance is untouched
+    Page()->Set_Decision_Rule_Choice(-1);
+    QVERIFY(Page()->Conformity_Text().contains(QStringLiteral("simple acceptance")));
+    QCOMPARE(editor->Document().Groups().front().decision_rule, int(DECISION_SIMPLE_ACCEPTANCE));
 }
 
 void TestWindowReport::exportRangeRefused_data()

@@ -6,6 +6,7 @@
 #include "budgetdocument.h"
 #include "budgetundostack.h"
 #include "componentwidget.h"
+#include "conformance.h"
 #include "coverage.h"
 #include "guitestsupport.h"
 #include "optioneditor.h"
@@ -116,6 +117,7 @@ private slots:
     void renamesAndRemovalsReachTheGroupsPage();
     void visitingEveryPageLeavesTheBudgetUnmodified();
     void readingsClearedAndRefused();
+    void toleranceRuleAndRefusal();
 
 private:
     template <class T> T* Find(const char* name) const
@@ -438,6 +440,20 @@ void TestWindowUndo::Check_Groups_Page()
         QCOMPARE(entry->toolTip().isEmpty(), budget_items.contains(entry->text()));
     }
     QCOMPARE(Set_Of(shown), Set_Of(document.Group_Items(selected.first()->text())));
+
+    // the tolerance fields show the group's tolerance, or nothing
+    const TReportGroup& group =
+        document.Groups()[static_cast<std::size_t>(document.Group_Index(selected.first()->text()))];
+    const auto term = [&group](double value)
+    { return group.has_tolerance && value != 0.0 ? Tolerance_Field_Text(value) : QString(); };
+    QCOMPARE(On_Page<QLineEdit>("report_groups_page", "tolerance_constant_field")->text(),
+             term(group.tolerance_constant));
+    QCOMPARE(On_Page<QLineEdit>("report_groups_page", "tolerance_per_metre_field")->text(),
+             term(group.tolerance_per_metre));
+    QCOMPARE(On_Page<QComboBox>("report_groups_page", "group_decision_rule_chooser")
+                 ->currentData()
+                 .toInt(),
+             group.decision_rule);
 }
 
 // --- every edit ---------------------------------------------------------------
@@ -732,6 +748,16 @@ void TestWindowUndo::eachEditUndoneAndRedone_data()
                                           available->visualItemRect(probe).center());
                     }))
         << "Add \"Probe\" to Report Group \"Heat\"" << groups_tab << off_tree << none;
+    QTest::newRow("a group's tolerance")
+        << then(on_tab(groups_tab),
+                then(group_row(1),
+                     [](TestWindowUndo& t)
+                     {
+                         Type_Into_Field(t.On_Page<QLineEdit>("report_groups_page",
+                                                              "tolerance_per_metre_field"),
+                                         "2.5");
+                     }))
+        << "Change Tolerance of Report Group \"Heat\"" << groups_tab << off_tree << none;
 }
 
 void TestWindowUndo::eachEditUndoneAndRedone()
@@ -1145,6 +1171,57 @@ void TestWindowUndo::visitingEveryPageLeavesTheBudgetUnmodified()
     QCOMPARE(editor->Undo_Stack().count(), 0);
     QVERIFY(!editor->Is_Modified());
     QVERIFY(!Action("save_action")->isEnabled());
+}
+
+void TestWindowUndo::toleranceRuleAndRefusal()
+{
+    Open_Fixture();
+    TBudgetDocument& document = editor->Document();
+    Tabs()->setCurrentIndex(groups_tab);
+    QListWidget* list = On_Page<QListWidget>("report_groups_page", "group_list");
+    list->setCurrentItem(list->item(1), QItemSelectionModel::ClearAndSelect);
+    QLineEdit* constant = On_Page<QLineEdit>("report_groups_page", "tolerance_constant_field");
+    QComboBox* rule = On_Page<QComboBox>("report_groups_page", "group_decision_rule_chooser");
+    QLabel* note = On_Page<QLabel>("report_groups_page", "tolerance_note");
+    // without a tolerance there is no rule to choose: the file would not keep it
+    QVERIFY(!rule->isEnabled());
+
+    Type_Into_Field(constant, "0.12");
+    QCOMPARE(editor->Undo_Stack().count(), 1);
+    const TReportGroup& heat = document.Groups()[1];
+    QVERIFY(heat.has_tolerance);
+    QCOMPARE(heat.tolerance_constant, 0.12);
+    QVERIFY(rule->isEnabled());
+    const TContent with_tolerance = Content(document);
+
+    // a value the file could not keep as typed: a message, and no step
+    Type_Into_Field(constant, "0.12345");
+    QCOMPARE(editor->Undo_Stack().count(), 1);
+    QVERIFY(Same(Content(document), with_tolerance));
+    QVERIFY(!note->isHidden());
+    QCOMPARE(note->text(),
+             QStringLiteral("Tolerance not changed: T0: '0.12345' has more than 4 decimals."));
+
+    // the rule alone is a step of its own, named for it
+    Type_Into_Field(constant, "0.12");
+    QVERIFY(note->isHidden());
+    rule->setCurrentIndex(rule->findData(int(DECISION_GUARD_BAND)));
+    emit rule->activated(rule->currentIndex());
+    QCOMPARE(editor->Undo_Stack().count(), 2);
+    QCOMPARE(document.Groups()[1].decision_rule, int(DECISION_GUARD_BAND));
+    QCOMPARE(Action("undo_action")->text(),
+             QStringLiteral("Undo Change Decision Rule of Report Group \"Heat\""));
+    Action("undo_action")->trigger();
+    QVERIFY(Same(Content(document), with_tolerance));
+    QCOMPARE(rule->currentData().toInt(), int(DECISION_SIMPLE_ACCEPTANCE));
+
+    // emptied, the tolerance goes, and its rule with it
+    Action("redo_action")->trigger();
+    Type_Into_Field(constant, "");
+    QCOMPARE(editor->Undo_Stack().count(), 3);
+    QVERIFY(!document.Groups()[1].has_tolerance);
+    QCOMPARE(document.Groups()[1].decision_rule, int(DECISION_SIMPLE_ACCEPTANCE));
+    Check_Pages();
 }
 
 void TestWindowUndo::readingsClearedAndRefused()

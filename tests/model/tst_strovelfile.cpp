@@ -301,6 +301,10 @@ private slots:
     void readingsLoadAndSaveBack();
     void badReadingsRefused_data();
     void badReadingsRefused();
+    void toleranceLoadsAndSavesBack_data();
+    void toleranceLoadsAndSavesBack();
+    void badToleranceRefused_data();
+    void badToleranceRefused();
     void refusedFiles_data();
     void refusedFiles();
     void missingElement_data();
@@ -785,6 +789,130 @@ void TestStrovelFile::badReadingsRefused()
         const QString path = folder.filePath(QStringLiteral("bad_readings.strovel"));
         QVERIFY(Write_Bytes(path, damaged.toUtf8()));
         // refused whole: the budget loaded before stays as it was
+        Expect_Refused(path, message, true);
+    }
+}
+
+void TestStrovelFile::toleranceLoadsAndSavesBack_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<bool>("comment");
+    for (const bool comment : {false, true})
+    {
+        const char* const reader = comment ? ", general reader" : ", one-pass reader";
+        QTest::newRow(qPrintable(QStringLiteral("without tolerance") + QLatin1String(reader)))
+            << QStringLiteral("file_layout.strovel") << comment;
+        QTest::newRow(qPrintable(QStringLiteral("with tolerance") + QLatin1String(reader)))
+            << QStringLiteral("file_tolerance.strovel") << comment;
+    }
+}
+
+void TestStrovelFile::toleranceLoadsAndSavesBack()
+{
+    QFETCH(QString, fixture);
+    QFETCH(bool, comment);
+
+    QByteArray original = Read_File(Data_Path(fixture));
+    QString path = Data_Path(fixture);
+    if (comment)
+    {
+        QByteArray data = original;
+        data.insert(data.indexOf("<Components>"), "<!-- read by the general reader -->\n    ");
+        path = folder.filePath(QStringLiteral("commented.strovel"));
+        QVERIFY(Write_Bytes(path, data));
+    }
+
+    TBudget budget;
+    TLoaded loaded;
+    QVERIFY2(budget.Load_Budget(path, &loaded.variables, &loaded.groups, &loaded.input),
+             qPrintable(budget.last_error));
+    QCOMPARE(loaded.groups.size(), std::size_t(2));
+    const TReportGroup& main = loaded.groups[0];
+    const TReportGroup& none = loaded.groups[1];
+    if (fixture == QLatin1String("file_tolerance.strovel"))
+    {
+        QVERIFY(main.has_tolerance);
+        QCOMPARE(main.tolerance_constant, 0.12);
+        QCOMPARE(main.tolerance_per_metre, 2.5);
+        QCOMPARE(main.decision_rule, int(DECISION_GUARD_BAND));
+        QVERIFY(none.has_tolerance);
+        QCOMPARE(none.tolerance_constant, 0.0);
+        QCOMPARE(none.tolerance_per_metre, 1.0005);
+        QCOMPARE(none.decision_rule, int(DECISION_SIMPLE_ACCEPTANCE));
+    }
+    else
+    {
+        QVERIFY(!main.has_tolerance && !none.has_tolerance);
+        QCOMPARE(main.decision_rule, int(DECISION_SIMPLE_ACCEPTANCE));
+    }
+
+    // saved back, it is the file it was, byte for byte but the revision date
+    const QString saved = folder.filePath(QStringLiteral("saved_back.strovel"));
+    QVERIFY2(budget.Save_Budget(saved, loaded.variables, loaded.groups, loaded.input),
+             qPrintable(budget.last_error));
+    QCOMPARE(Without_Revision(Read_File(saved)), Without_Revision(original));
+
+    TBudget again;
+    TLoaded reloaded;
+    QVERIFY(again.Load_Budget(saved, &reloaded.variables, &reloaded.groups, &reloaded.input));
+    QVERIFY(reloaded.groups == loaded.groups);
+}
+
+void TestStrovelFile::badToleranceRefused_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("message");
+
+    const QString main = QStringLiteral("ERR:  Tolerance of report group 'Main': %1");
+    QTest::newRow("a comma") << "<Constant>0.1200</Constant>"
+                             << "<Constant>0,12</Constant>"
+                             << main.arg(QStringLiteral(
+                                    "T0: '0,12' is not a number from 0 upward, such as 0.12."));
+    QTest::newRow("negative") << "<Per_Metre>2.5000</Per_Metre>"
+                              << "<Per_Metre>-2.5</Per_Metre>"
+                              << main.arg(QStringLiteral(
+                                     "T1: '-2.5' is not a number from 0 upward, such as 0.12."));
+    QTest::newRow("five decimals") << "<Constant>0.1200</Constant>"
+                                   << "<Constant>0.12005</Constant>"
+                                   << main.arg(QStringLiteral("T0: '0.12005' has more than 4 "
+                                                              "decimals."));
+    QTest::newRow("both zero") << "<Constant>0.1200</Constant>\\s*<Per_Metre>2.5000</Per_Metre>"
+                               << "<Constant>0</Constant><Per_Metre>0</Per_Metre>"
+                               << main.arg(QStringLiteral(
+                                      "A tolerance of 0 leaves nothing that could conform; leave "
+                                      "both fields empty for no tolerance."));
+    QTest::newRow("unknown rule")
+        << "<Decision_Rule>Guard Band</Decision_Rule>"
+        << "<Decision_Rule>guard band</Decision_Rule>"
+        << QStringLiteral("ERR:  Decision_Rule of report group 'Main': 'guard band' is none of "
+                          "'Simple Acceptance', 'Guard Band' and 'Specific Risk'.");
+    QTest::newRow("no constant") << "<Constant>0.1200</Constant>"
+                                 << ""
+                                 << QStringLiteral("ERR:  Node 'Constant' is missing from node "
+                                                   "'Tolerance' and not optional.");
+}
+
+void TestStrovelFile::badToleranceRefused()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QString, message);
+
+    QString text =
+        QString::fromUtf8(Read_File(Data_Path(QStringLiteral("file_tolerance.strovel"))));
+    const QRegularExpression pattern(from);
+    const QRegularExpressionMatch match = pattern.match(text);
+    QVERIFY(match.hasMatch());
+    text.replace(match.capturedStart(), match.capturedLength(), to);
+    for (const bool comment : {false, true})
+    {
+        QString damaged = text;
+        if (comment)
+            damaged.insert(damaged.indexOf(QStringLiteral("<Components>")),
+                           QStringLiteral("<!-- read by the general reader -->\n    "));
+        const QString path = folder.filePath(QStringLiteral("bad_tolerance.strovel"));
+        QVERIFY(Write_Bytes(path, damaged.toUtf8()));
         Expect_Refused(path, message, true);
     }
 }

@@ -87,6 +87,8 @@ QStringList Describe(const std::vector<TComponent>& components,
         text(group.name);
         for (const QString& item : group.items)
             text(item);
+        out << QString::number(group.has_tolerance) << Number(group.tolerance_constant)
+            << Number(group.tolerance_per_metre) << QString::number(group.decision_rule);
     }
     out << QStringLiteral("input") << Number(input.machine_expansion_coefficient)
         << Number(input.machine_scale) << Number(input.temperature_minimum)
@@ -266,6 +268,8 @@ void TestStrovelFileDifferential::damagedBudgetsFailAlike_data()
         << QStringLiteral(STROVEL_TEST_DATA "/file_degrees_of_freedom.strovel");
     QTest::newRow("version 3 with readings")
         << QStringLiteral(STROVEL_TEST_DATA "/file_readings.strovel");
+    QTest::newRow("version 3 with tolerances")
+        << QStringLiteral(STROVEL_TEST_DATA "/file_tolerance.strovel");
     QTest::newRow("version 2") << QStringLiteral(STROVEL_TEST_DATA "/file_version2.strovel");
     QTest::newRow("version 1") << QStringLiteral(STROVEL_TEST_DATA "/file_version1.strovel");
 }

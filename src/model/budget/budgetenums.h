@@ -33,4 +33,13 @@ enum TComponentMode
     MODE_INDIVIDUAL = 1
 };
 
+// How a report group states conformity with its tolerance: the acceptance
+// limits are the tolerance itself, or the tolerance narrowed by a guard band.
+enum TDecisionRule
+{
+    DECISION_SIMPLE_ACCEPTANCE = 0, // acceptance limits +-T
+    DECISION_GUARD_BAND = 1,        // +-(T - U)
+    DECISION_SPECIFIC_RISK = 2      // +-(T - t uc), t the one-sided 97.5 % quantile
+};
+
 #endif

@@ -44,7 +44,9 @@ bool operator==(const TVariable& a, const TVariable& b)
 
 bool operator==(const TReportGroup& a, const TReportGroup& b)
 {
-    return a.name == b.name && a.items == b.items;
+    return a.name == b.name && a.items == b.items && a.has_tolerance == b.has_tolerance &&
+           a.tolerance_constant == b.tolerance_constant &&
+           a.tolerance_per_metre == b.tolerance_per_metre && a.decision_rule == b.decision_rule;
 }
 
 bool operator==(const TCorrelation& a, const TCorrelation& b)

@@ -22,6 +22,12 @@ struct TReportGroup
 {
     QString name;
     QStringList items;
+    // The tolerance the group's results are judged against, +-(T0 + T1 L),
+    // and the decision rule it is judged by; none unless stated.
+    bool has_tolerance = false;
+    double tolerance_constant = 0.0;                // T0: µm, or degrees C for a temperature group
+    double tolerance_per_metre = 0.0;               // T1: µm (degrees C) per metre of length
+    int decision_rule = DECISION_SIMPLE_ACCEPTANCE; // TDecisionRule
 };
 
 // A correlation coefficient between two contributors of the budget, each

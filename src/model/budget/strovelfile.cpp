@@ -2,6 +2,7 @@
 
 #include "strovelfile.h"
 
+#include "conformance.h"
 #include "coverage.h"
 #include "precondition.h"
 #include "readings.h"
@@ -42,6 +43,7 @@ public:
     void Readings(const QDomElement& parent, const TItemReadings& readings);
     void Variables(const std::vector<TVariable>& variables);
     void Groups(const std::vector<TReportGroup>& groups);
+    void Tolerance(const QDomElement& parent, const TReportGroup& group);
     void User_Input(const TUserInput& input_data);
 
 private:
@@ -143,7 +145,19 @@ void TBudgetWriter::Groups(const std::vector<TReportGroup>& groups)
         const QDomElement items = Element(group_element, QStringLiteral("Items"));
         for (const QString& item : group.items)
             Text(items, QStringLiteral("Item"), item);
+        // Written only when stated, so that a budget without one is the file
+        // it always was; readers that do not know it pass over it.
+        if (group.has_tolerance)
+            Tolerance(group_element, group);
     }
+}
+
+void TBudgetWriter::Tolerance(const QDomElement& parent, const TReportGroup& group)
+{
+    const QDomElement element = Element(parent, QStringLiteral("Tolerance"));
+    Text(element, QStringLiteral("Constant"), Tolerance_File_Text(group.tolerance_constant));
+    Text(element, QStringLiteral("Per_Metre"), Tolerance_File_Text(group.tolerance_per_metre));
+    Text(element, QStringLiteral("Decision_Rule"), Decision_Rule_File_Name(group.decision_rule));
 }
 
 void TBudgetWriter::User_Input(const TUserInput& input_data)
@@ -274,6 +288,44 @@ template <typename TElement> void Read_Readings(const TElement& element, TCompon
     item->readings = result;
 }
 
+// The optional tolerance of a group. A value the Report Groups page would
+// refuse is refused here too: read as a number like the other fields, a
+// typing slip in the file would silently accept or reject results.
+template <typename TElement> void Read_Tolerance(const TElement& element, TReportGroup* group)
+{
+    const TElement tolerance =
+        TXmlFile::Get_Child_Element(element, QStringLiteral("Tolerance"), true);
+    if (Is_Null(tolerance))
+        return;
+    const QString constant = Read_Text(tolerance, QStringLiteral("Constant"));
+    const QString per_metre = Read_Text(tolerance, QStringLiteral("Per_Metre"));
+    bool has_tolerance = false;
+    TTolerance read;
+    QString error;
+    if (!Parse_Tolerance(constant, per_metre, &has_tolerance, &read, &error))
+        throw TXmlFileException(
+            QStringLiteral("ERR:  Tolerance of report group '%1': %2").arg(group->name, error));
+    int rule = DECISION_SIMPLE_ACCEPTANCE;
+    const TElement rule_element =
+        TXmlFile::Get_Child_Element(tolerance, QStringLiteral("Decision_Rule"), true);
+    if (!Is_Null(rule_element))
+    {
+        const QString rule_text = TXmlFile::Get_Node_Text(rule_element);
+        if (!Decision_Rule_From_File_Name(rule_text, &rule))
+            throw TXmlFileException(
+                QStringLiteral("ERR:  Decision_Rule of report group '%1': '%2' is none of '%3', "
+                               "'%4' and '%5'.")
+                    .arg(group->name, rule_text,
+                         Decision_Rule_File_Name(DECISION_SIMPLE_ACCEPTANCE),
+                         Decision_Rule_File_Name(DECISION_GUARD_BAND),
+                         Decision_Rule_File_Name(DECISION_SPECIFIC_RISK)));
+    }
+    group->has_tolerance = has_tolerance;
+    group->tolerance_constant = read.constant;
+    group->tolerance_per_metre = read.per_metre;
+    group->decision_rule = rule;
+}
+
 template <typename TElement> TComponentItem Read_Item(const TElement& element)
 {
     TComponentItem item;
@@ -364,6 +416,7 @@ void Read_Root(const TElement& root, bool has_temperature_gradient, TBudgetFileC
                        For_Each_Child(items, QStringLiteral("Item"),
                                       [&group](const TElement& item)
                                       { group.items.append(TXmlFile::Get_Node_Text(item)); });
+                       Read_Tolerance(child, &group);
                        content->groups.push_back(group);
                    });
 

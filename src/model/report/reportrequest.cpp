@@ -1,6 +1,7 @@
 #include "reportrequest.h"
 
 #include "budgetdocument.h"
+#include "conformitystatements.h"
 #include "reservedvariables.h"
 
 TReportRequest Build_Report_Request(const TBudgetDocument& document, const QString& group_name,
@@ -19,5 +20,8 @@ TReportRequest Build_Report_Request(const TBudgetDocument& document, const QStri
     request.increment = choices.increment ? Field_Rounded(*choices.increment, DECIMALS_POSITION)
                                           : request.user_input.report_increment;
     request.identifiers = choices.identifiers;
+    const int group = document.Group_Index(group_name);
+    if (group >= 0)
+        request.conformity = Group_Conformity(document.Groups()[static_cast<std::size_t>(group)]);
     return request;
 }

@@ -1,6 +1,7 @@
 #ifndef STROVEL_REPORTREQUEST_H
 #define STROVEL_REPORTREQUEST_H
 
+#include "conformance.h"
 #include "strovel.h"
 
 #include <QHash>
@@ -31,6 +32,8 @@ struct TReportRequest
     // the identifier chosen per component (the chooser's text); a component
     // that is not here is reported with its own values
     QHash<QString, QString> identifiers;
+    // the group's tolerance and decision rule, which a report may override
+    TConformityChoice conformity;
 };
 
 // What a report takes from where it is asked for rather than from the

@@ -124,6 +124,56 @@ QStringList Chart_Cmc_Lines(const TUcChartData& data)
                        Cmc_Text(Chart_Cmc(data, CMC_ROOT_SUM_SQUARE))};
 }
 
+std::vector<TConformancePoint> Chart_Conformance_Points(const TUcChartData& data)
+{
+    const std::vector<double> factors = Chart_Coverage_Factors(data);
+    const double scale = Chart_Scale(data);
+    std::vector<TConformancePoint> points;
+    points.reserve(data.points.size());
+    for (std::size_t i = 0; i < data.points.size(); ++i)
+    {
+        TConformancePoint point;
+        point.length = data.points[i].x;
+        point.uc = data.points[i].y * scale;
+        point.expanded = factors[i] * point.uc;
+        point.degrees_of_freedom = i < data.effective_degrees_of_freedom.size()
+                                       ? data.effective_degrees_of_freedom[i]
+                                       : Infinite_Degrees_Of_Freedom;
+        points.push_back(point);
+    }
+    return points;
+}
+
+std::vector<TAcceptanceLimits> Chart_Acceptance_Limits(const TUcChartData& data)
+{
+    std::vector<TAcceptanceLimits> limits;
+    if (!data.has_tolerance)
+        return limits;
+    for (const TConformancePoint& point : Chart_Conformance_Points(data))
+        limits.push_back(Acceptance_Limits(
+            data.decision_rule, Tolerance_At(data.tolerance, point.length), point.expanded,
+            point.uc, Truncated_Degrees_Of_Freedom(point.degrees_of_freedom)));
+    return limits;
+}
+
+QString Chart_Tolerance_Legend(const TUcChartData&)
+{
+    return QStringLiteral("Tolerance T");
+}
+
+QString Chart_Acceptance_Legend(const TUcChartData& data)
+{
+    switch (data.decision_rule)
+    {
+    case DECISION_GUARD_BAND:
+        return QStringLiteral("Acceptance limit T − U");
+    case DECISION_SPECIFIC_RISK:
+        return QStringLiteral("Acceptance limit T − t·uc");
+    default:
+        return QString();
+    }
+}
+
 void Fit_Uc_Chart(TUcChartData* data)
 {
     double a = 0.0;

@@ -2,6 +2,7 @@
 #define STROVEL_UCCHARTDATA_H
 
 #include "cmc.h"
+#include "conformance.h"
 #include "coverage.h"
 #include "vector2.h"
 
@@ -47,6 +48,12 @@ struct TUcChartData
     double b = 0.0;
     double c = 0.0;
 
+    // the group's tolerance and the rule of its acceptance limits, drawn
+    // beside U when there is one (stated unit: µm, or degrees C)
+    bool has_tolerance = false;
+    TTolerance tolerance;
+    int decision_rule = DECISION_SIMPLE_ACCEPTANCE;
+
     bool Is_Empty() const { return message.isEmpty() && lengths.empty(); }
 };
 
@@ -76,6 +83,19 @@ std::vector<double> Chart_Lengths_Without_Expanded(const TUcChartData& data);
 TCmcStatement Chart_Cmc(const TUcChartData& data, TCmcForm form);
 // Both statements, linear first, as Cmc_Text writes them.
 QStringList Chart_Cmc_Lines(const TUcChartData& data);
+
+// Uc, U and nu_eff at each of the points, in the stated unit (µm, or degrees
+// C), for the conformity statements; U NaN where there is no k.
+std::vector<TConformancePoint> Chart_Conformance_Points(const TUcChartData& data);
+// The acceptance limits of the data's rule at each of the points (stated
+// unit); none without a tolerance.
+std::vector<TAcceptanceLimits> Chart_Acceptance_Limits(const TUcChartData& data);
+// The names of the tolerance and the acceptance limits in the legend (the
+// chart draws their positive side, beside U): "Tolerance T" and, for a rule
+// with a guard band, "Acceptance limit T − U" or "Acceptance limit T − t·uc";
+// empty for simple acceptance, whose limits are T.
+QString Chart_Tolerance_Legend(const TUcChartData& data);
+QString Chart_Acceptance_Legend(const TUcChartData& data);
 
 // Fits Uc = a L^2 + b L + c over the data's points.
 void Fit_Uc_Chart(TUcChartData* data);
