@@ -19,5 +19,6 @@ TReportRequest Build_Report_Request(const TBudgetDocument& document, const QStri
     request.increment = choices.increment ? Field_Rounded(*choices.increment, DECIMALS_POSITION)
                                           : request.user_input.report_increment;
     request.identifiers = choices.identifiers;
+    request.correlations = document.Correlations();
     return request;
 }

@@ -31,6 +31,8 @@ struct TReportRequest
     // the identifier chosen per component (the chooser's text); a component
     // that is not here is reported with its own values
     QHash<QString, QString> identifiers;
+    // the budget's correlation coefficients between contributors
+    std::vector<TCorrelation> correlations;
 };
 
 // What a report takes from where it is asked for rather than from the
