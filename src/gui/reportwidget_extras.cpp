@@ -66,10 +66,9 @@ void TReportWidget::Coverage_Changed(int)
 
 void TReportWidget::Show_Expanded()
 {
-    expanded_label->setText(Expanded_Uncertainty_Text(d_sections, Row_Degrees_Of_Freedom,
-                                                      Coverage_Probability(), report_length,
-                                                      Sections_Are_Temperature(d_sections),
-                                                      d_correlations));
+    expanded_label->setText(Expanded_Uncertainty_Text(
+        d_sections, Row_Degrees_Of_Freedom, Coverage_Probability(), report_length,
+        Sections_Are_Temperature(d_sections), d_correlations));
 }
 
 void TReportWidget::Show_Extras(double length)
@@ -191,9 +190,8 @@ void TReportWidget::Start_Monte_Carlo()
 {
     if (!report_shown || monte_carlo_run)
         return;
-    TMonteCarloInput input =
-        Report_Monte_Carlo_Input(d_sections, Coverage_Probability(),
-                                 Sections_Are_Temperature(d_sections), d_correlations);
+    TMonteCarloInput input = Report_Monte_Carlo_Input(
+        d_sections, Coverage_Probability(), Sections_Are_Temperature(d_sections), d_correlations);
     input.draws = monte_carlo_draws;
     input.seed = monte_carlo_seed;
     // The last result stays on show until this one is complete: cancelled,

@@ -124,9 +124,9 @@ void TestCorrelatedReport::ucUsesTheSignedValuesAndTheCoefficients()
         Calculate_Expanded_Uncertainty(rows, Default_Coverage_Probability, result.correlations);
     QCOMPARE(expanded.uc, uc);
     QCOMPARE(expanded.correlated, !result.correlations.empty());
-    const QString line = Expanded_Uncertainty_Text(result.sections, Row_Degrees_Of_Freedom,
-                                                   Default_Coverage_Probability, 500.0, false,
-                                                   result.correlations);
+    const QString line =
+        Expanded_Uncertainty_Text(result.sections, Row_Degrees_Of_Freedom,
+                                  Default_Coverage_Probability, 500.0, false, result.correlations);
     const QString u_text = Uncertainty_Value_Text(2.0 * uc * 1000.0);
     QCOMPARE(line, result.correlations.empty()
                        ? QStringLiteral("U (k = 2) at length 500.000 mm: %1 µm").arg(u_text)
@@ -285,8 +285,7 @@ void TestCorrelatedReport::csvUcColumnFitAndStatement()
     Fill_Budget(budget, -1.0);
     TReportWorkflow workflow(budget);
     TExportData data;
-    QVERIFY(workflow
-                .Export(Request({Entry(x_row, y_row, 0.5), Entry(z_row, x_row, -0.25)}), &data)
+    QVERIFY(workflow.Export(Request({Entry(x_row, y_row, 0.5), Entry(z_row, x_row, -0.25)}), &data)
                 .generated);
 
     std::vector<TVector2> hand;
@@ -325,7 +324,8 @@ void TestCorrelatedReport::exportOnThreadsIsTheSerialExport_differential()
     Add_Component(budget, QStringLiteral("C"), MODE_INDIVIDUAL);
     Add_Item(budget, QStringLiteral("C"), QStringLiteral("w"), QStringLiteral("0.0015*L/1000"),
              EXPRESSION_CONSTANT_LINEAR, DISTRIBUTION_RECTANGULAR, 2.0);
-    const std::vector<TCorrelation> entries{Entry(x_row, y_row, 0.5), Entry(QStringLiteral("C - w"), z_row, -1.0),
+    const std::vector<TCorrelation> entries{Entry(x_row, y_row, 0.5),
+                                            Entry(QStringLiteral("C - w"), z_row, -1.0),
                                             Entry(y_row, QStringLiteral("C - w"), 0.3)};
     TCalculationInput input;
     input.group_name = QStringLiteral("G");
@@ -374,7 +374,8 @@ void TestCorrelatedReport::exportOnThreadsIsTheSerialExport_differential()
     {
         QVERIFY(literal.Points()[i].y == serial.Points()[i].y);
         const double l = lengths[i];
-        const double vx = -0.003, vy = 0.004, vz = 0.002 * l / 1000.0, vw = 2.0 * 0.0015 * l / 1000.0 / std::sqrt(3.0);
+        const double vx = -0.003, vy = 0.004, vz = 0.002 * l / 1000.0,
+                     vw = 2.0 * 0.0015 * l / 1000.0 / std::sqrt(3.0);
         const double uc2 = vx * vx + vy * vy + vz * vz + vw * vw + 2.0 * 0.5 * vx * vy -
                            2.0 * vw * vz + 2.0 * 0.3 * vy * vw;
         QVERIFY(std::fabs(serial.Points()[i].y - std::sqrt(std::max(uc2, 0.0))) < 1e-15);

@@ -171,11 +171,11 @@ void TExportText::Build(const std::vector<TExportSeries>& export_series,
         return;
     QString line = QStringLiteral(",,Correlations:");
     for (const TRowCorrelation& pair : pairs)
-        line += QLatin1Char(',') +
-                Csv_Cell(QStringLiteral("%1, %2: r = %3")
-                             .arg(group_series_names.value(pair.first),
-                                  group_series_names.value(pair.second),
-                                  Correlation_Coefficient_Text(pair.coefficient)));
+        line +=
+            QLatin1Char(',') + Csv_Cell(QStringLiteral("%1, %2: r = %3")
+                                            .arg(group_series_names.value(pair.first),
+                                                 group_series_names.value(pair.second),
+                                                 Correlation_Coefficient_Text(pair.coefficient)));
     correlation_lines = QStringList{QString(), line};
 }
 

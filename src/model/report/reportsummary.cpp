@@ -149,8 +149,7 @@ QString Correlated_Shares_Note()
 }
 
 TContributionData Calculate_Contributions(const std::vector<TReportSection>& sections,
-                                          double length,
-                                          const std::vector<TRowCorrelation>& pairs)
+                                          double length, const std::vector<TRowCorrelation>& pairs)
 {
     TContributionData data;
     data.length = length;

@@ -74,8 +74,7 @@ TContributionData Calculate_Contributions(const std::vector<TReportSection>& sec
                                           double length);
 // The shares with the coefficients among the rows; they still add to 1.
 TContributionData Calculate_Contributions(const std::vector<TReportSection>& sections,
-                                          double length,
-                                          const std::vector<TRowCorrelation>& pairs);
+                                          double length, const std::vector<TRowCorrelation>& pairs);
 // "Shares include half of each covariance; a negative share lowers Uc."
 QString Correlated_Shares_Note();
 // "12.3 %"

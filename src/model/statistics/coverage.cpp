@@ -535,10 +535,9 @@ QString Expanded_Uncertainty_Line(const TExpandedUncertainty& expanded, double l
         return QStringLiteral("U (p = %1) at length %2 mm: not stated: ν_eff = %3 by "
                               "%4 is below 1, so there is no coverage factor; "
                               "the Monte Carlo check can still be run")
-            .arg(
-                Coverage_Probability_Text(expanded.probability), length_text,
-                Degrees_Of_Freedom_Below_One_Text(expanded.effective_degrees_of_freedom_unrounded),
-                method);
+            .arg(Coverage_Probability_Text(expanded.probability), length_text,
+                 Degrees_Of_Freedom_Below_One_Text(expanded.effective_degrees_of_freedom_unrounded),
+                 method);
 
     const QString value_text = Expanded_Uncertainty_Value_Text(expanded, temperature);
     const QString unit = Stated_Unit(temperature);
@@ -569,8 +568,8 @@ QString Expanded_Uncertainty_Text(const std::vector<TReportSection>& sections,
                                   const TDegreesOfFreedomLookup& degrees_of_freedom,
                                   double probability, double length, bool temperature)
 {
-    return Expanded_Uncertainty_Text(sections, degrees_of_freedom, probability, length,
-                                     temperature, {});
+    return Expanded_Uncertainty_Text(sections, degrees_of_freedom, probability, length, temperature,
+                                     {});
 }
 
 QString Expanded_Uncertainty_Text(const std::vector<TReportSection>& sections,
