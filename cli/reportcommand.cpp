@@ -1,6 +1,7 @@
 #include "reportcommand.h"
 
 #include "conformitystatements.h"
+#include "correlations.h"
 #include "coverage.h"
 #include "exportdata.h"
 #include "groupcalculation.h"
@@ -126,16 +127,16 @@ QStringList Report_Lines(const std::vector<TReportSection>& sections)
     return lines;
 }
 
-QString Report_Uc_Line(const std::vector<TReportSection>& sections, double length)
+QString Report_Uc_Line(const TReportResult& result)
 {
-    return Uc_Line_Text(sections, length);
+    return Uc_Line_Text(result.sections, result.length, result.correlations);
 }
 
-QString Report_Expanded_Line(const std::vector<TReportSection>& sections, double probability,
-                             double length)
+QString Report_Expanded_Line(const TReportResult& result, double probability)
 {
-    return Expanded_Uncertainty_Text(sections, Row_Degrees_Of_Freedom, probability, length,
-                                     Sections_Are_Temperature(sections));
+    return Expanded_Uncertainty_Text(result.sections, Row_Degrees_Of_Freedom, probability,
+                                     result.length, Sections_Are_Temperature(result.sections),
+                                     result.correlations);
 }
 
 TReportCommand::TReportCommand(QTextStream& output, QTextStream& errors) : out(output), err(errors)
@@ -399,8 +400,10 @@ int TReportCommand::Report(const TReportOptions& options, const TReportRequest& 
         const QStringList lines = Report_Lines(result.sections);
         for (const QString& line : lines)
             out << line << '\n';
-        out << Report_Uc_Line(result.sections, result.length) << '\n';
-        out << Report_Expanded_Line(result.sections, options.coverage, result.length) << '\n';
+        out << Report_Uc_Line(result) << '\n';
+        out << Report_Expanded_Line(result, options.coverage) << '\n';
+        if (!result.correlations.empty())
+            out << Correlations_Used_Text(result.row_names, result.correlations) << '\n';
         if (!Print_Conformity(options, request, workflow, result))
             status = REPORT_EXIT_FAILED;
         if (options.cmc && !Print_Cmc(options, request, workflow, result))
@@ -473,8 +476,8 @@ bool TReportCommand::Print_Conformity(const TReportOptions& options, const TRepo
 
 bool TReportCommand::Print_Monte_Carlo(const TReportOptions& options, const TReportResult& result)
 {
-    TMonteCarloInput input =
-        Report_Monte_Carlo_Input(result.sections, options.coverage, result.temperature);
+    TMonteCarloInput input = Report_Monte_Carlo_Input(result.sections, options.coverage,
+                                                      result.temperature, result.correlations);
     input.adaptive = options.monte_carlo_adaptive;
     input.draws = options.monte_carlo_draws;
     input.seed = options.seed;

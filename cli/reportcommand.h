@@ -33,12 +33,12 @@ enum TReportExit
 // rows, in columns as wide as their contents.
 QStringList Report_Lines(const std::vector<TReportSection>& sections);
 
-// The report page's Uc line for the shown sections at the reporting length.
-QString Report_Uc_Line(const std::vector<TReportSection>& sections, double length);
+// The report page's Uc line for the report's sections at its length, with
+// the correlations among its rows.
+QString Report_Uc_Line(const TReportResult& result);
 // The report page's U line at coverage probability p, with k from the rows'
 // degrees of freedom.
-QString Report_Expanded_Line(const std::vector<TReportSection>& sections, double probability,
-                             double length);
+QString Report_Expanded_Line(const TReportResult& result, double probability);
 
 // Text from a budget file made safe for one line of a terminal: control
 // characters (line breaks, tabs, C1 controls) become blanks.

@@ -29,6 +29,8 @@ const QColor acceptance_colour(148, 103, 189);
 const QColor message_colour(90, 90, 90);
 const QColor bar_colour(31, 119, 180);
 const QColor others_colour(150, 150, 150);
+// a share below 0: a row whose negative covariances lower Uc
+const QColor negative_colour(214, 39, 40);
 
 const qreal marker_radius = 3.5;
 // between the chart's edge and what it draws
@@ -611,6 +613,9 @@ struct TContributionLayout
     qreal bar_space = 0.0;
     qreal value_width = 0.0;
     double largest = 0.0;
+    // below 0 when a share is: with correlations a row in a negative
+    // covariance carries a negative part of Uc^2, drawn left of zero
+    double smallest = 0.0;
     std::vector<TContributionBar> bars;
 };
 
@@ -659,6 +664,7 @@ TContributionLayout Lay_Out_Contributions(const QRectF& rect, const TContributio
     for (const TContributionBar& bar : layout.bars)
     {
         layout.largest = std::max(layout.largest, bar.share);
+        layout.smallest = std::min(layout.smallest, bar.share);
         label_width = std::max(label_width, metrics.horizontalAdvance(bar.label));
     }
     label_width = std::min(label_width, area.width() * 0.55);
@@ -721,12 +727,26 @@ void Paint_Contribution_Chart(QPainter& painter, const QRectF& rect, const TCont
         const qreal pitch = bar.label_rect.height();
         painter.setPen(axis_colour);
         painter.drawText(bar.label_rect, Qt::AlignRight | Qt::AlignVCenter, bar.shown_label);
+        // Without a negative share the span is the largest share and zero is
+        // the bars' left edge.
+        const double span = layout.largest - layout.smallest;
+        const qreal zero = layout.bar_left + (layout.largest > 0.0 && layout.smallest < 0.0
+                                                  ? layout.bar_space * -layout.smallest / span
+                                                  : 0.0);
         const qreal width =
-            layout.largest > 0.0 ? layout.bar_space * bar.share / layout.largest : 0.0;
-        painter.fillRect(QRectF(layout.bar_left, y + 2.0, std::max<qreal>(width, 1.0), pitch - 4.0),
+            layout.largest > 0.0 ? layout.bar_space * std::fabs(bar.share) / span : 0.0;
+        if (bar.share < 0.0)
+        {
+            painter.fillRect(QRectF(zero - width, y + 2.0, width, pitch - 4.0), negative_colour);
+            painter.setPen(axis_colour);
+            painter.drawText(QRectF(zero + 4.0, y, layout.value_width, pitch),
+                             Qt::AlignLeft | Qt::AlignVCenter, Share_Text(bar.share));
+            continue;
+        }
+        painter.fillRect(QRectF(zero, y + 2.0, std::max<qreal>(width, 1.0), pitch - 4.0),
                          bar.others ? others_colour : bar_colour);
         painter.setPen(axis_colour);
-        painter.drawText(QRectF(layout.bar_left + width + 4.0, y, layout.value_width, pitch),
+        painter.drawText(QRectF(zero + width + 4.0, y, layout.value_width, pitch),
                          Qt::AlignLeft | Qt::AlignVCenter, Share_Text(bar.share));
     }
 }

@@ -2,6 +2,7 @@
 
 #include "chartpainter.h"
 #include "contributionchartwidget.h"
+#include "correlations.h"
 #include "coverage.h"
 #include "duedates.h"
 #include "groupcalculation.h"
@@ -137,6 +138,12 @@ TReportWidget::TReportWidget(QWidget* parent, Qt::WindowFlags flags) : QWidget(p
     // asked for its whole width would widen the window past the screen.
     expanded_label->setWordWrap(true);
 
+    correlation_label = Plain_Label(QString(), this);
+    correlation_label->setObjectName(QStringLiteral("correlation_label"));
+    correlation_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    correlation_label->setWordWrap(true);
+    correlation_label->hide();
+
     coverage_chooser = new QComboBox(this);
     coverage_chooser->setObjectName(QStringLiteral("coverage_chooser"));
     coverage_chooser->setToolTip(
@@ -193,6 +200,7 @@ TReportWidget::TReportWidget(QWidget* parent, Qt::WindowFlags flags) : QWidget(p
     expanded_row->addWidget(monte_carlo_cancel);
     results->addLayout(expanded_row);
     results->addWidget(Make_Conformity_Panel());
+    results->addWidget(correlation_label);
     results->addWidget(cmc_label);
     results->addWidget(monte_carlo_label);
     QSplitter* chart_splitter = new QSplitter(Qt::Horizontal, report_splitter);
@@ -340,10 +348,14 @@ TReportWidget::TReportUpdate::~TReportUpdate()
 void TReportWidget::Clear_Report()
 {
     d_sections.clear();
+    d_row_names.clear();
+    d_correlations.clear();
     report_tree->clear();
     // no line may outlive the report it was worked out for
     uc_label->clear();
     expanded_label->clear();
+    correlation_label->clear();
+    correlation_label->hide();
     report_shown = false;
     Set_Exports_Enabled(false);
     Stop_Chart();
@@ -464,7 +476,18 @@ void TReportWidget::Show_Uc(double length)
     report_shown = true;
     report_length = length;
     Show_Extras(length);
-    uc_label->setText(Uc_Line_Text(d_sections, length));
+    uc_label->setText(Uc_Line_Text(d_sections, length, d_correlations));
+    if (d_correlations.empty())
+    {
+        correlation_label->clear();
+        correlation_label->hide();
+    }
+    else
+    {
+        correlation_label->setText(Correlations_Used_Text(d_row_names, d_correlations) +
+                                   QLatin1Char('\n') + Correlated_Shares_Note());
+        correlation_label->show();
+    }
     Show_Monte_Carlo_Idle();
 }
 
@@ -476,6 +499,8 @@ void TReportWidget::Show_Report(const TReportResult& result)
         for (const TReportSection& section : result.sections)
             Add_Section(section);
     }
+    d_row_names = result.row_names;
+    d_correlations = result.correlations;
     Show_Uc(result.length);
 }
 

@@ -213,6 +213,9 @@ private:
     QPushButton* csv_button = nullptr;
     QLabel* uc_label = nullptr;
     QLabel* expanded_label = nullptr;
+    // the correlations among the rows and how the shares read with them;
+    // hidden without correlations
+    QLabel* correlation_label = nullptr;
     QComboBox* coverage_chooser = nullptr;
     QLabel* cmc_label = nullptr;
     QPushButton* monte_carlo_button = nullptr;
@@ -247,6 +250,9 @@ private:
     std::uint64_t monte_carlo_seed = Default_Monte_Carlo_Seed;
     TReportLookup report_lookup;
     std::vector<TReportSection> d_sections;
+    // the rows that enter Uc and their correlated pairs (Show_Report)
+    QStringList d_row_names;
+    std::vector<TRowCorrelation> d_correlations;
     TExportKind export_kind = EXPORT_PDF;
 };
 

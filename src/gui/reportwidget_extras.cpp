@@ -66,9 +66,9 @@ void TReportWidget::Coverage_Changed(int)
 
 void TReportWidget::Show_Expanded()
 {
-    expanded_label->setText(Expanded_Uncertainty_Text(d_sections, Row_Degrees_Of_Freedom,
-                                                      Coverage_Probability(), report_length,
-                                                      Sections_Are_Temperature(d_sections)));
+    expanded_label->setText(Expanded_Uncertainty_Text(
+        d_sections, Row_Degrees_Of_Freedom, Coverage_Probability(), report_length,
+        Sections_Are_Temperature(d_sections), d_correlations));
     Show_Conformity();
 }
 
@@ -77,7 +77,7 @@ void TReportWidget::Show_Extras(double length)
     report_length = length;
     Show_Expanded();
 
-    const TContributionData shares = Calculate_Contributions(d_sections, length);
+    const TContributionData shares = Calculate_Contributions(d_sections, length, d_correlations);
     // Tooltips are read from the model when asked for, so the view need not
     // hear of each one: on a large report that costs more than the report.
     QAbstractItemModel* model = report_tree->model();
@@ -110,7 +110,7 @@ void TReportWidget::Start_Chart(std::unique_ptr<TUcChartJob> job)
     }
 
     double uc = 0.0;
-    if (!Combined_Uncertainty(d_sections, &uc))
+    if (!Combined_Uncertainty(d_sections, d_correlations, &uc))
     {
         // The export would count such an item as 0.0: a curve would look sound.
         TUcChartData refused;
@@ -196,8 +196,8 @@ void TReportWidget::Start_Monte_Carlo()
 {
     if (!report_shown || monte_carlo_run)
         return;
-    TMonteCarloInput input = Report_Monte_Carlo_Input(d_sections, Coverage_Probability(),
-                                                      Sections_Are_Temperature(d_sections));
+    TMonteCarloInput input = Report_Monte_Carlo_Input(
+        d_sections, Coverage_Probability(), Sections_Are_Temperature(d_sections), d_correlations);
     input.draws = monte_carlo_draws;
     input.seed = monte_carlo_seed;
     // The last result stays on show until this one is complete: cancelled,

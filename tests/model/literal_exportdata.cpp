@@ -2,6 +2,7 @@
 
 #include "interpolation.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -135,6 +136,41 @@ void TLiteralExportData::Calculate_Export_Uc()
                 return;
             if (!series.is_variable)
                 sum += series.values[i] * series.values[i];
+        }
+        if (!correlations.empty())
+        {
+            std::vector<QString> names;
+            std::vector<double> values;
+            for (const TExportSeries& series : d_series)
+            {
+                if (series.is_variable)
+                    continue;
+                names.push_back(series.component_name + QStringLiteral(" - ") + series.name);
+                values.push_back(series.values[i]);
+            }
+            const auto find = [&names](const QString& name)
+            {
+                for (std::size_t k = 0; k < names.size(); ++k)
+                    if (names[k] == name)
+                        return static_cast<int>(k);
+                return -1;
+            };
+            std::vector<std::pair<int, int>> seen;
+            for (const TCorrelation& entry : correlations)
+            {
+                const int a = find(entry.first);
+                const int b = find(entry.second);
+                if (a < 0 || b < 0 || a == b)
+                    continue;
+                const std::pair<int, int> key(std::min(a, b), std::max(a, b));
+                if (std::find(seen.begin(), seen.end(), key) != seen.end())
+                    continue;
+                seen.push_back(key);
+                if (entry.coefficient != 0.0)
+                    sum += 2.0 * entry.coefficient * values[static_cast<std::size_t>(key.first)] *
+                           values[static_cast<std::size_t>(key.second)];
+            }
+            sum = std::max(sum, 0.0);
         }
         d_points.push_back(TVector2(d_series.front().lengths[i], std::sqrt(sum)));
     }

@@ -22,6 +22,9 @@ public:
     void Add_Export_Variable(const TExportVariable& variable);
     void Calculate_Export_Uc();
     void Build_Export_Text();
+    // uc^2 = sum v^2 + 2 sum r v_i v_j over the entries, each found by a scan
+    // of the group's series ("Component - Item", the first of a name)
+    void Set_Correlations(const std::vector<TCorrelation>& entries) { correlations = entries; }
 
     const std::vector<TExportSeries>& Series() const { return d_series; }
     const std::vector<TExportVariable>& Variables() const { return d_variables; }
@@ -38,6 +41,7 @@ private:
     std::vector<TExportSeries> d_series;
     std::vector<TExportVariable> d_variables;
     std::vector<TVector2> d_points;
+    std::vector<TCorrelation> correlations;
 };
 
 // The Latin-1 bytes of a text, one character at a time: every character

@@ -162,6 +162,9 @@ private slots:
     void refused();
     void text_data();
     void text();
+    void correlatedRowsThroughTheCopula_data();
+    void correlatedRowsThroughTheCopula();
+    void zeroCoefficientDrawsAsWithout();
 };
 
 void TestMonteCarlo::intervals_data()
@@ -1033,6 +1036,85 @@ void TestMonteCarlo::text()
     result.validated = validated;
     result.laws = laws;
     QCOMPARE(Monte_Carlo_Text(result), text);
+}
+
+void TestMonteCarlo::correlatedRowsThroughTheCopula_data()
+{
+    QTest::addColumn<double>("first");
+    QTest::addColumn<double>("second");
+    QTest::addColumn<int>("second_law");
+    QTest::addColumn<double>("r");
+    // the Pearson correlation the copula gives the two contributions' inputs:
+    // r for two normal rows; for a Normal and a Rectangular row
+    // corr(Z1, 2 Phi(Z2) - 1) = (2 r E phi(Z2)) / sqrt(1/3) = r sqrt(3/pi)
+    QTest::addColumn<double>("pearson");
+    QTest::newRow("r = 0.5") << 1.0 << 2.0 << int(DISTRIBUTION_NORMAL) << 0.5 << 0.5;
+    QTest::newRow("r = 0.5, negative sensitivity")
+        << 1.0 << -2.0 << int(DISTRIBUTION_NORMAL) << 0.5 << 0.5;
+    QTest::newRow("r = 1") << 1.0 << 2.0 << int(DISTRIBUTION_NORMAL) << 1.0 << 1.0;
+    QTest::newRow("r = -1") << 1.0 << 2.0 << int(DISTRIBUTION_NORMAL) << -1.0 << -1.0;
+    QTest::newRow("rectangular, r = 0.5")
+        << 1.0 << 1.0 << int(DISTRIBUTION_RECTANGULAR) << 0.5 << 0.5 * std::sqrt(3.0 / Pi);
+    QTest::newRow("rectangular, r = -1")
+        << 1.0 << 1.0 << int(DISTRIBUTION_RECTANGULAR) << -1.0 << -std::sqrt(3.0 / Pi);
+}
+
+void TestMonteCarlo::correlatedRowsThroughTheCopula()
+{
+    QFETCH(double, first);
+    QFETCH(double, second);
+    QFETCH(int, second_law);
+    QFETCH(double, r);
+    QFETCH(double, pearson);
+
+    TMonteCarloInput input;
+    input.rows = {Row(first, DISTRIBUTION_NORMAL), Row(second, second_law),
+                  Row(0.5, DISTRIBUTION_U)};
+    input.correlations = {{0, 1, r}};
+    input.law = Calculate_Expanded_Uncertainty(input.rows, 0.95, input.correlations);
+    input.draws = 1000000;
+    const TMonteCarloResult result = Run_Monte_Carlo(input);
+    QCOMPARE(result.status, MONTE_CARLO_DONE);
+    QVERIFY(Monte_Carlo_Text(result).endsWith(
+        QStringLiteral("; correlated rows drawn through a Gaussian copula: 2 rows")));
+
+    // the law of propagation's uc
+    const double uc2 = first * first + second * second + 0.25 + 2.0 * r * first * second;
+    QVERIFY(std::fabs(input.law.uc - std::sqrt(uc2)) < 1e-14);
+
+    // The draws' variance is that of the sum with the copula's Pearson
+    // correlation; the correlation the sample drew is read back from it,
+    // rho = (s^2 - v1^2 - v2^2 - v3^2) / (2 v1 v2). Standard errors as for a
+    // normal sum, var(s^2) = 2 sigma^4 / M (the sums here are no more
+    // heavy-tailed than that, so the bound is not too tight).
+    const double sigma2 = first * first + second * second + 0.25 + 2.0 * pearson * first * second;
+    const double m = static_cast<double>(result.draws);
+    const double s2 = result.standard_uncertainty * result.standard_uncertainty;
+    const double error_s2 = std::sqrt(2.0 / m) * sigma2;
+    const double drawn = (s2 - first * first - second * second - 0.25) / (2.0 * first * second);
+    const double error_rho = error_s2 / (2.0 * std::fabs(first * second));
+    QVERIFY2(
+        std::fabs(drawn - pearson) < 5.0 * error_rho,
+        qPrintable(QStringLiteral("%1 against %2 (se %3)").arg(drawn).arg(pearson).arg(error_rho)));
+    const double error_u = std::sqrt(sigma2) / std::sqrt(2.0 * m);
+    QVERIFY(std::fabs(result.standard_uncertainty - std::sqrt(sigma2)) < 5.0 * error_u);
+    // normal rows: the Monte Carlo u is uc
+    if (second_law == DISTRIBUTION_NORMAL)
+        QVERIFY(std::fabs(result.standard_uncertainty - input.law.uc) < 5.0 * error_u);
+}
+
+void TestMonteCarlo::zeroCoefficientDrawsAsWithout()
+{
+    TMonteCarloInput input;
+    input.rows = {Row(1.0, DISTRIBUTION_NORMAL), Row(2.0, DISTRIBUTION_RECTANGULAR),
+                  Row(0.5, DISTRIBUTION_NORMAL, 8.0)};
+    input.law = Calculate_Expanded_Uncertainty(input.rows, 0.95);
+    input.draws = 100000;
+    const TMonteCarloResult without = Run_Monte_Carlo(input);
+    input.correlations = {{0, 1, 0.0}};
+    const TMonteCarloResult with_zero = Run_Monte_Carlo(input);
+    Compare_Results(without, with_zero);
+    QCOMPARE(Monte_Carlo_Text(with_zero), Monte_Carlo_Text(without));
 }
 
 QTEST_GUILESS_MAIN(TestMonteCarlo)

@@ -8,6 +8,7 @@
 #include "coverage.h"
 #include "independent_sampler.h"
 #include "montecarlo.h"
+#include "reportsummary.h"
 #include "reportworkflow.h"
 #include "strovel.h"
 
@@ -25,9 +26,18 @@ namespace
 
 const QString examples = QStringLiteral(STROVEL_EXAMPLES);
 
+QString Read_File_Text(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
 // The report of a file's only group at the end of its reporting range, as
-// strovel-report makes it.
-bool Example_Report(const QString& file, TReportResult* result)
+// strovel-report makes it, with the given correlation coefficients.
+bool Example_Report(const QString& file, TReportResult* result,
+                    const std::vector<TCorrelation>& correlations)
 {
     TBudget budget;
     std::vector<TVariable> variables;
@@ -44,8 +54,14 @@ bool Example_Report(const QString& file, TReportResult* result)
     request.user_input = input;
     request.end = input.report_end;
     request.increment = input.report_increment;
+    request.correlations = correlations;
     *result = workflow.Report(request);
     return result->Exportable();
+}
+
+bool Example_Report(const QString& file, TReportResult* result)
+{
+    return Example_Report(file, result, {});
 }
 
 // A value in µm with the published number of decimals.
@@ -143,6 +159,7 @@ private slots:
     void gumEndGaugeMonteCarlo();
     void jcgm101Additive_data();
     void jcgm101Additive();
+    void gumResistorsInSeries();
 };
 
 // JCGM 100:2008 (GUM) H.1: the end gauge of 50 mm against a reference gauge.
@@ -290,6 +307,56 @@ void TestValidation::jcgm101Additive()
                             .arg(result.high * 1000.0)
                             .arg(endpoint.value)
                             .arg(tolerance)));
+}
+
+// JCGM 100:2008 (GUM) 5.2.2 Note 1: ten 1000 ohm resistors calibrated
+// against the same standard (u(Rs) = 100 mohm) in series; r(Ri, Rj) = +1
+// gives u_c = 10 x 100 mohm = 1 ohm, Eq. (10) without it 0.32 ohm. One ohm of
+// the model is read as 1 µm. The file states the 45 coefficients in its
+// Correlations element; they are given here as the document would hold them.
+void TestValidation::gumResistorsInSeries()
+{
+    const QString file = QStringLiteral("gum_5_2_2_resistors_in_series.strovel");
+    std::vector<TCorrelation> correlations;
+    for (int i = 1; i <= 10; ++i)
+        for (int j = i + 1; j <= 10; ++j)
+            correlations.push_back({QStringLiteral("Resistors - R%1").arg(i),
+                                    QStringLiteral("Resistors - R%1").arg(j), 1.0});
+    QCOMPARE(correlations.size(), std::size_t(45));
+    QVERIFY(Read_File_Text(examples + QLatin1Char('/') + file)
+                .contains(QStringLiteral("<First>Resistors - R9</First>\n            "
+                                         "<Second>Resistors - R10</Second>\n            "
+                                         "<Coefficient>1.00</Coefficient>")));
+
+    TReportResult report;
+    QVERIFY(Example_Report(file, &report, correlations));
+    QCOMPARE(report.correlations.size(), std::size_t(45));
+    double uc = 0.0;
+    QVERIFY(Combined_Uncertainty(report.sections, report.correlations, &uc));
+    // u_c(R_ref) = 1 ohm
+    QCOMPARE(QString::number(uc * 1000.0, 'f', 2), QStringLiteral("1.00"));
+    QCOMPARE(Uc_Line_Text(report.sections, report.length, report.correlations),
+             QStringLiteral("Uc at length 100.000 mm: 0.0010 mm"));
+    QCOMPARE(Expanded_Uncertainty_Text(report.sections, Row_Degrees_Of_Freedom,
+                                       Default_Coverage_Probability, report.length, false,
+                                       report.correlations),
+             QStringLiteral("U (k = 2, with correlations) at length 100.000 mm: 2.0 µm"));
+
+    // without the correlation, Eq. (10): sqrt(10) x 100 mohm = 0.32 ohm
+    TReportResult plain;
+    QVERIFY(Example_Report(file, &plain));
+    QVERIFY(Combined_Uncertainty(plain.sections, &uc));
+    QCOMPARE(QString::number(uc * 1000.0, 'f', 2), QStringLiteral("0.32"));
+
+    // the ten rows drawn as one through the copula: u = 1 ohm within 5 se
+    TMonteCarloInput input =
+        Report_Monte_Carlo_Input(report.sections, 0.95, false, report.correlations);
+    const TMonteCarloResult check = Run_Monte_Carlo(input);
+    QCOMPARE(check.status, MONTE_CARLO_DONE);
+    QCOMPARE(check.laws.copula, 10);
+    const double se = 0.001 / std::sqrt(2.0 * static_cast<double>(check.draws));
+    QVERIFY(std::fabs(check.standard_uncertainty - 0.001) < 5.0 * se);
+    QVERIFY(check.validated);
 }
 
 QTEST_GUILESS_MAIN(TestValidation)

@@ -54,3 +54,25 @@ QString Impossible_Correlations_Text(const QStringList& row_names,
                           "(their correlation matrix is not positive semi-definite)")
         .arg(listed);
 }
+
+QString Correlation_Coefficient_Text(double coefficient)
+{
+    QString text = QString::number(coefficient, 'f', 6);
+    const int point = static_cast<int>(text.indexOf(QLatin1Char('.')));
+    while (text.size() > point + 3 && text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    return text;
+}
+
+QString Correlations_Used_Text(const QStringList& row_names,
+                               const std::vector<TRowCorrelation>& pairs)
+{
+    if (pairs.empty())
+        return QString();
+    QStringList stated;
+    for (const TRowCorrelation& pair : pairs)
+        stated.append(QStringLiteral("%1, %2: r = %3")
+                          .arg(row_names.value(pair.first), row_names.value(pair.second),
+                               Correlation_Coefficient_Text(pair.coefficient)));
+    return QStringLiteral("Correlations: ") + stated.join(QStringLiteral("; "));
+}

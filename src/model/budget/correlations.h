@@ -28,4 +28,14 @@ std::vector<TRowCorrelation> Row_Correlations(const QStringList& row_names,
 QString Impossible_Correlations_Text(const QStringList& row_names,
                                      const std::vector<TCorrelation>& entries);
 
+// The pairs as the report and the CSV state them, in the pairs' order:
+// "Correlations: A - x, B - y: r = 0.50; A - x, C - z: r = -1.00"; empty
+// without pairs. The coefficient has two decimals, more when it needs them
+// (up to six).
+QString Correlations_Used_Text(const QStringList& row_names,
+                               const std::vector<TRowCorrelation>& pairs);
+
+// A coefficient as the texts write it: "0.50", "-1.00", "0.125".
+QString Correlation_Coefficient_Text(double coefficient);
+
 #endif

@@ -1,11 +1,13 @@
 #include "exportdata.h"
 
 #include "chunkwriter.h"
+#include "correlations.h"
 #include "precondition.h"
 #include "safefile.h"
 
 #include <QIODevice>
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <utility>
@@ -38,7 +40,14 @@ void TExportData::Clear_Export()
     journal_order.clear();
     // A cleared export must not be written with the text of the previous one.
     d_points.clear();
+    group_series_names.clear();
+    correlated_pairs.clear();
     text.Clear();
+}
+
+void TExportData::Set_Correlations(const std::vector<TCorrelation>& entries)
+{
+    correlation_entries = entries;
 }
 
 std::size_t TExportData::Find_Series(bool is_variable, const QString& component_name,
@@ -228,8 +237,43 @@ void TExportData::Append_Journal(const TExportJournal& other_journal, TJournalCu
 void TExportData::Calculate_Export_Uc()
 {
     d_points.clear();
+    group_series_names.clear();
+    correlated_pairs.clear();
     if (d_series.empty())
         return;
+
+    if (!correlation_entries.empty())
+    {
+        // the pairs once for the export; every length has the same series
+        std::vector<std::size_t> group_series;
+        for (std::size_t s = 0; s < d_series.size(); ++s)
+        {
+            if (d_series[s].is_variable)
+                continue;
+            group_series.push_back(s);
+            group_series_names.append(
+                Correlation_Row_Name(d_series[s].component_name, d_series[s].name));
+        }
+        correlated_pairs = Row_Correlations(group_series_names, correlation_entries);
+        if (!correlated_pairs.empty())
+        {
+            std::vector<double> values(group_series.size());
+            for (std::size_t i = 0;; ++i)
+            {
+                for (const TExportSeries& series : d_series)
+                {
+                    if (series.lengths.size() < i + 1 || series.values.size() < i + 1)
+                        return;
+                }
+                for (std::size_t g = 0; g < group_series.size(); ++g)
+                    values[g] = d_series[group_series[g]].values[i];
+                const double variance = Correlated_Variance(values, correlated_pairs);
+                // r = -1 may cancel equal values to a rounding below 0
+                d_points.emplace_back(d_series.front().lengths[i],
+                                      std::sqrt(std::max(variance, 0.0)));
+            }
+        }
+    }
 
     for (std::size_t i = 0;; ++i)
     {
@@ -247,7 +291,7 @@ void TExportData::Calculate_Export_Uc()
 
 void TExportData::Build_Export_Text()
 {
-    text.Build(d_series, d_variables, d_points);
+    text.Build(d_series, d_variables, d_points, group_series_names, correlated_pairs);
 }
 
 QByteArray TExportData::CSV_Bytes(const QString& group_name) const

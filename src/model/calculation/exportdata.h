@@ -1,9 +1,11 @@
 #ifndef STROVEL_EXPORTDATA_H
 #define STROVEL_EXPORTDATA_H
 
+#include "correlation.h"
 #include "exportseries.h"
 #include "exporttext.h"
 #include "reportrecords.h"
+#include "strovel.h"
 #include "vector2.h"
 
 #include <QByteArray>
@@ -34,6 +36,15 @@ public:
     void Add_Export_Variable(const TExportVariable& variable);
     void Calculate_Export_Uc();
     void Build_Export_Text();
+
+    // The budget's correlation coefficients, which Calculate_Export_Uc uses
+    // among the group's series (as "Component - Item"): uc^2 = sum v_i^2 +
+    // 2 sum r_ij v_i v_j. A setting, as Keep_Journal is: Clear_Export keeps it.
+    void Set_Correlations(const std::vector<TCorrelation>& entries);
+    // What Calculate_Export_Uc made of them: the names of the group's series
+    // (those that enter Uc) in order, and the correlated pairs among them.
+    const QStringList& Group_Series_Names() const { return group_series_names; }
+    const std::vector<TRowCorrelation>& Correlated_Pairs() const { return correlated_pairs; }
 
     // The same as Add_Export_Variable({component_name, name, {value}}),
     // without a vector for the one value.
@@ -118,6 +129,7 @@ public:
     // asked for, and are not to be asked for from two threads at once.
     const QStringList& Definition_Lines() const { return text.Definition_Lines(); }
     const QStringList& Variable_Lines() const { return text.Variable_Lines(); }
+    const QStringList& Correlation_Lines() const { return text.Correlation_Lines(); }
     const QStringList& Data_Lines() const { return text.Data_Lines(d_series, d_variables); }
     const QStringList& Data_Display_Lines() const
     {
@@ -168,6 +180,9 @@ private:
     std::size_t next_series = 0;
     std::size_t next_variable = 0;
     std::vector<TVector2> d_points;
+    std::vector<TCorrelation> correlation_entries;
+    QStringList group_series_names;
+    std::vector<TRowCorrelation> correlated_pairs;
     std::size_t expected_lengths = 0;
     bool journal_kept = false;
     TExportJournal journal;

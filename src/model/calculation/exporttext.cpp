@@ -1,6 +1,7 @@
 #include "exporttext.h"
 
 #include "chunkwriter.h"
+#include "correlations.h"
 #include "exportcells.h"
 #include "fixednumber.h"
 #include "interpolation.h"
@@ -138,6 +139,7 @@ QByteArray To_Latin1_Replacing(const QString& text)
 void TExportText::Clear()
 {
     definition_lines.clear();
+    correlation_lines.clear();
     variable_lines.clear();
     data_plan.clear();
     combined.clear();
@@ -157,6 +159,24 @@ void TExportText::Build(const std::vector<TExportSeries>& export_series,
     Build_Variable_Lines(export_variables);
     Plan_Data_Lines(export_series, export_variables, points);
     Build_Fit_Lines(points);
+}
+
+void TExportText::Build(const std::vector<TExportSeries>& export_series,
+                        const std::vector<TExportVariable>& export_variables,
+                        const std::vector<TVector2>& points, const QStringList& group_series_names,
+                        const std::vector<TRowCorrelation>& pairs)
+{
+    Build(export_series, export_variables, points);
+    if (pairs.empty())
+        return;
+    QString line = QStringLiteral(",,Correlations:");
+    for (const TRowCorrelation& pair : pairs)
+        line +=
+            QLatin1Char(',') + Csv_Cell(QStringLiteral("%1, %2: r = %3")
+                                            .arg(group_series_names.value(pair.first),
+                                                 group_series_names.value(pair.second),
+                                                 Correlation_Coefficient_Text(pair.coefficient)));
+    correlation_lines = QStringList{QString(), line};
 }
 
 void TExportText::Build_Definition_Lines(const std::vector<TExportSeries>& export_series)
@@ -539,6 +559,7 @@ void TExportText::Write_CSV(TChunkWriter* writer, const QString& group_name,
         To_Latin1_Replacing(Csv_Cell(QStringLiteral("Budget Definition - %1").arg(group_name)) +
                             QStringLiteral("\n\n")));
     append_lines(definition_lines);
+    append_lines(correlation_lines);
     writer->Append(QByteArrayLiteral("Global Variables\n\n"));
     append_lines(variable_lines);
     writer->Append(QByteArrayLiteral("Budget Data\n\n"));

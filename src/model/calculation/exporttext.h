@@ -1,6 +1,7 @@
 #ifndef STROVEL_EXPORTTEXT_H
 #define STROVEL_EXPORTTEXT_H
 
+#include "correlation.h"
 #include "exportseries.h"
 #include "vector2.h"
 
@@ -22,9 +23,19 @@ public:
     void Clear();
     void Build(const std::vector<TExportSeries>& series,
                const std::vector<TExportVariable>& variables, const std::vector<TVector2>& points);
+    // The same, stating the correlations that entered Uc: the pairs among the
+    // group's series of those names (Correlated_Pairs of the export data).
+    void Build(const std::vector<TExportSeries>& series,
+               const std::vector<TExportVariable>& variables, const std::vector<TVector2>& points,
+               const QStringList& group_series_names, const std::vector<TRowCorrelation>& pairs);
 
     const QStringList& Definition_Lines() const { return definition_lines; }
     const QStringList& Variable_Lines() const { return variable_lines; }
+    // The CSV's statement of the correlations, after the definition lines:
+    // an empty line and ",,Correlations:" followed by one cell per pair,
+    // "A - x, B - y: r = 0.50" (quoted, as a cell with commas is); no line
+    // without correlations.
+    const QStringList& Correlation_Lines() const { return correlation_lines; }
     // The data part is the bulk of an export, twice over: its lines are made
     // when first asked for (the PDF), never for the CSV, which is written
     // straight from the values. Being made then, they are not to be asked for
@@ -81,6 +92,7 @@ private:
                           const std::vector<TExportVariable>& variables) const;
 
     QStringList definition_lines;
+    QStringList correlation_lines;
     QStringList variable_lines;
     std::vector<TDataLine> data_plan;
     std::vector<double> combined; // the y of the points, as the plan's last line shows them

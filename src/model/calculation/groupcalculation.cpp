@@ -1,5 +1,6 @@
 #include "groupcalculation.h"
 
+#include "correlations.h"
 #include "coverage.h"
 #include "exportdata.h"
 #include "expressionnames.h"
@@ -477,6 +478,9 @@ void TGroupCalculation::Calculate_Group(const TCalculationInput& input)
     variable_results.clear();
     problems.clear();
     problem_keys.clear();
+    correlations = input.correlations;
+    group_row_names.clear();
+    row_correlations.clear();
 
     // Loaded before anything else: no evaluation of this calculation may see
     // the values of the one before.
@@ -504,6 +508,12 @@ void TGroupCalculation::Calculate_Group(const TCalculationInput& input)
         }
         const TComponent& component = *found;
         result.length = TBudget::Identifier_Length(component, result.identifier);
+
+        for (const TComponentItem& item : component.items)
+        {
+            if (result.component_item_name.isEmpty() || item.name == result.component_item_name)
+                group_row_names.append(Correlation_Row_Name(component.name, item.name));
+        }
 
         const QStringList names = Result_Names(index, result);
         result_names.push_back(names);
@@ -541,6 +551,8 @@ void TGroupCalculation::Calculate_Group(const TCalculationInput& input)
         }
         variable_results.push_back(result);
     }
+    if (!correlations.empty())
+        row_correlations = Row_Correlations(group_row_names, correlations);
 }
 
 double TGroupCalculation::Local_Variable_Value(const TGroupItemResult& result,

@@ -1,6 +1,7 @@
 #ifndef STROVEL_GROUPCALCULATION_H
 #define STROVEL_GROUPCALCULATION_H
 
+#include "correlation.h"
 #include "logline.h"
 #include "reportrecords.h"
 #include "storeindex.h"
@@ -103,6 +104,8 @@ struct TCalculationInput
     // identifier chosen for a component on the report page; empty (or no
     // function) means the component's own values
     std::function<QString(const QString& component_name)> selected_identifier;
+    // the budget's correlation coefficients between contributors
+    std::vector<TCorrelation> correlations;
 };
 
 // The refusal of a group that mixes linear and temperature items.
@@ -184,6 +187,13 @@ public:
     std::vector<TGroupItemResult> group_results;
     std::vector<TGroupItemResult> variable_results;
     std::vector<TCalculationProblem> problems;
+    // The budget's coefficients, and what they make of this group: the names
+    // of the rows that enter Uc ("Component - Item", in the report's order)
+    // and the pairs of those rows that are correlated, worked out once by
+    // Calculate_Group for every length.
+    std::vector<TCorrelation> correlations;
+    QStringList group_row_names;
+    std::vector<TRowCorrelation> row_correlations;
 
 private:
     // What every length of an export looks up the same way, worked out once

@@ -58,6 +58,9 @@ std::unique_ptr<TGroupCalculation> TGroupCalculation::Lane(TBudget& copy, TLogSi
     lane->group_results = group_results;
     lane->variable_results = variable_results;
     lane->user_variable_names = user_variable_names;
+    lane->correlations = correlations;
+    lane->group_row_names = group_row_names;
+    lane->row_correlations = row_correlations;
     return lane;
 }
 

@@ -23,5 +23,6 @@ TReportRequest Build_Report_Request(const TBudgetDocument& document, const QStri
     const int group = document.Group_Index(group_name);
     if (group >= 0)
         request.conformity = Group_Conformity(document.Groups()[static_cast<std::size_t>(group)]);
+    request.correlations = document.Correlations();
     return request;
 }

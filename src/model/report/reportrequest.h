@@ -34,6 +34,8 @@ struct TReportRequest
     QHash<QString, QString> identifiers;
     // the group's tolerance and decision rule, which a report may override
     TConformityChoice conformity;
+    // the budget's correlation coefficients between contributors
+    std::vector<TCorrelation> correlations;
 };
 
 // What a report takes from where it is asked for rather than from the

@@ -1,5 +1,6 @@
 #include "reportsummary.h"
 
+#include "correlations.h"
 #include "coverage.h"
 #include "precondition.h"
 
@@ -29,6 +30,33 @@ int Significant_Digits(const QString& number_text)
 } // namespace
 
 // --- Uc and U at the reporting length -------------------------------------------
+
+bool Combined_Uncertainty(const std::vector<TReportSection>& sections,
+                          const std::vector<TRowCorrelation>& pairs, double* uc)
+{
+    STROVEL_REQUIRE(uc);
+    if (pairs.empty())
+        return Combined_Uncertainty(sections, uc);
+    *uc = 0.0;
+    std::vector<TCoverageRow> rows;
+    if (!Coverage_Rows(sections, TDegreesOfFreedomLookup(), &rows))
+        return false;
+    *uc = Combined_Standard_Uncertainty(rows, pairs);
+    return true;
+}
+
+QStringList Report_Row_Names(const std::vector<TReportSection>& sections)
+{
+    QStringList names;
+    for (const TReportSection& section : sections)
+    {
+        if (section.is_variable)
+            continue;
+        for (const TReportRow& row : section.rows)
+            names.append(Correlation_Row_Name(section.component_name, row.name));
+    }
+    return names;
+}
 
 bool Combined_Uncertainty(const std::vector<TReportSection>& sections, double* uc)
 {
@@ -70,9 +98,15 @@ bool Sections_Are_Temperature(const std::vector<TReportSection>& sections)
 
 QString Uc_Line_Text(const std::vector<TReportSection>& sections, double length)
 {
+    return Uc_Line_Text(sections, length, {});
+}
+
+QString Uc_Line_Text(const std::vector<TReportSection>& sections, double length,
+                     const std::vector<TRowCorrelation>& pairs)
+{
     const QString length_text = QString::number(length, 'f', 3);
     double uc = 0.0;
-    if (!Combined_Uncertainty(sections, &uc))
+    if (!Combined_Uncertainty(sections, pairs, &uc))
         return QStringLiteral("Uc at length %1 mm: ERR").arg(length_text);
     const bool temperature = Sections_Are_Temperature(sections);
     const QString uc_text = QString::number(uc, 'f', 4);
@@ -105,6 +139,17 @@ QString Expanded_Uncertainty_Text(const std::vector<TReportSection>& sections, d
 
 TContributionData Calculate_Contributions(const std::vector<TReportSection>& sections,
                                           double length)
+{
+    return Calculate_Contributions(sections, length, {});
+}
+
+QString Correlated_Shares_Note()
+{
+    return QStringLiteral("Shares include half of each covariance; a negative share lowers Uc.");
+}
+
+TContributionData Calculate_Contributions(const std::vector<TReportSection>& sections,
+                                          double length, const std::vector<TRowCorrelation>& pairs)
 {
     TContributionData data;
     data.length = length;
@@ -161,8 +206,34 @@ TContributionData Calculate_Contributions(const std::vector<TReportSection>& sec
         return data;
     }
 
-    for (TContribution& contribution : data.contributions)
-        contribution.share = contribution.value * contribution.value / sum;
+    if (!pairs.empty())
+    {
+        // Each row's part of uc^2 is v_i sum_j r_ij v_j; the parts add to uc^2.
+        std::vector<double> values;
+        values.reserve(data.contributions.size());
+        for (const TContribution& contribution : data.contributions)
+            values.push_back(contribution.value);
+        const std::vector<double> sums = Row_Covariance_Sums(values, pairs);
+        double variance = 0.0;
+        for (std::size_t i = 0; i < values.size(); ++i)
+            variance += values[i] * sums[i];
+        if (!std::isfinite(variance) || !(variance > 0.0))
+        {
+            data.contributions.clear();
+            data.empty_reason = std::isfinite(variance)
+                                    ? QStringLiteral("No shares: Uc is zero at this length.")
+                                    : QStringLiteral("No shares: Uc is not a finite number.");
+            return data;
+        }
+        for (std::size_t i = 0; i < values.size(); ++i)
+            data.contributions[i].share = values[i] * sums[i] / variance;
+        data.note = Correlated_Shares_Note();
+    }
+    else
+    {
+        for (TContribution& contribution : data.contributions)
+            contribution.share = contribution.value * contribution.value / sum;
+    }
     std::stable_sort(data.contributions.begin(), data.contributions.end(),
                      [](const TContribution& a, const TContribution& b)
                      { return a.share > b.share; });

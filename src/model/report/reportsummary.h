@@ -1,6 +1,7 @@
 #ifndef STROVEL_REPORTSUMMARY_H
 #define STROVEL_REPORTSUMMARY_H
 
+#include "correlation.h"
 #include "reportrecords.h"
 
 #include <QString>
@@ -15,6 +16,14 @@
 // do not enter it). False when a group row has no value or a section is not
 // sound; `uc` is required and is 0.0 then.
 bool Combined_Uncertainty(const std::vector<TReportSection>& sections, double* uc);
+// The same with the coefficients among the rows that enter Uc (numbered in
+// table order over the group sections): uc^2 = sum v_i^2 + 2 sum r_ij v_i v_j.
+bool Combined_Uncertainty(const std::vector<TReportSection>& sections,
+                          const std::vector<TRowCorrelation>& pairs, double* uc);
+
+// The names of the rows that enter Uc, in table order, as correlations name
+// them ("Component - Item").
+QStringList Report_Row_Names(const std::vector<TReportSection>& sections);
 
 // True when the report's group is made of temperature contributors.
 bool Sections_Are_Temperature(const std::vector<TReportSection>& sections);
@@ -25,6 +34,8 @@ bool Sections_Are_Temperature(const std::vector<TReportSection>& sections);
 // two significant digits of a Uc above 0, Uc follows with two of them in µm
 // (°C for a temperature group): "Uc at length 50.000 mm: 0.0000 mm (0.032 µm)".
 QString Uc_Line_Text(const std::vector<TReportSection>& sections, double length);
+QString Uc_Line_Text(const std::vector<TReportSection>& sections, double length,
+                     const std::vector<TRowCorrelation>& pairs);
 
 // The expanded uncertainty line: "U (k = 2) at length 50.000 mm: 0.064 µm",
 // in degrees C for a temperature group; ERR whenever Combined_Uncertainty fails.
@@ -41,7 +52,11 @@ struct TContribution
     int section_index = -1; // position in the report's sections
     int row_index = -1;     // position in the section's rows
     double value = 0.0;     // the row's standard uncertainty
-    double share = 0.0;     // value^2 / Uc^2, 0..1
+    // the part of Uc^2 the row carries: value^2 / Uc^2, 0..1; with
+    // correlations value * sum_j r_ij value_j / Uc^2, its square and half of
+    // each covariance it takes part in, below 0 for a row whose negative
+    // covariances outweigh its square
+    double share = 0.0;
 };
 
 struct TContributionData
@@ -51,10 +66,17 @@ struct TContributionData
     std::vector<TContribution> contributions;
     // why there are no shares although a report is shown; empty otherwise
     QString empty_reason;
+    // with correlations, how the shares are to be read (Correlated_Shares_Note)
+    QString note;
 };
 
 TContributionData Calculate_Contributions(const std::vector<TReportSection>& sections,
                                           double length);
+// The shares with the coefficients among the rows; they still add to 1.
+TContributionData Calculate_Contributions(const std::vector<TReportSection>& sections,
+                                          double length, const std::vector<TRowCorrelation>& pairs);
+// "Shares include half of each covariance; a negative share lowers Uc."
+QString Correlated_Shares_Note();
 // "12.3 %"
 QString Share_Text(double share);
 // "Component - Item", as group items of Individual components are named

@@ -1,5 +1,6 @@
 #include "reportworkflow.h"
 
+#include "correlations.h"
 #include "exportdata.h"
 #include "precondition.h"
 #include "reportsummary.h"
@@ -47,7 +48,17 @@ TCalculationInput TReportWorkflow::Calculation_Input(const TReportRequest& reque
     const QHash<QString, QString> identifiers = request.identifiers;
     input.selected_identifier = [identifiers](const QString& component_name)
     { return identifiers.value(component_name); };
+    input.correlations = request.correlations;
     return input;
+}
+
+QString TReportWorkflow::Correlation_Refusal(const TGroupCalculation& calculation)
+{
+    if (calculation.row_correlations.empty())
+        return QString();
+    const QString text =
+        Impossible_Correlations_Text(calculation.group_row_names, calculation.correlations);
+    return text.isEmpty() ? QString() : QStringLiteral("ERR:  ") + text;
 }
 
 bool TReportWorkflow::Check_Range(const TReportRequest& request, std::vector<double>* lengths,
@@ -98,6 +109,16 @@ TReportResult TReportWorkflow::Make_Report(const TReportRequest& request)
     TReportResult result;
     result.length = request.end;
     calculation.Calculate_Group(Calculation_Input(request));
+    const QString refusal = Correlation_Refusal(calculation);
+    if (!refusal.isEmpty())
+    {
+        result.errors = QStringList{refusal, QStringLiteral("ERR:  Cannot generate report data.")};
+        for (const QString& error : result.errors)
+            Log(error);
+        return result;
+    }
+    result.row_names = calculation.group_row_names;
+    result.correlations = calculation.row_correlations;
     result.generated = calculation.Generate_Report_Data(result.length, &result.sections);
     if (!result.generated)
     {
@@ -147,6 +168,16 @@ TExportResult TReportWorkflow::Make_Export(const TReportRequest& request, TExpor
     result.length_count = static_cast<int>(lengths.size());
 
     calculation.Calculate_Group(Calculation_Input(request));
+    const QString refusal = Correlation_Refusal(calculation);
+    if (!refusal.isEmpty())
+    {
+        data->Clear_Export();
+        result.errors = QStringList{refusal, QStringLiteral("ERR:  Cannot generate export data.")};
+        for (const QString& error : result.errors)
+            Log(error);
+        return result;
+    }
+    data->Set_Correlations(request.correlations);
     const bool complete =
         calculation.Generate_Export(lengths, *data, TGroupCalculation::Export_Threads());
     if (!complete)

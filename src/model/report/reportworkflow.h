@@ -27,6 +27,10 @@ struct TReportResult
     // a value. The report is shown with them, but cannot be exported.
     QStringList errors;
     bool temperature = false; // a group of temperature contributors
+    // the rows that enter Uc ("Component - Item", in table order) and the
+    // correlated pairs among them, which every statement of Uc uses
+    QStringList row_names;
+    std::vector<TRowCorrelation> correlations;
 
     bool Exportable() const { return generated && errors.isEmpty(); }
 };
@@ -74,6 +78,11 @@ public:
     // Fills `data` over the range, and builds its Uc points and export text
     // when the export is sound. No file is written here. `data` is required.
     TExportResult Export(const TReportRequest& request, TExportData* data);
+
+    // The refusal of coefficients among the group's rows that cannot hold
+    // together, "ERR:  Impossible correlations: ..." naming the rows; empty
+    // when they can. Read after Calculate_Group.
+    static QString Correlation_Refusal(const TGroupCalculation& calculation);
 
     // the calculation of the last report or export (the chart follows it)
     const TGroupCalculation& Calculation() const { return calculation; }

@@ -49,6 +49,8 @@ TUcChartJob::TUcChartJob(const TBudget& charted, const TGroupCalculation& source
     calculation.global_variables = source.global_variables;
     calculation.group_results = source.group_results;
     calculation.variable_results = source.variable_results;
+    calculation.correlations = source.correlations;
+    export_data.Set_Correlations(source.correlations);
 
     data.range = range;
     data.temperature = Group_Is_Temperature(budget, calculation);
@@ -71,6 +73,8 @@ TUcChartJob::TUcChartJob(const TUcChartJob& source, std::size_t first, std::size
     calculation.global_variables = source.calculation.global_variables;
     calculation.group_results = source.calculation.group_results;
     calculation.variable_results = source.calculation.variable_results;
+    calculation.correlations = source.calculation.correlations;
+    export_data.Set_Correlations(source.calculation.correlations);
     export_data.Clear_Export();
 }
 
@@ -155,7 +159,8 @@ void TUcChartJob::Update_Degrees_Of_Freedom()
             rows[s].value = i < series.values.size() ? series.values[i] : 0.0;
             rows[s].degrees_of_freedom = series.degrees_of_freedom;
         }
-        data.effective_degrees_of_freedom[i] = Welch_Satterthwaite(rows);
+        data.effective_degrees_of_freedom[i] =
+            Welch_Satterthwaite(rows, export_data.Correlated_Pairs());
     }
 }
 

@@ -281,6 +281,37 @@ double Combined_Standard_Uncertainty(const std::vector<TCoverageRow>& rows)
     return std::sqrt(constant_sum + length_dependent_sum);
 }
 
+double Combined_Standard_Uncertainty(const std::vector<TCoverageRow>& rows,
+                                     const std::vector<TRowCorrelation>& pairs)
+{
+    if (pairs.empty())
+        return Combined_Standard_Uncertainty(rows);
+    double constant_sum = 0.0;
+    double length_dependent_sum = 0.0;
+    for (const TCoverageRow& row : rows)
+    {
+        if (row.length_dependent)
+            length_dependent_sum += row.value * row.value;
+        else
+            constant_sum += row.value * row.value;
+    }
+    const double squares = constant_sum + length_dependent_sum;
+    double covariances = 0.0;
+    for (const TRowCorrelation& pair : pairs)
+    {
+        STROVEL_REQUIRE(pair.first >= 0 && static_cast<std::size_t>(pair.first) < rows.size());
+        STROVEL_REQUIRE(pair.second >= 0 && static_cast<std::size_t>(pair.second) < rows.size());
+        covariances += 2.0 * pair.coefficient * rows[static_cast<std::size_t>(pair.first)].value *
+                       rows[static_cast<std::size_t>(pair.second)].value;
+    }
+    const double variance = squares + covariances;
+    // r = -1 between equal contributions cancels them to rounding, which may
+    // fall a little below 0; anything more is a set that cannot hold
+    if (variance < 0.0)
+        return variance >= -1.0e-12 * squares ? 0.0 : std::numeric_limits<double>::quiet_NaN();
+    return std::sqrt(variance);
+}
+
 double Welch_Satterthwaite(const std::vector<TCoverageRow>& rows)
 {
     // Scaled by the largest value: fourth powers of values in mm would
@@ -308,6 +339,53 @@ double Welch_Satterthwaite(const std::vector<TCoverageRow>& rows)
     if (!(denominator > 0.0))
         return Infinite_Degrees_Of_Freedom;
     return sum_of_squares * sum_of_squares / denominator;
+}
+
+// With correlated rows Welch-Satterthwaite does not apply as it stands; its
+// moment-matching argument carries over. Let v_i = c_i u_i be the signed
+// contributions (c_i the sensitivity) and uc^2 = sum_i sum_j r_ij v_i v_j
+// (r_ii = 1). Take the u_i as independent estimates, u_i^2 with the variance
+// 2 u_i^4 / nu_i of a chi-square estimate on nu_i degrees, so that
+// var(u_i) ~ u_i^2 / (2 nu_i) (delta method: var(u^2) = (2u)^2 var(u)); the
+// r_ij are taken as known. With s_i = sum_j r_ij v_j,
+//   d uc^2 / d u_i = 2 c_i s_i,
+//   var(uc^2) ~ sum_i (2 c_i s_i)^2 u_i^2 / (2 nu_i) = 2 sum_i (v_i s_i)^2 / nu_i.
+// Asking uc^2 to vary as a chi-square estimate on nu_eff degrees,
+// var(uc^2) = 2 uc^4 / nu_eff, gives
+//   nu_eff = uc^4 / sum_i (v_i s_i)^2 / nu_i,
+// rows of infinite nu adding nothing. With every r_ij = 0, s_i = v_i and this
+// is Welch-Satterthwaite, uc^4 / sum v_i^4 / nu_i.
+double Welch_Satterthwaite(const std::vector<TCoverageRow>& rows,
+                           const std::vector<TRowCorrelation>& pairs)
+{
+    if (pairs.empty())
+        return Welch_Satterthwaite(rows);
+    double largest = 0.0;
+    for (const TCoverageRow& row : rows)
+    {
+        if (!std::isfinite(row.value) || !Is_Valid_Degrees_Of_Freedom(row.degrees_of_freedom))
+            return std::numeric_limits<double>::quiet_NaN();
+        largest = std::max(largest, std::fabs(row.value));
+    }
+    if (largest == 0.0)
+        return Infinite_Degrees_Of_Freedom;
+
+    std::vector<double> scaled(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        scaled[i] = rows[i].value / largest;
+    const std::vector<double> sums = Row_Covariance_Sums(scaled, pairs);
+    double variance = 0.0;
+    double denominator = 0.0;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+    {
+        const double part = scaled[i] * sums[i];
+        variance += part;
+        if (std::isfinite(rows[i].degrees_of_freedom))
+            denominator += part * part / rows[i].degrees_of_freedom;
+    }
+    if (!(variance > 0.0) || !(denominator > 0.0))
+        return Infinite_Degrees_Of_Freedom;
+    return variance * variance / denominator;
 }
 
 double Truncated_Degrees_Of_Freedom(double effective_degrees_of_freedom)
@@ -372,13 +450,30 @@ TExpandedUncertainty Invalid_Expanded_Uncertainty(double probability)
 TExpandedUncertainty Calculate_Expanded_Uncertainty(const std::vector<TCoverageRow>& rows,
                                                     double probability)
 {
+    return Calculate_Expanded_Uncertainty(rows, probability, {});
+}
+
+TExpandedUncertainty Calculate_Expanded_Uncertainty(const std::vector<TCoverageRow>& rows,
+                                                    double probability,
+                                                    const std::vector<TRowCorrelation>& pairs)
+{
     STROVEL_REQUIRE(probability > 0.0 && probability < 1.0);
     TExpandedUncertainty expanded;
     expanded.probability = probability;
-    expanded.uc = Combined_Standard_Uncertainty(rows);
+    expanded.correlated = !pairs.empty();
+    expanded.uc = Combined_Standard_Uncertainty(rows, pairs);
+    if (expanded.correlated && std::isnan(expanded.uc))
+    {
+        // finite rows whose coefficients cannot hold together
+        bool finite = true;
+        for (const TCoverageRow& row : rows)
+            finite = finite && std::isfinite(row.value);
+        if (finite)
+            return Invalid_Expanded_Uncertainty(probability);
+    }
     if (std::isfinite(expanded.uc))
     {
-        expanded.effective_degrees_of_freedom_unrounded = Welch_Satterthwaite(rows);
+        expanded.effective_degrees_of_freedom_unrounded = Welch_Satterthwaite(rows, pairs);
         if (std::isnan(expanded.effective_degrees_of_freedom_unrounded))
             return Invalid_Expanded_Uncertainty(probability);
     }
@@ -433,26 +528,38 @@ QString Expanded_Uncertainty_Line(const TExpandedUncertainty& expanded, double l
             .arg(Coverage_Probability_Text(expanded.probability), length_text);
     }
 
+    const QString method = expanded.correlated
+                               ? QStringLiteral("Welch–Satterthwaite with correlations")
+                               : QStringLiteral("Welch–Satterthwaite");
     if (!expanded.stated)
         return QStringLiteral("U (p = %1) at length %2 mm: not stated: ν_eff = %3 by "
-                              "Welch–Satterthwaite is below 1, so there is no coverage factor; "
+                              "%4 is below 1, so there is no coverage factor; "
                               "the Monte Carlo check can still be run")
-            .arg(
-                Coverage_Probability_Text(expanded.probability), length_text,
-                Degrees_Of_Freedom_Below_One_Text(expanded.effective_degrees_of_freedom_unrounded));
+            .arg(Coverage_Probability_Text(expanded.probability), length_text,
+                 Degrees_Of_Freedom_Below_One_Text(expanded.effective_degrees_of_freedom_unrounded),
+                 method);
 
     const QString value_text = Expanded_Uncertainty_Value_Text(expanded, temperature);
     const QString unit = Stated_Unit(temperature);
     if (expanded.Is_Plain())
-        return QStringLiteral("U (k = 2) at length %1 mm: %2 %3")
-            .arg(length_text, value_text, unit);
+        return QStringLiteral("U (k = 2%1) at length %2 mm: %3 %4")
+            .arg(expanded.correlated ? QStringLiteral(", with correlations") : QString(),
+                 length_text, value_text, unit);
 
     QString factors = QStringLiteral("k = %1, p = %2")
                           .arg(QString::number(expanded.coverage_factor, 'f', 2),
                                Coverage_Probability_Text(expanded.probability));
     if (std::isfinite(expanded.effective_degrees_of_freedom))
+    {
         factors += QStringLiteral(", ν_eff = ") +
                    QString::number(expanded.effective_degrees_of_freedom, 'f', 0);
+        if (expanded.correlated)
+            factors += QStringLiteral(" by ") + method;
+    }
+    else if (expanded.correlated)
+    {
+        factors += QStringLiteral(", with correlations");
+    }
     return QStringLiteral("U (%1) at length %2 mm: %3 %4")
         .arg(factors, length_text, value_text, unit);
 }
@@ -461,10 +568,19 @@ QString Expanded_Uncertainty_Text(const std::vector<TReportSection>& sections,
                                   const TDegreesOfFreedomLookup& degrees_of_freedom,
                                   double probability, double length, bool temperature)
 {
+    return Expanded_Uncertainty_Text(sections, degrees_of_freedom, probability, length, temperature,
+                                     {});
+}
+
+QString Expanded_Uncertainty_Text(const std::vector<TReportSection>& sections,
+                                  const TDegreesOfFreedomLookup& degrees_of_freedom,
+                                  double probability, double length, bool temperature,
+                                  const std::vector<TRowCorrelation>& pairs)
+{
     std::vector<TCoverageRow> rows;
     if (!Coverage_Rows(sections, degrees_of_freedom, &rows))
         return Expanded_Uncertainty_Line(Invalid_Expanded_Uncertainty(probability), length,
                                          temperature);
-    return Expanded_Uncertainty_Line(Calculate_Expanded_Uncertainty(rows, probability), length,
-                                     temperature);
+    return Expanded_Uncertainty_Line(Calculate_Expanded_Uncertainty(rows, probability, pairs),
+                                     length, temperature);
 }

@@ -1,6 +1,7 @@
 #ifndef STROVEL_COVERAGE_H
 #define STROVEL_COVERAGE_H
 
+#include "correlation.h"
 #include "reportrecords.h"
 
 #include <QString>
@@ -115,7 +116,9 @@ bool Parse_Coverage_Probability(const QString& text, double* probability, QStrin
 // One contribution that enters Uc, as the Monte Carlo check also draws it.
 struct TCoverageRow
 {
-    double value = 0.0;   // standard uncertainty (mm or degrees C); the sign does not matter
+    // the signed contribution (mm or degrees C): its sensitivity's sign
+    // counts only where rows are correlated
+    double value = 0.0;
     int distribution = 0; // TDistribution
     double degrees_of_freedom = Infinite_Degrees_Of_Freedom;
     // Uc adds the constant and the length-dependent rows separately, as the
@@ -144,11 +147,23 @@ bool Coverage_Rows(const std::vector<TReportSection>& sections,
 // The combined standard uncertainty of the rows (root sum of squares).
 double Combined_Standard_Uncertainty(const std::vector<TCoverageRow>& rows);
 
+// The combined standard uncertainty of correlated rows: uc^2 = sum v_i^2 +
+// 2 sum_{i<j} r_ij v_i v_j over the pairs (rows numbered as in `rows`); the
+// plain one without pairs. A negative uc^2 (coefficients that cannot hold
+// together) gives NaN.
+double Combined_Standard_Uncertainty(const std::vector<TCoverageRow>& rows,
+                                     const std::vector<TRowCorrelation>& pairs);
+
 // Welch-Satterthwaite: nu_eff = Uc^4 / sum(value_i^4 / nu_i), not rounded.
 // Rows with infinite nu add nothing; when all are infinite, or Uc is 0
 // (nothing is uncertain, so no factor widens it), the result is infinite.
 // NaN when a value is not finite or a nu is not valid.
 double Welch_Satterthwaite(const std::vector<TCoverageRow>& rows);
+// Its extension to correlated rows, nu_eff = uc^4 / sum_i (v_i c_i)^2 / nu_i
+// with c_i = sum_j r_ij v_j (derived in coverage.cpp); Welch_Satterthwaite
+// itself without pairs.
+double Welch_Satterthwaite(const std::vector<TCoverageRow>& rows,
+                           const std::vector<TRowCorrelation>& pairs);
 
 // nu_eff truncated to a whole number, as the GUM does (a value within 1e-9 of
 // the next whole number counts as it, so that one row's nu comes back
@@ -192,6 +207,8 @@ struct TExpandedUncertainty
         2.0;                      // t_p(nu_eff); exactly 2 (3) for a normal law at 95.45 (99.73) %
     double coverage_factor = 2.0; // stated: two decimals
     double expanded = 0.0;        // coverage_factor_exact * uc, mm or degrees C
+    // coefficients among the rows entered uc and nu_eff
+    bool correlated = false;
 
     // every nu infinite and p = 95.45 %: U is 2 Uc, stated as it always was
     bool Is_Plain() const;
@@ -199,6 +216,11 @@ struct TExpandedUncertainty
 
 TExpandedUncertainty Calculate_Expanded_Uncertainty(const std::vector<TCoverageRow>& rows,
                                                     double probability);
+// The same with the coefficients among the rows; without pairs exactly the
+// one above.
+TExpandedUncertainty Calculate_Expanded_Uncertainty(const std::vector<TCoverageRow>& rows,
+                                                    double probability,
+                                                    const std::vector<TRowCorrelation>& pairs);
 // Not valid: the U line then shows ERR.
 TExpandedUncertainty Invalid_Expanded_Uncertainty(double probability);
 
@@ -212,7 +234,11 @@ TExpandedUncertainty Invalid_Expanded_Uncertainty(double probability);
 // line says why there is no U: "U (p = 95.45 %) at length 50.000 mm: not
 // stated: ν_eff = 0.50 by Welch–Satterthwaite is below 1, so there is no
 // coverage factor; the Monte Carlo check can still be run", nu_eff with two
-// significant digits rounded down, so that it never reads 1.
+// significant digits rounded down, so that it never reads 1. When
+// correlations entered it the line says so: "U (k = 2, with correlations)
+// ...", "U (k = 2.17, p = 95.45 %, ν_eff = 16 by Welch–Satterthwaite with
+// correlations) ...", "... ν_eff = 0.50 by Welch–Satterthwaite with
+// correlations is below 1 ...".
 QString Expanded_Uncertainty_Line(const TExpandedUncertainty& expanded, double length,
                                   bool temperature);
 
@@ -221,6 +247,11 @@ QString Expanded_Uncertainty_Line(const TExpandedUncertainty& expanded, double l
 QString Expanded_Uncertainty_Text(const std::vector<TReportSection>& sections,
                                   const TDegreesOfFreedomLookup& degrees_of_freedom,
                                   double probability, double length, bool temperature);
+// The same with the coefficients among the rows that enter Uc.
+QString Expanded_Uncertainty_Text(const std::vector<TReportSection>& sections,
+                                  const TDegreesOfFreedomLookup& degrees_of_freedom,
+                                  double probability, double length, bool temperature,
+                                  const std::vector<TRowCorrelation>& pairs);
 
 // U as the line shows it, in the line's unit (µm or degrees C); empty when
 // U is not stated (nu_eff below 1).

@@ -51,6 +51,18 @@ struct TDrawRow
     double scale = 0.0;
     double degrees_of_freedom = 0.0;
     double inexactness = 0.0; // the trapezoid's d
+    int row = -1;             // its place among the input's rows
+    double sign = 1.0;        // the sign of the row's value
+};
+
+// The rows of a run: those drawn one after another, as without correlations,
+// and those drawn together through the Gaussian copula with the lower
+// triangle of a factor of their correlation matrix (row-major, k x k).
+struct TDrawPlan
+{
+    std::vector<TDrawRow> rows;
+    std::vector<TDrawRow> correlated;
+    std::vector<double> factor;
 };
 
 // The rows as they are drawn, and how many of each law (see the header).
@@ -112,9 +124,95 @@ std::vector<TDrawRow> Draw_Rows(const std::vector<TCoverageRow>& rows, TMonteCar
             }
             break;
         }
+        draw.row = static_cast<int>(&row - rows.data());
+        draw.sign = row.value < 0.0 ? -1.0 : 1.0;
         draw_rows.push_back(draw);
     }
     return draw_rows;
+}
+
+// A pivot at or below this is taken as zero: r = +-1 makes the matrix
+// singular, and its rounding leaves a pivot of about 1e-16.
+constexpr double zero_pivot = 1.0e-10;
+constexpr double pi = 3.14159265358979323846;
+
+// L with R = L L^T for a positive semi-definite R (row-major, n x n): a
+// column whose pivot is zero is left zero, as that row's variable is already
+// a combination of the ones before it.
+std::vector<double> Semidefinite_Factor(const std::vector<double>& matrix, std::size_t n)
+{
+    std::vector<double> factor(n * n, 0.0);
+    for (std::size_t j = 0; j < n; ++j)
+    {
+        double pivot = matrix[j * n + j];
+        for (std::size_t k = 0; k < j; ++k)
+            pivot -= factor[j * n + k] * factor[j * n + k];
+        if (!(pivot > zero_pivot))
+            continue;
+        const double root = std::sqrt(pivot);
+        factor[j * n + j] = root;
+        for (std::size_t i = j + 1; i < n; ++i)
+        {
+            double sum = matrix[i * n + j];
+            for (std::size_t k = 0; k < j; ++k)
+                sum -= factor[i * n + k] * factor[j * n + k];
+            factor[i * n + j] = sum / root;
+        }
+    }
+    return factor;
+}
+
+TDrawPlan Draw_Plan(const std::vector<TCoverageRow>& rows,
+                    const std::vector<TRowCorrelation>& correlations, TMonteCarloLaws* laws)
+{
+    TDrawPlan plan;
+    plan.rows = Draw_Rows(rows, laws);
+    if (correlations.empty())
+        return plan;
+    std::vector<char> linked(rows.size(), 0);
+    for (const TRowCorrelation& pair : correlations)
+    {
+        STROVEL_REQUIRE(pair.first >= 0 && static_cast<std::size_t>(pair.first) < rows.size());
+        STROVEL_REQUIRE(pair.second >= 0 && static_cast<std::size_t>(pair.second) < rows.size());
+        if (pair.coefficient == 0.0 || rows[static_cast<std::size_t>(pair.first)].value == 0.0 ||
+            rows[static_cast<std::size_t>(pair.second)].value == 0.0)
+            continue;
+        linked[static_cast<std::size_t>(pair.first)] = 1;
+        linked[static_cast<std::size_t>(pair.second)] = 1;
+    }
+    std::vector<TDrawRow> alone;
+    std::vector<int> place(rows.size(), -1);
+    for (const TDrawRow& draw : plan.rows)
+    {
+        if (linked[static_cast<std::size_t>(draw.row)])
+        {
+            place[static_cast<std::size_t>(draw.row)] = static_cast<int>(plan.correlated.size());
+            plan.correlated.push_back(draw);
+        }
+        else
+        {
+            alone.push_back(draw);
+        }
+    }
+    if (plan.correlated.empty())
+        return plan;
+    plan.rows = std::move(alone);
+    const std::size_t n = plan.correlated.size();
+    std::vector<double> matrix(n * n, 0.0);
+    for (std::size_t i = 0; i < n; ++i)
+        matrix[i * n + i] = 1.0;
+    for (const TRowCorrelation& pair : correlations)
+    {
+        const int a = place[static_cast<std::size_t>(pair.first)];
+        const int b = place[static_cast<std::size_t>(pair.second)];
+        if (a < 0 || b < 0)
+            continue;
+        matrix[static_cast<std::size_t>(a) * n + static_cast<std::size_t>(b)] = pair.coefficient;
+        matrix[static_cast<std::size_t>(b) * n + static_cast<std::size_t>(a)] = pair.coefficient;
+    }
+    plan.factor = Semidefinite_Factor(matrix, n);
+    laws->copula = static_cast<int>(n);
+    return plan;
 }
 
 // Two uniforms in (-1, 1), never -1, 0 or 1, from the two 32-bit halves of
@@ -227,16 +325,88 @@ inline void Add_Row(const TDrawRow& row, std::mt19937_64& engine, double* sums, 
     }
 }
 
-void Draw_Block(const std::vector<TDrawRow>& rows, std::uint64_t seed, std::uint64_t block,
-                double* values, std::size_t count)
+// Phi(-|z|), the tail beyond |z|, with its digits far out.
+inline double Normal_Tail(double z)
+{
+    return 0.5 * std::erfc(std::fabs(z) / std::sqrt(2.0));
+}
+
+// A correlated row's value for the standard normal z of the copula: its
+// law's quantile of Phi(z), by the tail so that it keeps its digits.
+inline double Copula_Value(const TDrawRow& row, double z, std::mt19937_64& engine)
+{
+    const double scale = row.scale;
+    const double side = z < 0.0 ? -1.0 : 1.0;
+    switch (row.law)
+    {
+    case LAW_NORMAL:
+        return scale * z;
+    case LAW_RECTANGULAR:
+        return scale * std::erf(z / std::sqrt(2.0));
+    case LAW_TRIANGULAR:
+        return side * scale * (1.0 - std::sqrt(2.0 * Normal_Tail(z)));
+    case LAW_ARCSINE:
+        return scale * std::sin(0.5 * pi * std::erf(z / std::sqrt(2.0)));
+    case LAW_T:
+    {
+        const double tail = Normal_Tail(z);
+        if (!(tail < 0.5))
+            return 0.0;
+        const double t = boost::math::quantile(boost::math::complement(
+            boost::math::students_t_distribution<double, TQuietPolicy>(row.degrees_of_freedom),
+            tail));
+        const double largest = std::numeric_limits<double>::max();
+        return std::clamp(side * scale * t, -largest, largest);
+    }
+    case LAW_TRAPEZOID:
+        // the uniform 2 Phi(z) - 1 times the law's own uncertain half-width
+        return (scale + row.inexactness * Symmetric_Pair(engine).first) *
+               std::erf(z / std::sqrt(2.0));
+    }
+    return 0.0;
+}
+
+void Add_Correlated_Rows(const TDrawPlan& plan, std::mt19937_64& engine, double* sums,
+                         std::size_t count)
+{
+    const std::size_t n = plan.correlated.size();
+    std::vector<double> normals(n);
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        // n independent standard normals, both values of each polar pair
+        for (std::size_t m = 0; m < n; m += 2)
+        {
+            double w = 0.0;
+            const TUniformPair point = Disc_Point(engine, &w);
+            const double factor = std::sqrt(-2.0 * std::log(w) / w);
+            normals[m] = factor * point.first;
+            if (m + 1 < n)
+                normals[m + 1] = factor * point.second;
+        }
+        for (std::size_t a = 0; a < n; ++a)
+        {
+            double z = 0.0;
+            for (std::size_t b = 0; b <= a; ++b)
+                z += plan.factor[a * n + b] * normals[b];
+            const TDrawRow& row = plan.correlated[a];
+            sums[i] += row.sign * Copula_Value(row, z, engine);
+        }
+    }
+}
+
+void Draw_Block(const TDrawPlan& plan, std::uint64_t seed, std::uint64_t block, double* values,
+                std::size_t count)
 {
     std::seed_seq sequence{static_cast<std::uint32_t>(seed), static_cast<std::uint32_t>(seed >> 32),
                            static_cast<std::uint32_t>(block),
                            static_cast<std::uint32_t>(block >> 32)};
     std::mt19937_64 engine(sequence);
     std::fill(values, values + count, 0.0);
-    for (const TDrawRow& row : rows)
+    for (const TDrawRow& row : plan.rows)
         Add_Row(row, engine, values, count);
+    // after the others, so that they are drawn as without correlations
+    if (!plan.correlated.empty())
+        Add_Correlated_Rows(plan, engine, values, count);
 }
 
 // Count, mean and sum of squared deviations, combined block by block in
@@ -641,7 +811,7 @@ QString Input_Refusal(const TMonteCarloInput& input, TRunSize* size)
 
 // The rows as they are drawn; the laws, U and the numerical tolerance are
 // set in `result`.
-std::vector<TDrawRow> Prepare_Rows(const TMonteCarloInput& input, TMonteCarloResult* result)
+TDrawPlan Prepare_Rows(const TMonteCarloInput& input, TMonteCarloResult* result)
 {
     // delta in the unit Uc is read in (µm or degrees C), so that its digits
     // are those of the line that states it
@@ -649,7 +819,7 @@ std::vector<TDrawRow> Prepare_Rows(const TMonteCarloInput& input, TMonteCarloRes
     result->expanded = input.law.stated ? input.law.expanded : std::nan("");
     result->tolerance =
         Numerical_Tolerance_Of(input.law.uc * scale, Monte_Carlo_Tolerance_Digits) / scale;
-    return Draw_Rows(input.rows, &result->laws);
+    return Draw_Plan(input.rows, input.correlations, &result->laws);
 }
 
 QString Overflow_Text()
@@ -672,7 +842,7 @@ void Stopped(const std::atomic<bool>* cancel, const QString& failure, TMonteCarl
 // place in the whole run.
 struct TDrawing
 {
-    TDrawing(const std::vector<TDrawRow>& draw_rows, const TMonteCarloInput& run_input,
+    TDrawing(const TDrawPlan& draw_rows, const TMonteCarloInput& run_input,
              const TMonteCarloProgress& run_progress, std::uint64_t run_block_size)
         : rows(draw_rows), input(run_input), progress(run_progress), block_size(run_block_size)
     {
@@ -708,7 +878,7 @@ struct TDrawing
                 planned);
     }
 
-    const std::vector<TDrawRow>& rows;
+    const TDrawPlan& rows;
     const TMonteCarloInput& input;
     const TMonteCarloProgress& progress;
     const std::uint64_t block_size;
@@ -896,7 +1066,7 @@ TMonteCarloResult Run_Monte_Carlo(const TMonteCarloInput& input,
     if (!refusal.isEmpty())
         return Refused(result, refusal);
 
-    const std::vector<TDrawRow> rows = Prepare_Rows(input, &result);
+    const TDrawPlan rows = Prepare_Rows(input, &result);
     const int threads = input.threads > 0 ? input.threads : Usable_Cores();
 
     TDrawing drawing(rows, input, progress, size.block_size);
@@ -1009,18 +1179,33 @@ QString Monte_Carlo_Text(const TMonteCarloResult& result)
                                count == 1 ? QStringLiteral("row") : QStringLiteral("rows"));
     if (!unused.isEmpty())
         text += QStringLiteral("; ν not used in the draws: ") + unused.join(QStringLiteral(", "));
+    if (laws.copula > 0)
+        text += QStringLiteral("; correlated rows drawn through a Gaussian copula: ") +
+                rows(laws.copula);
     return text;
 }
 
 TMonteCarloInput Report_Monte_Carlo_Input(const std::vector<TReportSection>& sections,
                                           double probability, bool temperature)
 {
+    return Report_Monte_Carlo_Input(sections, probability, temperature, {});
+}
+
+TMonteCarloInput Report_Monte_Carlo_Input(const std::vector<TReportSection>& sections,
+                                          double probability, bool temperature,
+                                          const std::vector<TRowCorrelation>& correlations)
+{
     TMonteCarloInput input;
     input.temperature = temperature;
     if (Coverage_Rows(sections, Row_Degrees_Of_Freedom, &input.rows))
-        input.law = Calculate_Expanded_Uncertainty(input.rows, probability);
+    {
+        input.correlations = correlations;
+        input.law = Calculate_Expanded_Uncertainty(input.rows, probability, correlations);
+    }
     else
+    {
         input.law = Invalid_Expanded_Uncertainty(probability);
+    }
     return input;
 }
 

@@ -40,6 +40,20 @@
 // A Triangular or U row keeps its shape whatever its nu; the result counts
 // such rows with a finite nu, whose nu then does not enter the draws.
 //
+// Correlated rows (those of a pair with a coefficient) are drawn through a
+// Gaussian copula with the stated r as its correlation (JCGM 101 6.4.8 for
+// normal rows): standard normals z = L n, L a Cholesky factor of their
+// correlation matrix that passes over zero pivots (r = +-1), each z mapped to
+// its row's law by that law's quantile of Phi(z): a Normal row is z itself
+// scaled, a t row the t quantile, a rectangular, triangular or arcsine row
+// its inverse distribution function, a trapezoid row the uniform 2 Phi(z) - 1
+// times its own uncertain half-width. The sign of each row's value gives the
+// sign of its draw, so that r belongs to the inputs, as it does in uc. For
+// non-normal rows the copula's r is not quite their Pearson correlation (for
+// a Normal and a Rectangular row it is r sqrt(3/pi), 0.977 r); the check then
+// shows what that does to the interval. Uncorrelated rows are drawn first,
+// exactly as without correlations.
+//
 // The work is cut into fixed blocks, each drawn by its own engine seeded from
 // (seed, block index), so the same seed gives the same results whatever the
 // number of threads. Values are in the rows' unit (mm, or degrees C).
@@ -54,6 +68,8 @@ constexpr std::uint64_t Maximum_Monte_Carlo_Draws = 20000000;
 struct TMonteCarloInput
 {
     std::vector<TCoverageRow> rows; // the rows that enter Uc (Coverage_Rows)
+    // the correlated pairs among those rows
+    std::vector<TRowCorrelation> correlations;
     // The law of propagation's result for the same rows at the chosen coverage
     // probability (Calculate_Expanded_Uncertainty): its p is the probability
     // of the intervals, its U (as the U line states it) is validated.
@@ -114,6 +130,8 @@ struct TMonteCarloLaws
     // means is a standard deviation too); the coverage intervals exist for
     // every nu.
     double smallest_t_nu = Infinite_Degrees_Of_Freedom;
+    // rows drawn through the Gaussian copula (counted in their laws as well)
+    int copula = 0;
 };
 
 struct TMonteCarloResult
@@ -174,6 +192,10 @@ TMonteCarloResult Run_Monte_Carlo(const TMonteCarloInput& input,
 // shows ERR.
 TMonteCarloInput Report_Monte_Carlo_Input(const std::vector<TReportSection>& sections,
                                           double probability, bool temperature);
+// The same with the correlated pairs among the rows that enter Uc.
+TMonteCarloInput Report_Monte_Carlo_Input(const std::vector<TReportSection>& sections,
+                                          double probability, bool temperature,
+                                          const std::vector<TRowCorrelation>& correlations);
 
 // Runs the draws on a thread of its own, so that a window stays with its user
 // meanwhile. `callback` is called on the run's thread when the draws have
@@ -229,7 +251,8 @@ double Numerical_Tolerance_Of(double value, int digits);
 // curvilinear trapezoid (2 rows)", numbers with one decimal more than delta's
 // digit. When a t row has nu <= 2, u is followed by "(no finite variance: a t
 // row has ν ≤ 2)"; Triangular and U rows with a finite nu are named at the
-// end ("ν not used in the draws: 1 Triangular row"). "Monte Carlo: cancelled",
+// end ("ν not used in the draws: 1 Triangular row"), then correlated rows
+// ("correlated rows drawn through a Gaussian copula: 2 rows"). "Monte Carlo: cancelled",
 // "Monte Carlo: <message>" otherwise.
 QString Monte_Carlo_Text(const TMonteCarloResult& result);
 
