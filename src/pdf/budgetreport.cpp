@@ -121,7 +121,13 @@ QImage Chart_Image(const TUcChartData& chart)
 class TReportBuilder
 {
 public:
-    explicit TReportBuilder(QTextDocument& target) : document(target), cursor(&target) {}
+    // `table_width` is the width of every table: the whole text width for a
+    // page laid out here; a length in points for the word processor, whose
+    // reader takes Qt's written percentage for points
+    TReportBuilder(QTextDocument& target, const QTextLength& width)
+        : document(target), cursor(&target), table_width(width)
+    {
+    }
 
     void Build(const TBudgetReportData& data)
     {
@@ -154,7 +160,7 @@ private:
         format.setBorder(0.0);
         format.setCellPadding(1.5);
         format.setCellSpacing(0.0);
-        format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+        format.setWidth(table_width);
         format.setColumnWidthConstraints({QTextLength(QTextLength::PercentageLength, 24),
                                           QTextLength(QTextLength::PercentageLength, 76)});
         cursor.insertBlock(Block_Format(0.0, 0.0));
@@ -203,7 +209,7 @@ private:
         format.setBorderBrush(rule_colour);
         format.setCellPadding(2.5);
         format.setCellSpacing(0.0);
-        format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+        format.setWidth(table_width);
         if (static_cast<int>(section.column_percent.size()) == columns)
         {
             QVector<QTextLength> widths;
@@ -263,7 +269,7 @@ private:
         format.setBorder(0.0);
         format.setCellPadding(2.0);
         format.setCellSpacing(0.0);
-        format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+        format.setWidth(table_width);
         format.setTopMargin(24.0);
         cursor.insertBlock(Block_Format(0.0, 0.0));
         QTextTable* table =
@@ -284,12 +290,23 @@ private:
 
     QTextDocument& document;
     QTextCursor cursor;
+    QTextLength table_width;
 };
 
-std::unique_ptr<QTextDocument> Build_Document(const TBudgetReportData& data)
+// The text width of a word processor's default page: A4 or Letter less 2 cm
+// (1 in) at either side.
+QTextLength Text_Width_Points(TReportPaper paper)
+{
+    const double millimetres = paper == REPORT_PAPER_LETTER ? 165.1 : 170.0;
+    return QTextLength(QTextLength::FixedLength, millimetres / 25.4 * 72.0);
+}
+
+std::unique_ptr<QTextDocument>
+Build_Document(const TBudgetReportData& data,
+               const QTextLength& table_width = QTextLength(QTextLength::PercentageLength, 100))
 {
     auto document = std::make_unique<QTextDocument>();
-    TReportBuilder builder(*document);
+    TReportBuilder builder(*document, table_width);
     builder.Build(data);
     return document;
 }
@@ -380,9 +397,10 @@ bool Render_Pdf(const TBudgetReportData& data, TReportPaper paper, QByteArray* b
     return true;
 }
 
-bool Render_Odt(const TBudgetReportData& data, QByteArray* bytes, QString* reason)
+bool Render_Odt(const TBudgetReportData& data, TReportPaper paper, QByteArray* bytes,
+                QString* reason)
 {
-    const std::unique_ptr<QTextDocument> document = Build_Document(data);
+    const std::unique_ptr<QTextDocument> document = Build_Document(data, Text_Width_Points(paper));
     QBuffer buffer(bytes);
     buffer.open(QIODevice::WriteOnly);
     QTextDocumentWriter writer(&buffer, QByteArrayLiteral("odf"));
@@ -440,7 +458,7 @@ bool Render_Budget_Report(const TBudgetReportData& data, TBudgetReportFormat for
     STROVEL_REQUIRE(data.valid);
     bytes->clear();
     return format == BUDGET_REPORT_PDF ? Render_Pdf(data, paper, bytes, reason)
-                                       : Render_Odt(data, bytes, reason);
+                                       : Render_Odt(data, paper, bytes, reason);
 }
 
 QString Budget_Report_Plain_Text(const TBudgetReportData& data)
