@@ -25,9 +25,9 @@ struct TValueOption
 // Every option that takes a value; all but --group and --save-as refine a
 // group report or export.
 const TValueOption value_options[] = {
-    {"--group", false}, {"--save-as", false}, {"--identifier", true}, {"--sdev", true},
-    {"--start", true},  {"--end", true},      {"--increment", true},  {"--csv", true},
-    {"--pdf", true},    {"--log", true},      {"--coverage", true},   {"--seed", true},
+    {"--group", false},        {"--save-as", false}, {"--identifier", true}, {"--sdev", true},
+    {"--start", true},         {"--end", true},      {"--increment", true},  {"--csv", true},
+    {"--pdf", true},           {"--log", true},      {"--coverage", true},   {"--seed", true},
     {"--budget-report", true}, {"--paper", true},
 };
 

@@ -220,8 +220,7 @@ void TStrovelEditor::Generate_Budget_Report(QString group_name)
     }
 
     QString note;
-    const TReportPaper paper =
-        report_page->Letter_Paper() ? REPORT_PAPER_LETTER : REPORT_PAPER_A4;
+    const TReportPaper paper = report_page->Letter_Paper() ? REPORT_PAPER_LETTER : REPORT_PAPER_A4;
     if (!Write_Budget_Report(report, report_file, paper, &error, &note))
     {
         QString message = QStringLiteral("ERR:  Budget report not written to %1")

@@ -7,6 +7,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QColor>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
@@ -23,6 +24,8 @@
 #include <QTextDocumentWriter>
 #include <QTextImageFormat>
 #include <QTextLength>
+#include <QTextObjectInterface>
+#include <QTextOption>
 #include <QTextTable>
 #include <QTextTableCell>
 #include <QTextTableFormat>
@@ -72,9 +75,12 @@ QString Chart_Resource()
 
 QFont Font(double points, bool bold = false)
 {
+    // Ligatures would reach the text of the PDF as such (ﬁ for fi), so none
+    // are formed.
     QFont font{QLatin1String(font_family)};
     font.setPointSizeF(points);
     font.setBold(bold);
+    font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
 
@@ -117,6 +123,34 @@ QImage Chart_Image(const TUcChartData& chart)
     return image;
 }
 
+// Draws the document's picture of the chart at the size in mm it is given:
+// Qt's own image handler sizes a picture by the screen's resolution, which
+// differs between the editor and the companion, and the pages would break
+// in other places.
+class TChartObject : public QObject, public QTextObjectInterface
+{
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+
+public:
+    TChartObject(const QImage& chart, double dots_per_mm) : image(chart), scale(dots_per_mm) {}
+
+    QSizeF intrinsicSize(QTextDocument*, int, const QTextFormat&) override
+    {
+        return QSizeF(chart_width_mm * scale, chart_height_mm * scale);
+    }
+
+    void drawObject(QPainter* painter, const QRectF& rect, QTextDocument*, int,
+                    const QTextFormat&) override
+    {
+        painter->drawImage(rect, image);
+    }
+
+private:
+    QImage image;
+    double scale;
+};
+
 // Builds the document from the report data; the same for both formats.
 class TReportBuilder
 {
@@ -133,6 +167,11 @@ public:
     {
         document.setDefaultFont(Font(body_points));
         document.setDocumentMargin(0.0);
+        // laid out by the fonts' design metrics, not by the hinted metrics of
+        // a screen: the editor and the companion break lines and pages alike
+        QTextOption option = document.defaultTextOption();
+        option.setUseDesignMetrics(true);
+        document.setDefaultTextOption(option);
         document.setMetaInformation(QTextDocument::DocumentTitle, data.title);
 
         cursor.setBlockFormat(Block_Format(0.0, 6.0));
@@ -163,9 +202,8 @@ private:
         format.setWidth(table_width);
         format.setColumnWidthConstraints({QTextLength(QTextLength::PercentageLength, 24),
                                           QTextLength(QTextLength::PercentageLength, 76)});
-        cursor.insertBlock(Block_Format(0.0, 0.0));
-        QTextTable* table =
-            cursor.insertTable(static_cast<int>(data.heading.size()), 2, format);
+        cursor.insertBlock(Block_Format(0.0, 0.0), Char_Format(body_points));
+        QTextTable* table = cursor.insertTable(static_cast<int>(data.heading.size()), 2, format);
         for (int row = 0; row < static_cast<int>(data.heading.size()); ++row)
         {
             const auto& line = data.heading[static_cast<std::size_t>(row)];
@@ -180,6 +218,8 @@ private:
     {
         QTextCursor cell = table->cellAt(row, column).firstCursorPosition();
         cell.setBlockFormat(Block_Format(0.0, 0.0, alignment));
+        // an empty cell is as tall as its block's font
+        cell.setBlockCharFormat(format);
         cell.insertText(text, format);
     }
 
@@ -221,7 +261,7 @@ private:
         format.setHeaderRowCount(1);
         format.setTopMargin(3.0);
         format.setBottomMargin(3.0);
-        cursor.insertBlock(Block_Format(0.0, 0.0));
+        cursor.insertBlock(Block_Format(0.0, 0.0), Char_Format(body_points));
         QTextTable* table = cursor.insertTable(rows, columns, format);
 
         const auto numeric = [&section](int column)
@@ -243,10 +283,30 @@ private:
         {
             const QStringList& cells = section.table_rows[static_cast<std::size_t>(row - 1)];
             for (int column = 0; column < columns; ++column)
-                Cell_Text(table, row, column, cells.value(column), Char_Format(table_points),
+                Cell_Text(table, row, column, cells.value(column),
+                          Char_Format(table_points, section.total_row && row == rows - 1),
                           numeric(column) ? Qt::AlignRight : Qt::AlignLeft);
         }
+        if (section.total_row && rows > 1)
+            Total_Row(table, section.table_rows.back());
         cursor.movePosition(QTextCursor::End);
+    }
+
+    void Total_Row(QTextTable* table, const QStringList& cells)
+    {
+        const int row = table->rows() - 1;
+        int span = 1;
+        while (span < cells.size() && cells.at(span).isEmpty())
+            ++span;
+        for (int column = 0; column < table->columns(); ++column)
+        {
+            QTextTableCell cell = table->cellAt(row, column);
+            QTextCharFormat format = cell.format();
+            format.setBackground(total_fill);
+            cell.setFormat(format);
+        }
+        if (span > 1)
+            table->mergeCells(row, 0, 1, span);
     }
 
     void Chart(const TBudgetReportData& data)
@@ -259,8 +319,8 @@ private:
         format.setHeight(Mm_To_Document(chart_height_mm));
         cursor.insertBlock(Block_Format(6.0, 2.0, Qt::AlignHCenter));
         cursor.insertImage(format);
-        Paragraph(QStringLiteral("Uc and U against length over the reporting range."),
-                  note_points, 0.0, 0.0, note_colour);
+        Paragraph(QStringLiteral("Uc and U against length over the reporting range."), note_points,
+                  0.0, 0.0, note_colour);
     }
 
     void Signatures(const TBudgetReportData& data)
@@ -271,7 +331,7 @@ private:
         format.setCellSpacing(0.0);
         format.setWidth(table_width);
         format.setTopMargin(24.0);
-        cursor.insertBlock(Block_Format(0.0, 0.0));
+        cursor.insertBlock(Block_Format(0.0, 0.0), Char_Format(body_points));
         QTextTable* table =
             cursor.insertTable(static_cast<int>(data.signature_lines.size()), 4, format);
         const QString blank = QStringLiteral("______________________________");
@@ -323,9 +383,29 @@ QPageSize Page_Size(TReportPaper paper)
     return QPageSize(paper == REPORT_PAPER_LETTER ? QPageSize::Letter : QPageSize::A4);
 }
 
+// Qt scales the document's lengths in pixels (paddings, borders, margins,
+// the picture) from the resolution of the screen to that of the page, and
+// the screen's differs between the editor and the companion: while a report
+// is laid out, the screen counts as 96 dpi, as the lengths are meant.
+class TDocumentResolution
+{
+public:
+    TDocumentResolution() : was_set(QCoreApplication::testAttribute(Qt::AA_Use96Dpi))
+    {
+        QCoreApplication::setAttribute(Qt::AA_Use96Dpi, true);
+    }
+    ~TDocumentResolution() { QCoreApplication::setAttribute(Qt::AA_Use96Dpi, was_set); }
+    TDocumentResolution(const TDocumentResolution&) = delete;
+    TDocumentResolution& operator=(const TDocumentResolution&) = delete;
+
+private:
+    bool was_set;
+};
+
 bool Render_Pdf(const TBudgetReportData& data, TReportPaper paper, QByteArray* bytes,
                 QString* reason)
 {
+    const TDocumentResolution resolution;
     const std::unique_ptr<QTextDocument> owner = Build_Document(data);
     QTextDocument& document = *owner;
 
@@ -351,6 +431,8 @@ bool Render_Pdf(const TBudgetReportData& data, TReportPaper paper, QByteArray* b
     const QRectF body(0.0, head, paint.width(), paint.height() - head - foot);
     // laid out for the writer: fonts in points at its resolution, pages as tall as the body
     document.documentLayout()->setPaintDevice(&writer);
+    TChartObject chart_object(Chart_Image(data.chart), dots_per_mm);
+    document.documentLayout()->registerHandler(QTextFormat::ImageObject, &chart_object);
     document.setPageSize(body.size());
     const int pages = document.pageCount();
 
@@ -431,8 +513,7 @@ QString Report_Paper_Name(TReportPaper paper)
     return paper == REPORT_PAPER_LETTER ? QStringLiteral("letter") : QStringLiteral("a4");
 }
 
-bool Budget_Report_Format_Of(const QString& file_name, TBudgetReportFormat* format,
-                             QString* error)
+bool Budget_Report_Format_Of(const QString& file_name, TBudgetReportFormat* format, QString* error)
 {
     STROVEL_REQUIRE(format);
     STROVEL_REQUIRE(error);
@@ -492,3 +573,5 @@ bool Write_Budget_Report(const TBudgetReportData& data, const QString& file_name
         *note = file.Note();
     return true;
 }
+
+#include "budgetreport.moc"

@@ -30,8 +30,7 @@ QString Report_Paper_Name(TReportPaper paper);
 // The format a file name asks for by its extension: .pdf or .odt (any case).
 // False with the reason ("ERR:  ...") for any other name. `format` and
 // `error` are required.
-bool Budget_Report_Format_Of(const QString& file_name, TBudgetReportFormat* format,
-                             QString* error);
+bool Budget_Report_Format_Of(const QString& file_name, TBudgetReportFormat* format, QString* error);
 
 // The document in memory. False with the reason (without "ERR:  ") when it
 // cannot be made; `bytes` is empty then. The data must be valid.

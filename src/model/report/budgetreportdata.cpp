@@ -121,12 +121,13 @@ void Add_Conditions(TBudgetReportData* data, const TReportRequest& request)
     section.paragraphs.append(QStringLiteral(
         "The conditions of the Variables page for which the budget holds, and the user "
         "variables with the group items whose uncertainty each stands for."));
-    section.table_header = QStringList{QStringLiteral("Condition"), QStringLiteral("Symbol"),
-                            QStringLiteral("Value")};
+    section.table_header =
+        QStringList{QStringLiteral("Condition"), QStringLiteral("Symbol"), QStringLiteral("Value")};
     section.numeric_columns = {2};
     const TUserInput input = Field_Rounded_User_Input(request.user_input);
-    const auto add = [&section](const QString& name, const QString& symbol, const QString& value)
-    { section.table_rows.push_back({name, symbol, value}); };
+    const auto add = [&section](const QString& name, const QString& symbol, const QString& value) {
+        section.table_rows.push_back({name, symbol, value});
+    };
     add(QStringLiteral("Machine expansion coefficient"), QStringLiteral("CTEm"),
         QStringLiteral("%1 µm/(m·°C)")
             .arg(Field_Text(input.machine_expansion_coefficient, DECIMALS_EXPANSION_COEFFICIENT)));
@@ -168,9 +169,9 @@ void Add_Equipment(TBudgetReportData* data, const TBudget& budget,
 {
     TBudgetReportSection& section = data->equipment;
     section.title = QStringLiteral("Equipment");
-    section.table_header = QStringList{QStringLiteral("Component"), QStringLiteral("Identifier"),
-                            QStringLiteral("Calibrated"), QStringLiteral("Due"),
-                            QStringLiteral("Status")};
+    section.table_header =
+        QStringList{QStringLiteral("Component"), QStringLiteral("Identifier"),
+                    QStringLiteral("Calibrated"), QStringLiteral("Due"), QStringLiteral("Status")};
     QStringList listed;
     bool overdue_any = false;
     for (const TReportSection& reported : sections)
@@ -189,8 +190,7 @@ void Add_Equipment(TBudgetReportData* data, const TBudget& budget,
         QString calibrated;
         QString due;
         const int component_id = budget.Component_Index(reported.component_name);
-        const int index =
-            component_id < 0 ? -1 : budget.Instance_Index(component_id, identifier);
+        const int index = component_id < 0 ? -1 : budget.Instance_Index(component_id, identifier);
         if (index >= 0)
         {
             const TComponentIdentifier instance = budget.Instance(component_id, index);
@@ -219,8 +219,8 @@ void Add_Equipment(TBudgetReportData* data, const TBudget& budget,
 }
 
 // The budget table and its rows; `uc_text` is uc as the results state it.
-void Add_Budget(TBudgetReportData* data, const std::vector<TReportSection>& sections,
-                double length, const QString& uc_text)
+void Add_Budget(TBudgetReportData* data, const std::vector<TReportSection>& sections, double length,
+                const QString& uc_text)
 {
     const double scale = Stated_Scale(data->temperature);
     const TContributionData contributions = Calculate_Contributions(sections, length);
@@ -252,16 +252,17 @@ void Add_Budget(TBudgetReportData* data, const std::vector<TReportSection>& sect
     TBudgetReportSection& section = data->budget;
     section.title = QStringLiteral("Uncertainty budget at L = %1").arg(Length_Text(length));
     section.table_header = QStringList{QStringLiteral("Component"),
-                            QStringLiteral("Item"),
-                            QStringLiteral("Type"),
-                            QStringLiteral("Distribution (divisor)"),
-                            QStringLiteral("Expression"),
-                            QStringLiteral("cᵢ"),
-                            QStringLiteral("νᵢ"),
-                            QStringLiteral("uᵢ (%1)").arg(data->unit),
-                            QStringLiteral("Share of uc² (%)")};
+                                       QStringLiteral("Item"),
+                                       QStringLiteral("Type"),
+                                       QStringLiteral("Distribution (divisor)"),
+                                       QStringLiteral("Expression"),
+                                       QStringLiteral("cᵢ"),
+                                       QStringLiteral("νᵢ"),
+                                       QStringLiteral("uᵢ (%1)").arg(data->unit),
+                                       QStringLiteral("Share of uc² (%)")};
     section.numeric_columns = {5, 6, 7, 8};
-    section.column_percent = {14, 15, 7, 13, 16, 6, 6, 11, 12};
+    section.column_percent = {15, 14, 7, 13, 17, 5, 5, 10, 14};
+    section.total_row = true;
     bool length_dependent_any = false;
     for (std::size_t i = 0; i < report_rows.size(); ++i)
     {
@@ -331,8 +332,8 @@ void Add_Results(TBudgetReportData* data, const std::vector<TReportSection>& sec
     section.title = QStringLiteral("Result");
     section.table_header = QStringList{QStringLiteral("Quantity"), QStringLiteral("Value")};
     section.numeric_columns = {1};
-    section.table_rows.push_back(
-        {QStringLiteral("Combined standard uncertainty uc"), uc_text + QLatin1Char(' ') + data->unit});
+    section.table_rows.push_back({QStringLiteral("Combined standard uncertainty uc"),
+                                  uc_text + QLatin1Char(' ') + data->unit});
     section.table_rows.push_back({QStringLiteral("Effective degrees of freedom ν_eff"),
                                   Degrees_Text(expanded.effective_degrees_of_freedom)});
     section.table_rows.push_back(
@@ -354,9 +355,8 @@ void Add_Results(TBudgetReportData* data, const std::vector<TReportSection>& sec
     }
     section.closing.append(QStringLiteral("As the Report page states it:"));
     section.closing.append(Uc_Line_Text(sections, data->length));
-    section.closing.append(Expanded_Uncertainty_Text(sections, Row_Degrees_Of_Freedom,
-                                                        probability, data->length,
-                                                        data->temperature));
+    section.closing.append(Expanded_Uncertainty_Text(sections, Row_Degrees_Of_Freedom, probability,
+                                                     data->length, data->temperature));
 }
 
 void Add_Cmc(TBudgetReportData* data, const TReportRequest& request, std::size_t length_count)
@@ -476,7 +476,8 @@ std::vector<int> Largest_Remainder_Tenths(const std::vector<double>& shares)
     }
     std::vector<std::size_t> order(shares.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&remainders](std::size_t a, std::size_t b)
+    std::stable_sort(order.begin(), order.end(),
+                     [&remainders](std::size_t a, std::size_t b)
                      { return remainders[a] > remainders[b]; });
     for (std::size_t k = 0; given < 1000 && k < order.size(); ++k, ++given)
         ++tenths[order[k]];

@@ -34,6 +34,8 @@ struct TBudgetReportSection
     std::vector<int> numeric_columns;
     // the columns' widths in per cent of the page's width; none: as the texts need
     std::vector<int> column_percent;
+    // the table's last row sums up the others: its label spans the empty cells after it
+    bool total_row = false;
     // paragraphs after the table, then notes in small type
     QStringList closing;
     QStringList notes;
@@ -46,11 +48,11 @@ struct TBudgetReportRow
 {
     QString component_name;
     QString item_name;
-    double value = 0.0;             // the row's standard uncertainty (mm or degrees C)
-    QString value_text;             // printed, in µm or degrees C
-    double share = 0.0;             // of uc^2, 0..1, as the Report page's shares
-    int share_tenths = 0;           // printed share in tenths of a per cent
-    QString share_text;             // "62.3"
+    double value = 0.0;   // the row's standard uncertainty (mm or degrees C)
+    QString value_text;   // printed, in µm or degrees C
+    double share = 0.0;   // of uc^2, 0..1, as the Report page's shares
+    int share_tenths = 0; // printed share in tenths of a per cent
+    QString share_text;   // "62.3"
     double degrees_of_freedom = 0.0;
 };
 
