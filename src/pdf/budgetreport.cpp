@@ -270,15 +270,11 @@ private:
                              column) != section.numeric_columns.end();
         };
         for (int column = 0; column < columns; ++column)
-        {
-            QTextTableCell cell = table->cellAt(0, column);
-            QTextCharFormat cell_format = cell.format();
-            cell_format.setBackground(header_fill);
-            cell.setFormat(cell_format);
             Cell_Text(table, 0, column, section.table_header.at(column),
                       Char_Format(table_points, true),
                       numeric(column) ? Qt::AlignRight : Qt::AlignLeft);
-        }
+        // after the texts: a cell's format is its first block's character format
+        Fill_Row(table, 0, header_fill);
         for (int row = 1; row < rows; ++row)
         {
             const QStringList& cells = section.table_rows[static_cast<std::size_t>(row - 1)];
@@ -292,19 +288,24 @@ private:
         cursor.movePosition(QTextCursor::End);
     }
 
+    static void Fill_Row(QTextTable* table, int row, const QColor& colour)
+    {
+        for (int column = 0; column < table->columns(); ++column)
+        {
+            QTextTableCell cell = table->cellAt(row, column);
+            QTextCharFormat format = cell.format();
+            format.setBackground(colour);
+            cell.setFormat(format);
+        }
+    }
+
     void Total_Row(QTextTable* table, const QStringList& cells)
     {
         const int row = table->rows() - 1;
         int span = 1;
         while (span < cells.size() && cells.at(span).isEmpty())
             ++span;
-        for (int column = 0; column < table->columns(); ++column)
-        {
-            QTextTableCell cell = table->cellAt(row, column);
-            QTextCharFormat format = cell.format();
-            format.setBackground(total_fill);
-            cell.setFormat(format);
-        }
+        Fill_Row(table, row, total_fill);
         if (span > 1)
             table->mergeCells(row, 0, 1, span);
     }
