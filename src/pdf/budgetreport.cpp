@@ -543,11 +543,6 @@ bool Render_Budget_Report(const TBudgetReportData& data, TBudgetReportFormat for
                                        : Render_Odt(data, paper, bytes, reason);
 }
 
-QString Budget_Report_Plain_Text(const TBudgetReportData& data)
-{
-    return Build_Document(data)->toPlainText();
-}
-
 bool Write_Budget_Report(const TBudgetReportData& data, const QString& file_name,
                          TReportPaper paper, QString* error, QString* note)
 {

@@ -37,10 +37,6 @@ bool Budget_Report_Format_Of(const QString& file_name, TBudgetReportFormat* form
 bool Render_Budget_Report(const TBudgetReportData& data, TBudgetReportFormat format,
                           TReportPaper paper, QByteArray* bytes, QString* reason);
 
-// The document's text as the writers lay it out (for a look at it without
-// a file): plain text, one paragraph or table cell per line.
-QString Budget_Report_Plain_Text(const TBudgetReportData& data);
-
 // Renders the document in the format of the file's extension and writes it
 // through TSafeFile, which replaces the file only once it is complete. False
 // with the reason ("ERR:  ...") in `error` (required); `note` (optional)
