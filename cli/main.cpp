@@ -60,9 +60,9 @@ int main(int argc, char** argv)
     int application_argc = 1;
     char* application_argv[] = {argv[0], nullptr};
     std::unique_ptr<QCoreApplication> application;
-    if (!options.pdf_file.isEmpty())
+    if (!options.pdf_file.isEmpty() || !options.budget_report_file.isEmpty())
     {
-        // The PDF writer needs fonts, hence a GUI application, but never a
+        // The PDF writers need fonts, hence a GUI application, but never a
         // display: without a platform of the user's choice it draws offscreen.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");

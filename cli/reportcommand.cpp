@@ -1,5 +1,7 @@
 #include "reportcommand.h"
 
+#include "budgetreport.h"
+#include "budgetreportdata.h"
 #include "conformitystatements.h"
 #include "correlations.h"
 #include "coverage.h"
@@ -371,6 +373,8 @@ int TReportCommand::Group(const TReportOptions& options)
         choices.identifiers.insert(choice.key(), choice.value());
     const TReportRequest request = Build_Report_Request(document, group->name, choices);
 
+    if (!options.budget_report_file.isEmpty())
+        return Budget_Report(options, request);
     if (options.Has_Export())
         return Export(options, request);
     // A rule or a measured deviation without a tolerance would be asked for
@@ -545,6 +549,78 @@ int TReportCommand::Export(const TReportOptions& options, const TReportRequest& 
     // The log is staged with the others but committed after them: should an
     // export fail at its commit (a file written in place on a full disk), the
     // log still takes the line that says so.
+    QString log_reason;
+    if (log.Is_Begun() && !log.Stage(&log_reason))
+    {
+        Log_Not_Written(options.log_file, log_reason);
+        return REPORT_EXIT_FAILED;
+    }
+    if (!outputs.Commit())
+    {
+        Export_Not_Written(outputs.Failed_File(), outputs.Error());
+        return finish(REPORT_EXIT_FAILED);
+    }
+    for (const QString& note : outputs.Notes())
+        Error(note);
+    return finish(REPORT_EXIT_SUCCESS);
+}
+
+int TReportCommand::Budget_Report(const TReportOptions& options, const TReportRequest& request)
+{
+    const auto finish = [this, &options](int status)
+    {
+        if (!options.log_file.isEmpty() && !Write_Log(options.log_file))
+            return static_cast<int>(REPORT_EXIT_FAILED);
+        return status;
+    };
+
+    Begin_Log(options);
+    TReportWorkflow workflow(budget, Log_Sink(options));
+    TBudgetReportSource source;
+    source.budget_file = options.budget_file;
+    source.probability = options.coverage;
+    if (options.monte_carlo)
+        source.monte_carlo = [&options](const TReportResult& result)
+        {
+            TMonteCarloInput input =
+                Report_Monte_Carlo_Input(result.sections, options.coverage, result.temperature);
+            input.adaptive = options.monte_carlo_adaptive;
+            input.draws = options.monte_carlo_draws;
+            input.seed = options.seed;
+            return Run_Monte_Carlo(input);
+        };
+    const TBudgetReportData data = Make_Budget_Report_Data(workflow, budget, request, source);
+    if (!data.valid)
+    {
+        // the workflow has logged its own lines; the last one is the report's
+        if (!data.errors.isEmpty())
+            log.Append(Format_Log_Line({data.errors.last()}));
+        for (const QString& message : data.errors)
+            Error(message);
+        return finish(REPORT_EXIT_FAILED);
+    }
+
+    TBudgetReportFormat format = BUDGET_REPORT_PDF;
+    QString reason;
+    if (!Budget_Report_Format_Of(options.budget_report_file, &format, &reason))
+    {
+        Error(reason);
+        return finish(REPORT_EXIT_USAGE);
+    }
+    QByteArray report_bytes;
+    const TReportPaper paper = options.paper_letter ? REPORT_PAPER_LETTER : REPORT_PAPER_A4;
+    if (!Render_Budget_Report(data, format, paper, &report_bytes, &reason))
+    {
+        Export_Not_Written(options.budget_report_file, reason);
+        return finish(REPORT_EXIT_FAILED);
+    }
+    // staged with the log and committed before it, as an export is
+    TSafeFileSet outputs;
+    if (!outputs.Stage(options.budget_report_file, report_bytes))
+    {
+        Export_Not_Written(options.budget_report_file, outputs.Error());
+        return finish(REPORT_EXIT_FAILED);
+    }
     QString log_reason;
     if (log.Is_Begun() && !log.Stage(&log_reason))
     {

@@ -77,6 +77,7 @@ private:
     bool Print_Conformity(const TReportOptions& options, const TReportRequest& request,
                           const TReportWorkflow& workflow, const TReportResult& result);
     int Export(const TReportOptions& options, const TReportRequest& request);
+    int Budget_Report(const TReportOptions& options, const TReportRequest& request);
     bool Resolve_Identifiers(const QStringList& choices, QMap<QString, QString>* identifiers);
     void Export_Not_Written(const QString& file_name, const QString& reason);
     // Starts the log file of --log, if there is one.

@@ -1,5 +1,6 @@
 #include "reportoptions.h"
 
+#include "budgetreport.h"
 #include "conformitystatements.h"
 #include "precondition.h"
 
@@ -25,10 +26,12 @@ struct TValueOption
 // Every option that takes a value; all but --group and --save-as refine a
 // group report or export.
 const TValueOption value_options[] = {
-    {"--group", false},    {"--save-as", false},      {"--identifier", true}, {"--sdev", true},
-    {"--start", true},     {"--end", true},           {"--increment", true},  {"--csv", true},
-    {"--pdf", true},       {"--log", true},           {"--coverage", true},   {"--seed", true},
-    {"--tolerance", true}, {"--decision-rule", true}, {"--measured", true},
+    {"--group", false},        {"--save-as", false},      {"--identifier", true},
+    {"--sdev", true},          {"--start", true},         {"--end", true},
+    {"--increment", true},     {"--csv", true},           {"--pdf", true},
+    {"--log", true},           {"--coverage", true},      {"--seed", true},
+    {"--tolerance", true},     {"--decision-rule", true}, {"--measured", true},
+    {"--budget-report", true}, {"--paper", true},
 };
 
 // Options without a value that refine a group report.
@@ -264,6 +267,32 @@ bool Read_Text(const QString& option, const QString& text, QString* target, QStr
     return true;
 }
 
+bool Read_Budget_Report(const QString& text, TReportOptions* options, QString* error)
+{
+    if (!Read_Text(QStringLiteral("--budget-report"), text, &options->budget_report_file, error))
+        return false;
+    TBudgetReportFormat format = BUDGET_REPORT_PDF;
+    return Budget_Report_Format_Of(text, &format, error);
+}
+
+bool Read_Paper(const QString& text, TReportOptions* options, QString* error)
+{
+    if (options->has_paper)
+    {
+        *error = QStringLiteral("ERR:  --paper is given more than once.");
+        return false;
+    }
+    TReportPaper paper = REPORT_PAPER_A4;
+    if (!Parse_Report_Paper(text, &paper))
+    {
+        *error = QStringLiteral("ERR:  --paper needs a4 or letter, not '%1'.").arg(text);
+        return false;
+    }
+    options->has_paper = true;
+    options->paper_letter = paper == REPORT_PAPER_LETTER;
+    return true;
+}
+
 bool Set_Command(TReportOptions* options, TReportOptions::TCommand command, const QString& option,
                  QString* error)
 {
@@ -312,7 +341,10 @@ bool Same_File(const QString& a, const QString& b)
 bool Check_Distinct_Files(const TReportOptions& options, QString* error)
 {
     const std::pair<const char*, const QString*> outputs[] = {
-        {"--csv", &options.csv_file}, {"--pdf", &options.pdf_file}, {"--log", &options.log_file}};
+        {"--csv", &options.csv_file},
+        {"--pdf", &options.pdf_file},
+        {"--log", &options.log_file},
+        {"--budget-report", &options.budget_report_file}};
     for (std::size_t i = 0; i < sizeof(outputs) / sizeof(outputs[0]); ++i)
     {
         if (outputs[i].second->isEmpty())
@@ -384,6 +416,10 @@ bool Apply_Value(TReportOptions* options, const QString& name, const QString& va
         return Read_Decision_Rule(value, options, error);
     if (name == QLatin1String("--measured"))
         return Read_Measured(value, options, error);
+    if (name == QLatin1String("--budget-report"))
+        return Read_Budget_Report(value, options, error);
+    if (name == QLatin1String("--paper"))
+        return Read_Paper(value, options, error);
     return Read_Text(name, value, &options->log_file, error);
 }
 
@@ -546,6 +582,16 @@ bool Check_Combinations(const TReportOptions& options, const QStringList& group_
         *error = QStringLiteral("ERR:  --seed can only be used with --monte-carlo.");
         return false;
     }
+    if (options.has_paper && options.budget_report_file.isEmpty())
+    {
+        *error = QStringLiteral("ERR:  --paper can only be used with --budget-report.");
+        return false;
+    }
+    if (!options.budget_report_file.isEmpty() && options.Has_Export())
+    {
+        *error = QStringLiteral("ERR:  --budget-report cannot be used with --csv or --pdf.");
+        return false;
+    }
     // An export writes files and prints nothing; what a report prints must
     // not be asked for and silently left out.
     if (options.Has_Export())
@@ -611,6 +657,7 @@ QString Help_Text()
         "                 [--coverage P] [--cmc] [--monte-carlo [M] [--seed S]]\n"
         "                 [--tolerance T0[,T1]] [--decision-rule RULE] [--measured L=X]...\n"
         "                 [--csv FILE] [--pdf FILE] [--log FILE]\n"
+        "                 [--budget-report FILE.pdf|FILE.odt [--paper a4|letter]]\n"
         "  strovel-report BUDGET.strovel --save-as FILE\n"
         "  strovel-report --help | --version\n"
         "\n"
@@ -637,6 +684,15 @@ QString Help_Text()
         "  --csv FILE           Write the CSV export of the group.\n"
         "  --pdf FILE           Write the PDF report of the group.\n"
         "  --log FILE           Write the lines of the Log page of the report or export.\n"
+        "  --budget-report FILE\n"
+        "                       Write the budget report of the group at the end of the\n"
+        "                       range: conditions, equipment, the budget table with the\n"
+        "                       shares of uc^2, uc, nu_eff, k and U, the CMC statements\n"
+        "                       and the chart over the range, and the Monte Carlo check\n"
+        "                       when --monte-carlo is given. FILE.pdf gives PDF,\n"
+        "                       FILE.odt OpenDocument text. Takes --coverage and\n"
+        "                       --monte-carlo [--seed]; not with --csv or --pdf.\n"
+        "  --paper a4|letter    Paper of the budget report (default a4).\n"
         "  --coverage P         Coverage probability of U in per cent (default 95.45;\n"
         "                       the Report page offers 95.45, 95, 99 and 99.73). k is\n"
         "                       Student's t for it and for the effective degrees of\n"

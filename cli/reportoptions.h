@@ -47,6 +47,10 @@ struct TReportOptions
     QString csv_file;
     QString pdf_file;
     QString log_file;
+    // the budget report of the group (.pdf or .odt) and its paper
+    QString budget_report_file;
+    bool has_paper = false;
+    bool paper_letter = false;
 
     // the coverage probability of the U line, the CMC statements and the
     // Monte Carlo intervals (0..1)

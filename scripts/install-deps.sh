@@ -14,7 +14,7 @@ packages="build-essential cmake git pkg-config \
   qtbase5-dev qtbase5-dev-tools libqt5svg5 \
   fonts-dejavu-core fonts-liberation \
   xvfb xauth x11-utils desktop-file-utils shared-mime-info xdg-utils libglib2.0-bin imagemagick xdotool \
-  poppler-utils \
+  poppler-utils unzip \
   libbenchmark-dev \
   libboost-math-dev \
   hyperfine time valgrind python3 \

@@ -19,6 +19,11 @@ namespace
 const char* const folder_keys[TEditorSession::FOLDER_KIND_COUNT] = {"folders/budget", "folders/csv",
                                                                     "folders/pdf", "folders/png"};
 
+QString Paper_Key()
+{
+    return QStringLiteral("report/paper");
+}
+
 QString Recent_Key()
 {
     return QStringLiteral("recent_files");
@@ -102,6 +107,16 @@ void TEditorSession::Use_Stored_Settings()
     }
     for (int kind = 0; kind < FOLDER_KIND_COUNT; ++kind)
         folders[kind] = settings->value(QLatin1String(folder_keys[kind])).toString();
+    letter_paper = settings->value(Paper_Key()).toString() == QLatin1String("letter");
+}
+
+void TEditorSession::Set_Letter_Paper(bool letter)
+{
+    letter_paper = letter;
+    if (!settings)
+        return;
+    settings->setValue(Paper_Key(), letter ? QStringLiteral("letter") : QStringLiteral("a4"));
+    settings->sync();
 }
 
 void TEditorSession::Add_Recent_File(const QString& path)

@@ -54,6 +54,10 @@ public:
     QString Folder(TFolderKind kind) const;
     void Set_Folder(TFolderKind kind, const QString& folder);
 
+    // The paper of the budget report: A4 unless US Letter was chosen.
+    bool Letter_Paper() const { return letter_paper; }
+    void Set_Letter_Paper(bool letter);
+
     // The window's geometry, tool bar and the positions of its named splitters.
     void Save_Window(const QMainWindow& window);
     // False when no geometry is stored; the window then keeps its size.
@@ -67,6 +71,7 @@ private:
     QString settings_status;
     QStringList recent_files;
     QString folders[FOLDER_KIND_COUNT];
+    bool letter_paper = false;
 };
 
 // Where file dialogs start before any folder was used: the user's documents,

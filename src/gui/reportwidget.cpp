@@ -122,6 +122,16 @@ TReportWidget::TReportWidget(QWidget* parent, Qt::WindowFlags flags) : QWidget(p
     pdf_button->setObjectName(QStringLiteral("pdf_button"));
     csv_button = new QPushButton(QStringLiteral("Export CSV"), this);
     csv_button->setObjectName(QStringLiteral("csv_button"));
+    budget_report_button = new QPushButton(QStringLiteral("Budget Report…"), this);
+    budget_report_button->setObjectName(QStringLiteral("budget_report_button"));
+    budget_report_button->setToolTip(
+        QStringLiteral("Writes the budget of the group at the reporting length, with its result, "
+                       "the CMC statements and the chart, as PDF or OpenDocument text."));
+    paper_chooser = new QComboBox(this);
+    paper_chooser->setObjectName(QStringLiteral("paper_chooser"));
+    paper_chooser->setToolTip(QStringLiteral("Paper of the budget report"));
+    paper_chooser->addItem(QStringLiteral("A4"));
+    paper_chooser->addItem(QStringLiteral("US Letter"));
 
     QGridLayout* grid = new QGridLayout(this);
     grid->addWidget(Plain_Label(QStringLiteral("Report Group:"), this), 0, 0);
@@ -229,6 +239,8 @@ TReportWidget::TReportWidget(QWidget* parent, Qt::WindowFlags flags) : QWidget(p
     QHBoxLayout* buttons = new QHBoxLayout();
     buttons->addWidget(pdf_button);
     buttons->addWidget(csv_button);
+    buttons->addWidget(budget_report_button);
+    buttons->addWidget(paper_chooser);
     buttons->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     grid->addLayout(buttons, 4, 1, 1, 2);
 
@@ -247,6 +259,10 @@ TReportWidget::TReportWidget(QWidget* parent, Qt::WindowFlags flags) : QWidget(p
     connect(monte_carlo_button, &QPushButton::clicked, this, &TReportWidget::Start_Monte_Carlo);
     connect(monte_carlo_cancel, &QPushButton::clicked, this, &TReportWidget::Cancel_Monte_Carlo);
     connect(csv_button, &QPushButton::clicked, this, &TReportWidget::Generate_CSV);
+    connect(budget_report_button, &QPushButton::clicked, this,
+            &TReportWidget::Generate_Budget_Report);
+    connect(paper_chooser, QOverload<int>::of(&QComboBox::activated), this,
+            [this](int index) { emit Paper_Changed(index == 1); });
     connect(group_chooser, QOverload<int>::of(&QComboBox::activated), this,
             &TReportWidget::Generate_Report);
     connect(report_tree, &TOptionEditorWidget::SelectionListItemChanged, this,
@@ -544,6 +560,23 @@ void TReportWidget::Generate_CSV()
     Request_Export(EXPORT_CSV);
 }
 
+void TReportWidget::Generate_Budget_Report()
+{
+    if (group_chooser->currentIndex() > 0)
+        emit Create_Budget_Report(group_chooser->currentText());
+}
+
+bool TReportWidget::Letter_Paper() const
+{
+    return paper_chooser->currentIndex() == 1;
+}
+
+void TReportWidget::Set_Letter_Paper(bool letter)
+{
+    const QSignalBlocker blocker(paper_chooser);
+    paper_chooser->setCurrentIndex(letter ? 1 : 0);
+}
+
 void TReportWidget::Request_Export(TExportKind kind)
 {
     // there is no group to export while the chooser shows "<no selection>"
@@ -584,4 +617,5 @@ void TReportWidget::Set_Exports_Enabled(bool enabled)
 {
     pdf_button->setEnabled(enabled);
     csv_button->setEnabled(enabled);
+    budget_report_button->setEnabled(enabled);
 }

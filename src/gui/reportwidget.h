@@ -163,9 +163,17 @@ public:
     };
     TExportKind Export_Kind() const { return export_kind; }
 
+    // The paper of the budget report: A4, or US Letter. Setting it emits nothing.
+    bool Letter_Paper() const;
+    void Set_Letter_Paper(bool letter);
+
 signals:
     void Create_Report(QString group_name);
     void Create_Export_Report(QString group_name);
+    // the budget report of the group at the reporting length
+    void Create_Budget_Report(QString group_name);
+    // the user chose another paper for the budget report
+    void Paper_Changed(bool letter);
 
 public slots:
     void Refresh();
@@ -173,6 +181,7 @@ public slots:
 private slots:
     void Generate_PDF();
     void Generate_CSV();
+    void Generate_Budget_Report();
     void Generate_Report();
     void Identifier_Selection_Changed(int row, QString text);
     // the chart's thread has computed more
@@ -211,6 +220,8 @@ private:
     TOptionEditorWidget* report_tree = nullptr;
     QPushButton* pdf_button = nullptr;
     QPushButton* csv_button = nullptr;
+    QPushButton* budget_report_button = nullptr;
+    QComboBox* paper_chooser = nullptr;
     QLabel* uc_label = nullptr;
     QLabel* expanded_label = nullptr;
     // the correlations among the rows and how the shares read with them;

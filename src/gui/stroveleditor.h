@@ -124,6 +124,7 @@ public slots:
     void Redo();
     void Update_Report_View(QString group_name);
     void Generate_Export_Report(QString group_name);
+    void Generate_Budget_Report(QString group_name);
     void New();
     void Open();
     void Save();
@@ -215,6 +216,8 @@ private:
     void Log_Failure(const QString& text);
     // the export file asked for with the folder and extension of its kind; empty when cancelled
     QString Ask_Export_File_Name(bool pdf);
+    // the budget report's file, .pdf or .odt; empty when cancelled
+    QString Ask_Budget_Report_File_Name();
     void Show_Export_Status(int length_count, const QString& export_file);
 
     // session (stroveleditor_session.cpp)

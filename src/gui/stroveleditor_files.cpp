@@ -237,6 +237,19 @@ QString TStrovelEditor::Ask_Export_File_Name(bool pdf)
     return name;
 }
 
+QString TStrovelEditor::Ask_Budget_Report_File_Name()
+{
+    // the extension chooses the format; the writer refuses any other
+    const QString name = Dialog_Seam::Save_File_Name(
+        this, QStringLiteral("Enter the name of the budget report to create"),
+        Start_Folder(TEditorSession::FOLDER_PDF),
+        QStringLiteral("PDF Files (*.pdf);;OpenDocument Text (*.odt)"));
+    if (!name.isEmpty())
+        session.Set_Folder(TEditorSession::FOLDER_PDF, Directory_Of(name));
+    statusBar()->clearMessage();
+    return name;
+}
+
 void TStrovelEditor::Show_Export_Status(int length_count, const QString& export_file)
 {
     Show_Status(QStringLiteral("Exported %1 %2 to %3")

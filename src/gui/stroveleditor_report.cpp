@@ -6,6 +6,8 @@
 #include "stroveleditor.h"
 
 #include "budgetlookups.h"
+#include "budgetreport.h"
+#include "budgetreportdata.h"
 #include "dialogseam.h"
 #include "exportdata.h"
 #include "exportfile.h"
@@ -15,6 +17,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTimer>
@@ -78,6 +81,10 @@ void TStrovelEditor::Connect_Report_Page()
     report_page->Set_Report_Lookup(lookup);
     connect(report_page, &TReportWidget::Create_Export_Report, this,
             &TStrovelEditor::Generate_Export_Report);
+    connect(report_page, &TReportWidget::Create_Budget_Report, this,
+            &TStrovelEditor::Generate_Budget_Report);
+    connect(report_page, &TReportWidget::Paper_Changed, this,
+            [this](bool letter) { session.Set_Letter_Paper(letter); });
 }
 
 TReportRequest TStrovelEditor::Report_Request(const QString& group_name) const
@@ -169,4 +176,71 @@ void TStrovelEditor::Generate_Export_Report(QString group_name)
         Log_Message(message);
         View_Log();
     }
+}
+
+void TStrovelEditor::Generate_Budget_Report(QString group_name)
+{
+    Clear_Log();
+    const TReportRequest request = Report_Request(group_name);
+    // An impossible range is refused before a name is asked for.
+    std::vector<double> lengths;
+    QString range_error;
+    if (!workflow.Check_Range(request, &lengths, &range_error))
+    {
+        Log_Message(QStringLiteral("ERR:  Cannot generate the budget report."));
+        View_Log();
+        return;
+    }
+    const QString report_file = Ask_Budget_Report_File_Name();
+    if (report_file.isEmpty())
+        return;
+    TBudgetReportFormat format = BUDGET_REPORT_PDF;
+    QString error;
+    if (!Budget_Report_Format_Of(report_file, &format, &error))
+    {
+        Log_Message(error);
+        View_Log();
+        return;
+    }
+
+    const TWaitCursor wait;
+    const TLogBatch batch(this);
+    TBudgetReportSource source;
+    source.budget_file = file_name;
+    source.unsaved_changes = Is_Modified();
+    source.probability = report_page->Coverage_Probability();
+    // the check shown on the page belongs to this report and probability
+    report_page->Complete_Monte_Carlo();
+    if (!report_page->Monte_Carlo_Line().isEmpty())
+    {
+        const TMonteCarloResult check = report_page->Monte_Carlo_Result();
+        source.monte_carlo = [check](const TReportResult&) { return check; };
+    }
+    const TBudgetReportData report =
+        Make_Budget_Report_Data(workflow, document.Budget(), request, source);
+    if (!report.valid)
+    {
+        // the workflow has logged its own lines
+        Log_Message(report.errors.last());
+        View_Log();
+        return;
+    }
+
+    QString note;
+    const TReportPaper paper = report_page->Letter_Paper() ? REPORT_PAPER_LETTER : REPORT_PAPER_A4;
+    if (!Write_Budget_Report(report, report_file, paper, &error, &note))
+    {
+        QString message = QStringLiteral("ERR:  Budget report not written to %1")
+                              .arg(QDir::toNativeSeparators(report_file));
+        const QString reason = Reason_Text(error);
+        if (!reason.isEmpty())
+            message += QStringLiteral(":  ") + reason;
+        Log_Message(message);
+        View_Log();
+        return;
+    }
+    if (!note.isEmpty())
+        Log_Message(note);
+    Show_Status(QStringLiteral("Wrote the budget report to %1")
+                    .arg(QDir::toNativeSeparators(QFileInfo(report_file).fileName())));
 }

@@ -57,6 +57,7 @@ void TStrovelEditor::Restore_Session()
         file_directory = budget_folder;
     Update_Chart_Folder();
     Update_Recent_Menu();
+    report_page->Set_Letter_Paper(session.Letter_Paper());
     const bool restored = session.Restore_Window(*this);
     Fit_To_Screen(!restored);
 }
