@@ -19,6 +19,7 @@
 
 #include <QDir>
 #include <QHash>
+#include <QSet>
 #include <QTextStream>
 
 #include <cmath>
@@ -256,6 +257,23 @@ int TReportCommand::List()
         out << "  " << Terminal_Text(group.name) << '\n';
         for (const QString& item : group.items)
             out << "    " << Terminal_Text(item) << '\n';
+    }
+
+    // only when there are any, so that the list of a budget without them
+    // stays what it was
+    const std::vector<TCorrelation>& correlations = document.Correlations();
+    if (!correlations.empty())
+    {
+        const QStringList rows = Budget_Correlation_Rows(budget);
+        const QSet<QString> in_budget(rows.begin(), rows.end());
+        out << "Correlations:\n";
+        for (const TCorrelation& entry : correlations)
+            out << "  " << Terminal_Text(entry.first) << ", " << Terminal_Text(entry.second)
+                << ": r = " << Correlation_Coefficient_Text(entry.coefficient)
+                << (in_budget.contains(entry.first) && in_budget.contains(entry.second)
+                        ? ""
+                        : " (not in the budget)")
+                << '\n';
     }
 
     out << "Variables:\n";

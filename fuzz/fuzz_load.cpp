@@ -43,7 +43,7 @@ QString Read_Through_Dom(const QByteArray& data, TBudgetFileContent* content, in
 bool Same_Texts(const TBudgetFileContent& a, const TBudgetFileContent& b)
 {
     if (a.components.size() != b.components.size() || a.variables.size() != b.variables.size() ||
-        a.groups.size() != b.groups.size())
+        a.groups.size() != b.groups.size() || !(a.correlations == b.correlations))
         return false;
     for (std::size_t i = 0; i < a.components.size(); ++i)
     {

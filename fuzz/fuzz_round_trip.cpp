@@ -31,7 +31,7 @@ QByteArray Save(const TBudgetFileContent& content)
 {
     TXmlFile xml;
     Write_Budget_File(xml, content.components, content.variables, content.groups,
-                      content.input_data);
+                      content.input_data, content.correlations);
     // the date of the save is the one thing allowed to differ
     xml.Set_Attribute(xml.root_element, QStringLiteral("File_Revision"), QStringLiteral("-"));
     QByteArray data;
@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     }
     if (second.components.size() != first.components.size() ||
         second.variables.size() != first.variables.size() ||
-        second.groups.size() != first.groups.size())
+        second.groups.size() != first.groups.size() || !(second.correlations == first.correlations))
         std::abort();
     if (Save(second) != saved)
         std::abort();

@@ -69,3 +69,17 @@ sleep 1.5
 shot report
 xdotool key alt+l
 shot log
+# Report Groups again, last, so that the other pictures show the example as
+# shipped: one correlated pair, the two thermal rows
+xdotool key alt+g
+click 100 162
+click 200 681
+xdotool type --delay 60 "Thermal - E"
+xdotool key Return
+click 590 681
+xdotool type --delay 60 "Thermal - T"
+xdotool key Return
+click 850 681
+xdotool type --delay 60 "0.25"
+xdotool key Return
+shot groups

@@ -115,6 +115,13 @@ void TBudgetCommand::Replace_Groups(const std::vector<TReportGroup>& groups_befo
                     groups_after);
 }
 
+void TBudgetCommand::Replace_Correlations(const std::vector<TCorrelation>& correlations_before,
+                                          const std::vector<TCorrelation>& correlations_after)
+{
+    Add_Replacement(STEP_CORRELATIONS, -1, &TStep::correlations_before, &TStep::correlations_after,
+                    correlations_before, correlations_after);
+}
+
 void TBudgetCommand::Replace_User_Input(const TUserInput& input_before,
                                         const TUserInput& input_after)
 {
@@ -158,6 +165,9 @@ void TBudgetCommand::Apply(const TStep& step, bool forward) const
         break;
     case STEP_GROUPS:
         document->Set_Groups(forward ? step.groups_after : step.groups_before);
+        break;
+    case STEP_CORRELATIONS:
+        document->Set_Correlations(forward ? step.correlations_after : step.correlations_before);
         break;
     case STEP_USER_INPUT:
         document->Set_User_Input(forward ? step.input_after : step.input_before);

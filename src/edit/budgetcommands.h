@@ -59,6 +59,8 @@ public:
                            const std::vector<TVariable>& after);
     void Replace_Groups(const std::vector<TReportGroup>& before,
                         const std::vector<TReportGroup>& after);
+    void Replace_Correlations(const std::vector<TCorrelation>& before,
+                              const std::vector<TCorrelation>& after);
     void Replace_User_Input(const TUserInput& before, const TUserInput& after);
     void Replace_Standard_Deviation(double before, double after);
 
@@ -83,6 +85,7 @@ private:
         STEP_REPLACE_COMPONENT,
         STEP_VARIABLES,
         STEP_GROUPS,
+        STEP_CORRELATIONS,
         STEP_USER_INPUT,
         STEP_STANDARD_DEVIATION
     };
@@ -96,6 +99,8 @@ private:
         std::vector<TVariable> variables_after;
         std::vector<TReportGroup> groups_before;
         std::vector<TReportGroup> groups_after;
+        std::vector<TCorrelation> correlations_before;
+        std::vector<TCorrelation> correlations_after;
         TUserInput input_before;
         TUserInput input_after;
         double deviation_before = 0.0;

@@ -1,9 +1,11 @@
 #include "budgetundostack.h"
 
 #include "budgetdocument.h"
+#include "correlations.h"
 #include "precondition.h"
 
 #include <QHash>
+#include <QPair>
 #include <QSet>
 
 #include <algorithm>
@@ -22,16 +24,6 @@ bool Usable_Name(const QString& name)
 QString Plural(int count, const QString& one, const QString& several)
 {
     return count == 1 ? one : several;
-}
-
-// A name in the text of a step, cut where it would make the menu entry long.
-QString Step_Name(const QString& name)
-{
-    const int limit = 40;
-    if (name.size() <= limit)
-        return QLatin1Char('"') + name + QLatin1Char('"');
-    const int cut = name.at(limit - 1).isHighSurrogate() ? limit - 1 : limit;
-    return QLatin1Char('"') + name.left(cut) + QChar(0x2026) + QLatin1Char('"');
 }
 
 // "Add "Probe" to Report Group "Main"" and the like: the step says which
@@ -62,6 +54,81 @@ QString Group_Items_Step_Text(const QString& group_name, const QStringList& befo
     return QStringLiteral("Change Items of Report Group %1").arg(group);
 }
 
+// The names of a component's items as correlation entries give them.
+QStringList Correlation_Row_Names(const TComponent& component)
+{
+    QStringList names;
+    names.reserve(static_cast<int>(component.items.size()));
+    for (const TComponentItem& item : component.items)
+        names.append(Correlation_Row_Name(component.name, item.name));
+    return names;
+}
+
+// Old name to new for the names (by `names_of`) of the component at `index`
+// that a rename changes. A name denotes the first component that gives it,
+// so a name an earlier component gives as well is not this component's.
+QHash<QString, QString> Renamed_Names(const std::vector<TComponent>& components, int index,
+                                      const QStringList& old_names, const QStringList& new_names,
+                                      QStringList (*names_of)(const TComponent&))
+{
+    QHash<QString, QString> renames;
+    if (old_names.size() != new_names.size())
+        return renames;
+    QSet<QString> taken;
+    for (int earlier = 0; earlier < index; ++earlier)
+    {
+        const QStringList names = names_of(components[static_cast<std::size_t>(earlier)]);
+        for (const QString& name : names)
+            taken.insert(name);
+    }
+    for (int i = 0; i < old_names.size(); ++i)
+    {
+        if (old_names.at(i) != new_names.at(i) && !taken.contains(old_names.at(i)))
+            renames.insert(old_names.at(i), new_names.at(i));
+    }
+    return renames;
+}
+
+// The entries with their items renamed. An entry left over from an item
+// that has gone may come to name the same pair as a renamed one, or one item
+// twice: it goes, in the same step, so that the file can be read again.
+std::vector<TCorrelation> Renamed_Correlations(const std::vector<TCorrelation>& entries,
+                                               const QHash<QString, QString>& renames)
+{
+    const auto key = [](const TCorrelation& entry)
+    {
+        return entry.first < entry.second ? qMakePair(entry.first, entry.second)
+                                          : qMakePair(entry.second, entry.first);
+    };
+    std::vector<TCorrelation> renamed;
+    QSet<QPair<QString, QString>> carried;
+    for (const TCorrelation& entry : entries)
+    {
+        if (renames.contains(entry.first) || renames.contains(entry.second))
+        {
+            TCorrelation changed = entry;
+            changed.first = renames.value(entry.first, entry.first);
+            changed.second = renames.value(entry.second, entry.second);
+            carried.insert(key(changed));
+        }
+    }
+    QSet<QPair<QString, QString>> kept;
+    for (const TCorrelation& entry : entries)
+    {
+        const bool carries = renames.contains(entry.first) || renames.contains(entry.second);
+        TCorrelation changed = entry;
+        changed.first = renames.value(entry.first, entry.first);
+        changed.second = renames.value(entry.second, entry.second);
+        const QPair<QString, QString> pair = key(changed);
+        if (changed.first == changed.second || kept.contains(pair) ||
+            (!carries && carried.contains(pair)))
+            continue;
+        kept.insert(pair);
+        renamed.push_back(changed);
+    }
+    return renamed;
+}
+
 // One component as stored, and as an edit by the store's own rules
 // (defaults, replacement lists) leaves it, worked on a copy.
 struct TComponentEdit
@@ -89,6 +156,15 @@ bool Edit_Copy(const TBudget& budget, const QString& component_name, TEdit edit,
     return true;
 }
 } // namespace
+
+QString Step_Name(const QString& name)
+{
+    const int limit = 40;
+    if (name.size() <= limit)
+        return QLatin1Char('"') + name + QLatin1Char('"');
+    const int cut = name.at(limit - 1).isHighSurrogate() ? limit - 1 : limit;
+    return QLatin1Char('"') + name.left(cut) + QChar(0x2026) + QLatin1Char('"');
+}
 
 TBudgetUndoStack::TBudgetUndoStack(TBudgetDocument* owner_document, QObject* parent)
     : QUndoStack(parent), document(owner_document)
@@ -247,28 +323,23 @@ void TBudgetUndoStack::Rename_References(TBudgetCommand* command, int index,
                                          const TComponent& renamed) const
 {
     const std::vector<TComponent>& components = document->Budget().Components();
-    const QStringList old_names =
-        TBudgetDocument::Component_Group_Items(components[static_cast<std::size_t>(index)]);
-    const QStringList new_names = TBudgetDocument::Component_Group_Items(renamed);
-    if (old_names.size() != new_names.size())
-        return;
+    const TComponent& stored = components[static_cast<std::size_t>(index)];
 
-    // A group item denotes the first component that gives that name, so a
-    // name an earlier component gives as well is not this component's.
-    QSet<QString> taken;
-    for (int earlier = 0; earlier < index; ++earlier)
+    // Correlation entries name every item as "Component - Item", a Sum
+    // component's too; the first component that gives a name owns it, as
+    // with group items.
+    const QHash<QString, QString> row_renames =
+        Renamed_Names(components, index, Correlation_Row_Names(stored),
+                      Correlation_Row_Names(renamed), Correlation_Row_Names);
+    if (!row_renames.isEmpty())
     {
-        const QStringList names =
-            TBudgetDocument::Component_Group_Items(components[static_cast<std::size_t>(earlier)]);
-        for (const QString& name : names)
-            taken.insert(name);
+        command->Replace_Correlations(document->Correlations(),
+                                      Renamed_Correlations(document->Correlations(), row_renames));
     }
-    QHash<QString, QString> renames;
-    for (int i = 0; i < old_names.size(); ++i)
-    {
-        if (old_names.at(i) != new_names.at(i) && !taken.contains(old_names.at(i)))
-            renames.insert(old_names.at(i), new_names.at(i));
-    }
+
+    const QHash<QString, QString> renames = Renamed_Names(
+        components, index, TBudgetDocument::Component_Group_Items(stored),
+        TBudgetDocument::Component_Group_Items(renamed), TBudgetDocument::Component_Group_Items);
     if (renames.isEmpty())
         return;
 
@@ -426,6 +497,15 @@ bool TBudgetUndoStack::Change_Group_Tolerance(const QString& group_name,
                                   Step_Name(group_name));
     *group = edited;
     return Change_Groups(text, groups, where, where);
+}
+
+bool TBudgetUndoStack::Change_Correlations(const QString& text,
+                                           const std::vector<TCorrelation>& correlations,
+                                           const TEditLocation& where)
+{
+    TBudgetCommand* command = new TBudgetCommand(this, text, where, where);
+    command->Replace_Correlations(document->Correlations(), correlations);
+    return Push(command);
 }
 
 bool TBudgetUndoStack::Change_User_Input(const QString& text, const TUserInput& input,

@@ -12,6 +12,10 @@
 
 class TBudgetDocument;
 
+// A name in the text of a step ("Add "Probe" to Report Group "Main""): in
+// quotes, cut where it would make the menu entry long.
+QString Step_Name(const QString& name);
+
 // The one way the editor changes a budget document: every user action is one
 // of the edits below, which works out the records before and after from the
 // document, pushes them as one TBudgetCommand and so makes them undoable. An
@@ -41,8 +45,9 @@ public:
     bool Remove_Items(const QString& component_name, const QStringList& item_names,
                       const TEditLocation& where);
     // Renames the component (item) and, in the same step, every report group
-    // entry and every user variable's item that denotes it, so that they keep
-    // their contributor.
+    // entry, every user variable's item and every correlation entry that
+    // denotes it, so that they keep their contributor. Removals leave the
+    // group and correlation entries as they are, for the pages to flag.
     bool Rename_Component(const QString& old_name, const QString& new_name,
                           const TEditLocation& where);
     bool Rename_Item(const QString& component_name, const QString& old_name,
@@ -79,6 +84,9 @@ public:
     // would change.
     bool Change_Group_Tolerance(const QString& group_name, const TReportGroup& changed,
                                 const TEditLocation& where);
+    // The budget's correlation entries, whole, as one step.
+    bool Change_Correlations(const QString& text, const std::vector<TCorrelation>& correlations,
+                             const TEditLocation& where);
     bool Change_User_Input(const QString& text, const TUserInput& input,
                            const TEditLocation& where);
     bool Change_Standard_Deviation(const QString& text, double value, const TEditLocation& where);
@@ -92,8 +100,9 @@ signals:
 
 private:
     bool Push(TBudgetCommand* command);
-    // Adds to `command` the renames of the group entries and user variable
-    // items that denote the component at `index` once it becomes `renamed`.
+    // Adds to `command` the renames of the group entries, user variable
+    // items and correlation entries that denote the component at `index`
+    // once it becomes `renamed`.
     void Rename_References(TBudgetCommand* command, int index, const TComponent& renamed) const;
 
     TBudgetDocument* document;

@@ -1,5 +1,6 @@
 #include "reportgroupwidget.h"
 
+#include "correlationpanel.h"
 #include "pagewidgets.h"
 
 #include "budgetdocument.h"
@@ -127,10 +128,18 @@ TReportGroupWidget::TReportGroupWidget(QWidget* parent, Qt::WindowFlags flags)
     grid->addWidget(Make_Tolerance_Panel(), 2, 0, 1, 2);
     Enable_Available(false);
 
+    grid->addWidget(Section_Label(QStringLiteral("Correlations:"), this), 2, 0, 1, 2);
+    correlation_panel = new TCorrelationPanel(this);
+    correlation_panel->setObjectName(QStringLiteral("correlation_panel"));
+    grid->addWidget(correlation_panel, 3, 0, 1, 2);
+    grid->setRowStretch(1, 3);
+    grid->setRowStretch(3, 2);
+
     own_document = std::make_unique<TBudgetDocument>();
     own_stack = std::make_unique<TBudgetUndoStack>(own_document.get());
     document = own_document.get();
     undo_stack = own_stack.get();
+    correlation_panel->Set_Undo_Stack(undo_stack);
 
     connect(group_list, &QListWidget::itemSelectionChanged, this,
             &TReportGroupWidget::Report_Group_Selection_Changed);
@@ -276,6 +285,7 @@ void TReportGroupWidget::Set_Undo_Stack(TBudgetUndoStack* stack)
     Disconnect_Senders(this, {document, undo_stack});
     undo_stack = stack;
     document = stack->Document();
+    correlation_panel->Set_Undo_Stack(stack);
     if (stack != own_stack.get())
     {
         own_stack.reset();
@@ -510,12 +520,14 @@ void TReportGroupWidget::Report_Group_Selection_Changed()
         current_group = selected.first()->text();
         Show_Group_Items(current_group);
         Show_Tolerance();
+        correlation_panel->Set_Group(current_group);
         return;
     }
     // the available list keeps showing the last group's items
     Enable_Available(false);
     current_group.clear();
     Show_Tolerance();
+    correlation_panel->Set_Group(current_group);
 }
 
 void TReportGroupWidget::Enable_Available(bool on)
@@ -688,4 +700,5 @@ void TReportGroupWidget::Rename_Current_Group(QWidget*)
     current_group = new_name;
     const QScopedValueRollback<bool> push_guard(pushing, true);
     Push_Groups(QStringLiteral("Rename Report Group"), groups, old_name, new_name);
+    correlation_panel->Set_Group(current_group);
 }

@@ -18,6 +18,7 @@ class QListWidget;
 class QListWidgetItem;
 class QToolButton;
 class TBudgetDocument;
+class TCorrelationPanel;
 class TBudgetUndoStack;
 struct TEditLocation;
 
@@ -26,7 +27,8 @@ struct TEditLocation;
 // one item in or out of the group; "Select All" and "Clear" take in or out
 // every item at once. A group item that the budget no longer has (its component or
 // item was removed, or its mode changed) is shown there too, marked, so that
-// the user sees it and can take it out of the group.
+// the user sees it and can take it out of the group. Below them, the
+// correlation coefficients among the shown group's rows (TCorrelationPanel).
 //
 // The groups are the budget document's; every user edit is one command on the
 // document's undo stack (and one Report_Groups_Changed), and the page
@@ -106,6 +108,7 @@ private:
     QLineEdit* tolerance_per_metre_field = nullptr;
     QComboBox* decision_rule_chooser = nullptr;
     QLabel* tolerance_note = nullptr;
+    TCorrelationPanel* correlation_panel = nullptr;
     QString current_group;
     // the budget's group items, as the available list offers them
     QStringList budget_items;

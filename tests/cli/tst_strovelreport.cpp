@@ -184,6 +184,7 @@ private slots:
     void initTestCase();
 
     void listOutput();
+    void listOutputWithCorrelations();
     void reportLines_data();
     void reportLines();
     void reportByHand();
@@ -224,6 +225,8 @@ void TestStrovelReport::listOutput()
     QCOMPARE(run.exit_code, 0);
     QCOMPARE(run.err, QString());
     const QStringList lines = run.out.split(QLatin1Char('\n'));
+    // a budget without correlations lists none, not even the heading
+    QVERIFY(!run.out.contains(QStringLiteral("Correlation")));
 
     // every section in its order, with what the file holds
     const QStringList expected_in_order = {
@@ -270,6 +273,43 @@ void TestStrovelReport::listOutput()
         Run_Report({QStringLiteral(STROVEL_TEST_DATA "/file_empty_budget.strovel"), "--list"});
     QCOMPARE(empty.exit_code, 0);
     QVERIFY(empty.out.contains(QStringLiteral("Components:\n  (none)\n")));
+}
+
+void TestStrovelReport::listOutputWithCorrelations()
+{
+    const QString file = QStringLiteral(STROVEL_TEST_DATA "/file_correlations.strovel");
+    const TRun run = Run_Report({file, QStringLiteral("--list")});
+    QCOMPARE(run.exit_code, 0);
+    QCOMPARE(run.err, QString());
+    // after the groups, before the variables, in file order
+    const QString expected =
+        QStringLiteral("    Reference - Calibration\n"
+                       "Correlations:\n"
+                       "  Reference - Thermometer, Gauge - Thermometer: r = 0.50\n"
+                       "  Gauge - Form, Reference - Calibration: r = -0.125\n"
+                       "  Other - Drift, Reference - Calibration: r = 0.75\n"
+                       "Variables:\n");
+    QVERIFY2(run.out.contains(expected), qPrintable(run.out));
+
+    // an entry whose item has gone is listed, and said to be so
+    QTemporaryDir dir;
+    QString text = QString::fromUtf8(Read_All(file));
+    text.replace(QStringLiteral("<Name>Drift</Name>"), QStringLiteral("<Name>Creep</Name>"));
+    const QString changed = dir.filePath(QStringLiteral("gone.strovel"));
+    QFile out(changed);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    QVERIFY(out.write(text.toUtf8()) > 0);
+    out.close();
+    const TRun gone = Run_Report({changed, QStringLiteral("--list")});
+    QCOMPARE(gone.exit_code, 0);
+    QVERIFY2(gone.out.contains(QStringLiteral(
+                 "  Other - Drift, Reference - Calibration: r = 0.75 (not in the budget)\n")),
+             qPrintable(gone.out));
+
+    // --save-as keeps them
+    const QString saved = dir.filePath(QStringLiteral("saved.strovel"));
+    QCOMPARE(Run_Report({file, QStringLiteral("--save-as"), saved}).exit_code, 0);
+    QCOMPARE(Run_Report({saved, QStringLiteral("--list")}).out, run.out);
 }
 
 void TestStrovelReport::reportLines_data()

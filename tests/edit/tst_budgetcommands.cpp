@@ -30,18 +30,19 @@ struct TContent
     std::vector<TReportGroup> groups;
     TUserInput input;
     double deviation = 0.0;
+    std::vector<TCorrelation> correlations;
 };
 
 TContent Content(const TBudgetDocument& document)
 {
-    return {document.Budget().Components(), document.Variables(), document.Groups(),
-            document.User_Input(), document.Standard_Deviation()};
+    return {document.Budget().Components(), document.Variables(),          document.Groups(),
+            document.User_Input(),          document.Standard_Deviation(), document.Correlations()};
 }
 
 bool Same(const TContent& a, const TContent& b)
 {
     return a.components == b.components && a.variables == b.variables && a.groups == b.groups &&
-           a.input == b.input && a.deviation == b.deviation;
+           a.input == b.input && a.deviation == b.deviation && a.correlations == b.correlations;
 }
 
 QStringList Descriptions(const TBudgetDocument& document)
@@ -116,6 +117,7 @@ private slots:
     void editsThatChangeNothingMakeNoStep_data();
     void editsThatChangeNothingMakeNoStep();
     void renameLeavesEntriesThatDenoteAnother();
+    void renamesCarryCorrelationsRemovalsKeepThem();
     void cleanStateFollowsSaveUndoAndRedo();
     void dateStepsMergeIntoOne();
     void undoAndRedoShowWhereTheEditWas();
@@ -331,6 +333,16 @@ void TestBudgetCommands::eachEditUndoneAndRedone_data()
     QTest::newRow("remove a group")
         << Groups_Changed([](std::vector<TReportGroup>& g) { g.pop_back(); })
         << "Change Report Groups" << main << descriptions;
+    QTest::newRow("the correlations")
+        << TEdit(
+               [](TBudgetUndoStack& s)
+               {
+                   return s.Change_Correlations(
+                       QStringLiteral("Correlate \"Gauge - Form\" with \"Probe - P1\""),
+                       {{QStringLiteral("Gauge - Form"), QStringLiteral("Probe - P1"), 0.5}},
+                       TEditLocation::Groups(QStringLiteral("Main")));
+               })
+        << "Correlate \"Gauge - Form\" with \"Probe - P1\"" << main << descriptions;
     QTest::newRow("the user input")
         << TEdit(
                [](TBudgetUndoStack& s)
@@ -514,6 +526,63 @@ void TestBudgetCommands::renameLeavesEntriesThatDenoteAnother()
     QCOMPARE(document->Group_Items(QStringLiteral("G")),
              (QStringList{QStringLiteral("A - x"), QStringLiteral("Gone")}));
     QCOMPARE(document->Budget().Item_Names(QStringLiteral("A")), QStringList{QStringLiteral("x")});
+}
+
+void TestBudgetCommands::renamesCarryCorrelationsRemovalsKeepThem()
+{
+    TBudgetData store;
+    store.Add_Component(QStringLiteral("A"));
+    store.Add_Item(QStringLiteral("A"), QStringLiteral("x"));
+    store.Add_Item(QStringLiteral("A"), QStringLiteral("y"));
+    TComponent a = store.Component(0);
+    a.mode = MODE_INDIVIDUAL;
+    store.Update_Component(a);
+    // a Sum component's items are named in entries as well
+    store.Add_Component(QStringLiteral("S"));
+    store.Add_Item(QStringLiteral("S"), QStringLiteral("p"));
+    store.Add_Item(QStringLiteral("S"), QStringLiteral("q"));
+    const std::vector<TCorrelation> entries = {
+        {QStringLiteral("A - x"), QStringLiteral("S - p"), 0.5},
+        {QStringLiteral("S - q"), QStringLiteral("A - y"), -0.25},
+        // left over from a component C that was removed
+        {QStringLiteral("C - x"), QStringLiteral("A - x"), 0.3},
+        {QStringLiteral("C - y"), QStringLiteral("Gone - z"), 0.2}};
+    document->Set_Content(store, {}, {}, Default_User_Input(), entries);
+    const TContent start = Content(*document);
+
+    QVERIFY(stack->Rename_Item(QStringLiteral("S"), QStringLiteral("p"), QStringLiteral("r"),
+                               Nowhere()));
+    QCOMPARE(document->Correlations().front().second, QStringLiteral("S - r"));
+    QCOMPARE(stack->count(), 1);
+
+    // the entry of the old C would come to name C - x twice: it goes in the
+    // same step, and so does the one that now names the same pair as a
+    // carried one
+    QVERIFY(stack->Rename_Component(QStringLiteral("A"), QStringLiteral("C"), Nowhere()));
+    const std::vector<TCorrelation> renamed = {
+        {QStringLiteral("C - x"), QStringLiteral("S - r"), 0.5},
+        {QStringLiteral("S - q"), QStringLiteral("C - y"), -0.25},
+        {QStringLiteral("C - y"), QStringLiteral("Gone - z"), 0.2}};
+    QVERIFY(document->Correlations() == renamed);
+    QCOMPARE(stack->count(), 2);
+    QCOMPARE(stack->undoText(), QStringLiteral("Rename Component"));
+
+    // removals keep the entries, for the page to flag
+    QVERIFY(stack->Remove_Items(QStringLiteral("C"), {QStringLiteral("x")}, Nowhere()));
+    QVERIFY(stack->Remove_Components({QStringLiteral("S")}, Nowhere()));
+    QVERIFY(document->Correlations() == renamed);
+
+    QVERIFY(stack->Change_Correlations(QStringLiteral("Remove Correlations"), {}, Nowhere()));
+    QVERIFY(document->Correlations().empty());
+    QVERIFY(!stack->Change_Correlations(QStringLiteral("Remove Correlations"), {}, Nowhere()));
+
+    while (stack->canUndo())
+        stack->undo();
+    QVERIFY(Same(Content(*document), start));
+    while (stack->canRedo())
+        stack->redo();
+    QVERIFY(document->Correlations().empty());
+    QCOMPARE(document->Budget().Component_Index(QStringLiteral("S")), -1);
 }
 
 void TestBudgetCommands::cleanStateFollowsSaveUndoAndRedo()

@@ -1,13 +1,21 @@
+#include "budgetdocument.h"
 #include "budgetundostack.h"
+#include "correlationpanel.h"
 #include "guitestsupport.h"
 #include "reportgroupwidget.h"
 #include "seamanswers.h"
 
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <memory>
 
 class TestReportGroupWidget : public QObject
 {
@@ -35,8 +43,27 @@ private slots:
     void settersEmitNothing();
     void closingWhileEditingIsSafe();
     void editsAreStepsOfTheDocument();
+    void correlationsAddedChangedRemovedThroughUndo();
+    void badCoefficientChangesNothing_data();
+    void badCoefficientChangesNothing();
+    void impossibleCoefficientsRefusedNamingRows();
+    void correlationsOfTheShownGroupOnly();
 
 private:
+    // A budget of its own on the page: A (Individual: x, y), S (Sum: p, q),
+    // B (Individual: z); the group "G" reports A - x, A - y and S.
+    void Use_Correlation_Budget(const std::vector<TCorrelation>& correlations = {});
+    QStringList Table_Rows() const;
+    void Add_Correlation(const QString& first, const QString& second, const QString& r);
+    void Edit_Coefficient(int row, const QString& text);
+    QString Message() const
+    {
+        return page->findChild<QLabel*>(QStringLiteral("correlation_message"))->text();
+    }
+    QTableWidget* Correlation_Table() const
+    {
+        return page->findChild<QTableWidget*>(QStringLiteral("correlation_table"));
+    }
     void Click(QListWidget* list, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     void Create(const QString& name);
     void Rename_Entry(int row, const QString& text);
@@ -51,6 +78,8 @@ private:
     QListWidget* available = nullptr;
     QToolButton* add = nullptr;
     QToolButton* remove = nullptr;
+    std::unique_ptr<TBudgetDocument> document;
+    std::unique_ptr<TBudgetUndoStack> stack;
 };
 
 void TestReportGroupWidget::init()
@@ -71,6 +100,8 @@ void TestReportGroupWidget::cleanup()
 {
     delete page;
     page = nullptr;
+    stack.reset();
+    document.reset();
     QCOMPARE(Dialog_Seam::Pending_Answers(), 0);
     Dialog_Seam::Clear_Queue();
 }
@@ -545,6 +576,226 @@ void TestReportGroupWidget::editsAreStepsOfTheDocument()
     QCOMPARE(groups->count(), 2);
     QCOMPARE(page->Group_Items(QStringLiteral("Second")),
              (QStringList{QStringLiteral("A"), QStringLiteral("C")}));
+}
+
+void TestReportGroupWidget::Use_Correlation_Budget(const std::vector<TCorrelation>& correlations)
+{
+    TBudgetData store;
+    const auto add = [&store](const QString& name, TComponentMode mode, const QStringList& items)
+    {
+        store.Add_Component(name);
+        for (const QString& item : items)
+            store.Add_Item(name, item);
+        TComponent component = store.Component(store.Component_Index(name));
+        component.mode = mode;
+        store.Update_Component(component);
+    };
+    add(QStringLiteral("A"), MODE_INDIVIDUAL, {QStringLiteral("x"), QStringLiteral("y")});
+    add(QStringLiteral("S"), MODE_SUM, {QStringLiteral("p"), QStringLiteral("q")});
+    add(QStringLiteral("B"), MODE_INDIVIDUAL, {QStringLiteral("z")});
+    document = std::make_unique<TBudgetDocument>();
+    stack = std::make_unique<TBudgetUndoStack>(document.get());
+    document->Set_Content(
+        store, {},
+        {{QStringLiteral("G"),
+          {QStringLiteral("A - x"), QStringLiteral("A - y"), QStringLiteral("S")}},
+         {QStringLiteral("H"), {QStringLiteral("B - z")}}},
+        Default_User_Input(), correlations);
+    page->Set_Undo_Stack(stack.get());
+    Click(groups, 0);
+    QCOMPARE(page->Current_Group(), QStringLiteral("G"));
+}
+
+QStringList TestReportGroupWidget::Table_Rows() const
+{
+    QStringList rows;
+    const QTableWidget* table = Correlation_Table();
+    for (int row = 0; row < table->rowCount(); ++row)
+        rows << QStringLiteral("%1, %2: %3")
+                    .arg(table->item(row, 0)->text(), table->item(row, 1)->text(),
+                         table->item(row, 2)->text());
+    return rows;
+}
+
+void TestReportGroupWidget::Add_Correlation(const QString& first, const QString& second,
+                                            const QString& r)
+{
+    QComboBox* first_chooser = page->findChild<QComboBox*>(QStringLiteral("correlation_first"));
+    QComboBox* second_chooser = page->findChild<QComboBox*>(QStringLiteral("correlation_second"));
+    QVERIFY(first_chooser && second_chooser);
+    QVERIFY(Test_Support::Pick_Entry(first_chooser, first_chooser->findText(first)));
+    QVERIFY(Test_Support::Pick_Entry(second_chooser, second_chooser->findText(second)));
+    // typed and left open: the Add button makes the step (Return would too)
+    QLineEdit* field = page->findChild<QLineEdit*>(QStringLiteral("correlation_coefficient"));
+    QVERIFY(field);
+    Test_Support::Type_Without_Finishing(field, r);
+    QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("add_correlation_button")),
+                      Qt::LeftButton);
+}
+
+void TestReportGroupWidget::Edit_Coefficient(int row, const QString& text)
+{
+    QTableWidget* table = Correlation_Table();
+    table->editItem(table->item(row, 2));
+    QLineEdit* editor = table->viewport()->findChild<QLineEdit*>();
+    QVERIFY(editor);
+    editor->setText(text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void TestReportGroupWidget::correlationsAddedChangedRemovedThroughUndo()
+{
+    Use_Correlation_Budget();
+    QSignalSpy groups_changed(page, &TReportGroupWidget::Report_Groups_Changed);
+    // the group's rows: a Sum component gives each of its items
+    QComboBox* first = page->findChild<QComboBox*>(QStringLiteral("correlation_first"));
+    QStringList offered;
+    for (int i = 0; i < first->count(); ++i)
+        offered << first->itemText(i);
+    QCOMPARE(offered, (QStringList{"A - x", "A - y", "S - p", "S - q"}));
+
+    Add_Correlation(QStringLiteral("A - x"), QStringLiteral("S - p"), QStringLiteral("0.5"));
+    QCOMPARE(stack->undoText(), QStringLiteral("Correlate \"A - x\" with \"S - p\""));
+    QCOMPARE(Table_Rows(), QStringList{QStringLiteral("A - x, S - p: 0.50")});
+    QCOMPARE(Message(), QString());
+
+    Edit_Coefficient(0, QStringLiteral("-1"));
+    QCOMPARE(stack->undoText(), QStringLiteral("Change Correlation of \"A - x\" and \"S - p\""));
+    QCOMPARE(document->Correlations().front().coefficient, -1.0);
+    QCOMPARE(Table_Rows(), QStringList{QStringLiteral("A - x, S - p: -1.00")});
+
+    Add_Correlation(QStringLiteral("A - y"), QStringLiteral("S - q"), QStringLiteral("1"));
+    QCOMPARE(Table_Rows(), (QStringList{"A - x, S - p: -1.00", "A - y, S - q: 1.00"}));
+    Correlation_Table()->selectRow(0);
+    QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("remove_correlation_button")),
+                      Qt::LeftButton);
+    QCOMPARE(stack->undoText(), QStringLiteral("Remove Correlation of \"A - x\" and \"S - p\""));
+    QCOMPARE(Table_Rows(), QStringList{QStringLiteral("A - y, S - q: 1.00")});
+    QCOMPARE(stack->count(), 4);
+
+    stack->undo();
+    QCOMPARE(Table_Rows(), (QStringList{"A - x, S - p: -1.00", "A - y, S - q: 1.00"}));
+    stack->undo();
+    stack->undo();
+    QCOMPARE(Table_Rows(), QStringList{QStringLiteral("A - x, S - p: 0.50")});
+    stack->undo();
+    QCOMPARE(Table_Rows(), QStringList());
+    QVERIFY(document->Correlations().empty());
+    // the undo shows the group the edit was made on
+    QCOMPARE(page->Current_Group(), QStringLiteral("G"));
+    for (int i = 0; i < 4; ++i)
+        stack->redo();
+    QCOMPARE(Table_Rows(), QStringList{QStringLiteral("A - y, S - q: 1.00")});
+    QCOMPARE(groups_changed.count(), 0);
+}
+
+void TestReportGroupWidget::badCoefficientChangesNothing_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("not a number") << "0,5"
+                                  << "The coefficient is not a number: \"0,5\".";
+    QTest::newRow("empty") << ""
+                           << "The coefficient is not a number: \"\".";
+    QTest::newRow("above 1") << "1.01"
+                             << "The coefficient must lie between -1 and 1: \"1.01\".";
+    QTest::newRow("below -1") << "-2"
+                              << "The coefficient must lie between -1 and 1: \"-2\".";
+}
+
+void TestReportGroupWidget::badCoefficientChangesNothing()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, reason);
+    Use_Correlation_Budget({{QStringLiteral("A - x"), QStringLiteral("A - y"), 0.25}});
+    const int steps = stack->count();
+
+    Add_Correlation(QStringLiteral("A - x"), QStringLiteral("S - q"), typed);
+    QCOMPARE(Message(), QString(QStringLiteral("Not added. ") + reason));
+    QCOMPARE(stack->count(), steps);
+
+    Edit_Coefficient(0, typed);
+    QCOMPARE(Message(), QString(QStringLiteral("Not changed. ") + reason));
+    QCOMPARE(stack->count(), steps);
+    QCOMPARE(Table_Rows(), QStringList{QStringLiteral("A - x, A - y: 0.25")});
+    QCOMPARE(document->Correlations().size(), std::size_t(1));
+
+    // the same row twice, or a pair that has its coefficient, is no new entry
+    Add_Correlation(QStringLiteral("S - p"), QStringLiteral("S - p"), QStringLiteral("0.5"));
+    QCOMPARE(Message(), QStringLiteral("Not added. Choose two different rows of the group."));
+    Add_Correlation(QStringLiteral("A - y"), QStringLiteral("A - x"), QStringLiteral("0.5"));
+    QCOMPARE(Message(), QStringLiteral("Not added. \"A - y\" and \"A - x\" have a coefficient "
+                                       "already: change it in the table."));
+    QCOMPARE(stack->count(), steps);
+}
+
+void TestReportGroupWidget::impossibleCoefficientsRefusedNamingRows()
+{
+    // strongly alike pairwise, then a third that says the opposite
+    Use_Correlation_Budget({{QStringLiteral("A - x"), QStringLiteral("A - y"), 0.7},
+                            {QStringLiteral("A - y"), QStringLiteral("S - p"), 0.7}});
+    const int steps = stack->count();
+    const QString impossible = QStringLiteral(
+        "Impossible correlations: the coefficients among A - x, A - y and S - p cannot all "
+        "hold (their correlation matrix is not positive semi-definite).");
+    Add_Correlation(QStringLiteral("A - x"), QStringLiteral("S - p"), QStringLiteral("-0.9"));
+    QCOMPARE(Message(), QString(QStringLiteral("Not added. ") + impossible));
+    QCOMPARE(stack->count(), steps);
+    QCOMPARE(document->Correlations().size(), std::size_t(2));
+
+    // a change to the same effect, and a removal that leaves an impossible set
+    Add_Correlation(QStringLiteral("A - x"), QStringLiteral("S - p"), QStringLiteral("0.81"));
+    QCOMPARE(Message(), QString());
+    Edit_Coefficient(2, QStringLiteral("-0.5"));
+    QCOMPARE(Message(), QString(QStringLiteral("Not changed. ") + impossible));
+    QCOMPARE(Table_Rows().at(2), QStringLiteral("A - x, S - p: 0.81"));
+    QCOMPARE(stack->count(), steps + 1);
+
+    // the limit holds: x and p fully alike is possible, as both are alike y
+    Edit_Coefficient(2, QStringLiteral("1"));
+    QCOMPARE(Message(), QString());
+    QCOMPARE(Table_Rows().at(2), QStringLiteral("A - x, S - p: 1.00"));
+    QCOMPARE(stack->count(), steps + 2);
+
+    // a budget read with coefficients that cannot hold says so on the page
+    // and takes the edits that mend it
+    Use_Correlation_Budget({{QStringLiteral("A - x"), QStringLiteral("A - y"), 0.7},
+                            {QStringLiteral("A - y"), QStringLiteral("S - p"), 0.7},
+                            {QStringLiteral("A - x"), QStringLiteral("S - p"), -0.9}});
+    QCOMPARE(Message(), impossible);
+    Click(groups, 1);
+    QCOMPARE(Message(), impossible);
+    Click(groups, 0);
+    Edit_Coefficient(2, QStringLiteral("0.5"));
+    QCOMPARE(Message(), QString());
+    QCOMPARE(document->Correlations().back().coefficient, 0.5);
+}
+
+void TestReportGroupWidget::correlationsOfTheShownGroupOnly()
+{
+    Use_Correlation_Budget({{QStringLiteral("A - x"), QStringLiteral("B - z"), 0.5},
+                            {QStringLiteral("S - q"), QStringLiteral("A - y"), 0.25},
+                            {QStringLiteral("A - x"), QStringLiteral("Gone - w"), 0.75}});
+    // the pair with B's item is H's and G's rows together: G shows it not;
+    // the entry whose item has gone is shown beside its row, in red
+    QCOMPARE(Table_Rows(), (QStringList{"S - q, A - y: 0.25", "A - x, Gone - w: 0.75"}));
+    QTableWidget* table = Correlation_Table();
+    QCOMPARE(table->item(1, 1)->toolTip(), TCorrelationPanel::Missing_Entry_Tip());
+    QCOMPARE(table->item(1, 1)->foreground().color(), QColor(Qt::red));
+    QVERIFY(table->item(0, 0)->toolTip().isEmpty());
+    const QLabel* note = page->findChild<QLabel*>(QStringLiteral("correlation_note"));
+    QVERIFY2(note->text().contains(QStringLiteral("\"G\"")), qPrintable(note->text()));
+
+    Click(groups, 1);
+    QCOMPARE(Table_Rows(), QStringList());
+    QVERIFY(!page->findChild<QPushButton*>(QStringLiteral("add_correlation_button"))->isEnabled());
+
+    // with no one group shown, every entry of the budget
+    groups->clearSelection();
+    QCOMPARE(Table_Rows().size(), 3);
+    QVERIFY(note->text().startsWith(QStringLiteral("Every coefficient of the budget")));
 }
 
 QTEST_MAIN(TestReportGroupWidget)

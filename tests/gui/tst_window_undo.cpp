@@ -7,6 +7,7 @@
 #include "budgetundostack.h"
 #include "componentwidget.h"
 #include "conformance.h"
+#include "correlationpanel.h"
 #include "coverage.h"
 #include "guitestsupport.h"
 #include "optioneditor.h"
@@ -29,6 +30,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -118,6 +120,7 @@ private slots:
     void visitingEveryPageLeavesTheBudgetUnmodified();
     void readingsClearedAndRefused();
     void toleranceRuleAndRefusal();
+    void correlationsThroughUndoRenameAndRemoval();
 
 private:
     template <class T> T* Find(const char* name) const
@@ -1264,6 +1267,75 @@ void TestWindowUndo::readingsClearedAndRefused()
     QVERIFY(Same(Content(document), with_readings));
     QCOMPARE(field->toPlainText(), Readings_Text(applied.readings.values));
     Check_Pages();
+}
+
+void TestWindowUndo::correlationsThroughUndoRenameAndRemoval()
+{
+    const QString fixture = QStringLiteral(STROVEL_TEST_DATA "/file_correlations.strovel");
+    editor->Open_Budget_File(fixture);
+    QVERIFY(!editor->Is_Modified());
+    TBudgetDocument& document = editor->Document();
+    const std::vector<TCorrelation> loaded = document.Correlations();
+    QCOMPARE(loaded.size(), std::size_t(3));
+
+    Tabs()->setCurrentIndex(groups_tab);
+    QListWidget* groups = On_Page<QListWidget>("report_groups_page", "group_list");
+    QTableWidget* table = On_Page<QTableWidget>("report_groups_page", "correlation_table");
+    QVERIFY(groups && table);
+    groups->setCurrentItem(groups->item(0), QItemSelectionModel::ClearAndSelect);
+    // Main's rows: the pair with Other's item is not among them
+    QCOMPARE(table->rowCount(), 2);
+
+    QComboBox* first = On_Page<QComboBox>("report_groups_page", "correlation_first");
+    QComboBox* second = On_Page<QComboBox>("report_groups_page", "correlation_second");
+    QVERIFY(Test_Support::Pick_Entry(first,
+                                     first->findText(QStringLiteral("Reference - Thermometer"))));
+    QVERIFY(Test_Support::Pick_Entry(second, second->findText(QStringLiteral("Gauge - Form"))));
+    Type_Without_Finishing(On_Page<QLineEdit>("report_groups_page", "correlation_coefficient"),
+                           QStringLiteral("0.2"));
+    QTest::mouseClick(On_Page<QPushButton>("report_groups_page", "add_correlation_button"),
+                      Qt::LeftButton);
+    QCOMPARE(document.Correlations().size(), std::size_t(4));
+    QCOMPARE(Action("undo_action")->text(),
+             QStringLiteral("Undo Correlate \"Reference - Thermometer\" with \"Gauge - Form\""));
+    QVERIFY(editor->Is_Modified());
+    Action("undo_action")->trigger();
+    QVERIFY(document.Correlations() == loaded);
+    QVERIFY(!editor->Is_Modified());
+    Action("redo_action")->trigger();
+    QCOMPARE(document.Correlations().size(), std::size_t(4));
+    QCOMPARE(table->rowCount(), 3);
+
+    // a rename carries the entries in its own step
+    Tabs()->setCurrentIndex(components_tab);
+    Select(QStringLiteral("Reference"));
+    Edit_Entry(Tree(), Node(QStringLiteral("Reference")), QStringLiteral("Standard"));
+    QCOMPARE(document.Correlations().front().first, QStringLiteral("Standard - Thermometer"));
+    QCOMPARE(document.Correlations().back().first, QStringLiteral("Standard - Thermometer"));
+    QCOMPARE(document.Group_Items(QStringLiteral("Main")).front(),
+             QStringLiteral("Standard - Calibration"));
+
+    // a removal keeps the entry, flagged on the page, and out of every calculation
+    Select(QStringLiteral("Gauge"), QStringLiteral("Form"));
+    Seam_Answers::Yes();
+    Action("remove_budget_item_action")->trigger();
+    QCOMPARE(document.Correlations().size(), std::size_t(4));
+    Tabs()->setCurrentIndex(groups_tab);
+    groups->setCurrentItem(groups->item(0), QItemSelectionModel::ClearAndSelect);
+    QStringList flagged;
+    for (int row = 0; row < table->rowCount(); ++row)
+        if (table->item(row, 0)->toolTip() == TCorrelationPanel::Missing_Entry_Tip())
+            flagged << table->item(row, 0)->text() + QStringLiteral(", ") +
+                           table->item(row, 1)->text();
+    QCOMPARE(flagged, (QStringList{QStringLiteral("Gauge - Form, Standard - Calibration"),
+                                   QStringLiteral("Standard - Thermometer, Gauge - Form")}));
+
+    // undone to the file as it was read
+    Action("undo_action")->trigger();
+    Action("undo_action")->trigger();
+    Action("undo_action")->trigger();
+    QVERIFY(document.Correlations() == loaded);
+    QVERIFY(!editor->Is_Modified());
 }
 
 QTEST_MAIN(TestWindowUndo)

@@ -114,6 +114,7 @@ private slots:
     void saveThenLoadGivesTheSameDocument();
     void failedSaveReportsWhy();
     void clearBudgetKeepsVariablesAndInput();
+    void correlationsGoWithTheFile();
     void changeAnnouncements_data();
     void changeAnnouncements();
     void batchAnnouncesOnceAtItsEnd();
@@ -247,6 +248,36 @@ void TestBudgetDocument::clearBudgetKeepsVariablesAndInput()
     QVERIFY(document.Variables() == before.variables);
     QVERIFY(document.User_Input() == before.input);
     QCOMPARE(document.Standard_Deviation(), 0.004);
+}
+
+void TestBudgetDocument::correlationsGoWithTheFile()
+{
+    TBudgetDocument document;
+    QVERIFY(document.Load(QStringLiteral(STROVEL_TEST_DATA "/file_correlations.strovel")));
+    QCOMPARE(document.Correlations().size(), std::size_t(3));
+    const std::vector<TCorrelation> loaded = document.Correlations();
+
+    const QString path = folder.filePath(QStringLiteral("correlations.strovel"));
+    QVERIFY2(document.Save(path), qPrintable(document.Last_Error()));
+    TBudgetDocument reread;
+    QVERIFY(reread.Load(path));
+    QVERIFY(reread.Correlations() == loaded);
+
+    // a file that fails to load keeps them; one without them leaves none
+    QVERIFY(!reread.Load(QStringLiteral(STROVEL_TEST_DATA "/file_truncated.strovel")));
+    QVERIFY(reread.Correlations() == loaded);
+    QVERIFY(reread.Load(Fixture()));
+    QVERIFY(reread.Correlations().empty());
+
+    // a new budget has none; a content set whole brings its own
+    TSignalLog log(&document);
+    document.Clear_Budget();
+    QVERIFY(document.Correlations().empty());
+    QCOMPARE(log.lines, (QStringList{QStringLiteral("reset"), QStringLiteral("changed")}));
+    document.Set_Content(TBudgetData(), {}, {}, Default_User_Input(), loaded);
+    QVERIFY(document.Correlations() == loaded);
+    document.Set_Content(TBudgetData(), {}, {}, Default_User_Input());
+    QVERIFY(document.Correlations().empty());
 }
 
 void TestBudgetDocument::changeAnnouncements_data()

@@ -1,4 +1,5 @@
 #include "../core/unprivileged.h"
+#include "correlations.h"
 #include "strovel.h"
 #include "testsupport.h"
 #include "xmlfile.h"
@@ -193,6 +194,7 @@ struct TRandomBudget
     std::vector<TVariable> variables;
     std::vector<TReportGroup> groups;
     TUserInput input;
+    std::vector<TCorrelation> correlations;
 };
 
 void Fill_Random(QRandomGenerator& random, TRandomBudget* out)
@@ -276,6 +278,17 @@ void Fill_Random(QRandomGenerator& random, TRandomBudget* out)
     out->input.temperature_gradient = Random_Fixed(random, 100.0);
     out->input.report_increment = Random_Fixed(random, 1000.0);
     out->input.report_end = Random_Fixed(random, 1000.0);
+
+    // distinct pairs of distinct names, coefficients as the page keeps them
+    const int correlations = static_cast<int>(random.bounded(0, 4));
+    for (int c = 0; c < correlations; ++c)
+    {
+        TCorrelation entry;
+        entry.first = Random_Text(random, false) + QStringLiteral(" - %1a").arg(c);
+        entry.second = Random_Text(random, false) + QStringLiteral(" - %1b").arg(c);
+        entry.coefficient = static_cast<double>(random.bounded(-1000000, 1000001)) / 1e6;
+        out->correlations.push_back(entry);
+    }
 }
 
 } // namespace
@@ -305,6 +318,14 @@ private slots:
     void toleranceLoadsAndSavesBack();
     void badToleranceRefused_data();
     void badToleranceRefused();
+    void correlationsLoadAndSaveBack_data();
+    void correlationsLoadAndSaveBack();
+    void filesWithoutCorrelationsSaveBackUnchanged_data();
+    void filesWithoutCorrelationsSaveBackUnchanged();
+    void badCorrelationsRefused_data();
+    void badCorrelationsRefused();
+    void coefficientsAsWritten_data();
+    void coefficientsAsWritten();
     void refusedFiles_data();
     void refusedFiles();
     void missingElement_data();
@@ -917,6 +938,246 @@ void TestStrovelFile::badToleranceRefused()
     }
 }
 
+void TestStrovelFile::correlationsLoadAndSaveBack_data()
+{
+    QTest::addColumn<QString>("fixture");
+    // a comment leaves the file to the general reader; as saved, the
+    // one-pass reader takes it
+    QTest::addColumn<bool>("comment");
+    for (const bool comment : {false, true})
+    {
+        const char* const reader = comment ? ", general reader" : ", one-pass reader";
+        QTest::newRow(qPrintable(QStringLiteral("without correlations") + QLatin1String(reader)))
+            << QStringLiteral("file_readings.strovel") << comment;
+        QTest::newRow(qPrintable(QStringLiteral("with correlations") + QLatin1String(reader)))
+            << QStringLiteral("file_correlations.strovel") << comment;
+    }
+}
+
+void TestStrovelFile::correlationsLoadAndSaveBack()
+{
+    QFETCH(QString, fixture);
+    QFETCH(bool, comment);
+
+    const QByteArray original = Read_File(Data_Path(fixture));
+    QString path = Data_Path(fixture);
+    if (comment)
+    {
+        QByteArray data = original;
+        data.insert(data.indexOf("<Components>"), "<!-- read by the general reader -->\n    ");
+        path = folder.filePath(QStringLiteral("commented.strovel"));
+        QVERIFY(Write_Bytes(path, data));
+    }
+
+    TBudget budget;
+    TLoaded loaded;
+    std::vector<TCorrelation> correlations{
+        TCorrelation{QStringLiteral("stale - a"), QStringLiteral("stale - b"), 0.5}};
+    QVERIFY2(
+        budget.Load_Budget(path, &loaded.variables, &loaded.groups, &loaded.input, &correlations),
+        qPrintable(budget.last_error));
+    const bool with_correlations = fixture == QLatin1String("file_correlations.strovel");
+    const std::vector<TCorrelation> expected =
+        with_correlations
+            ? std::vector<TCorrelation>{{QStringLiteral("Reference - Thermometer"),
+                                         QStringLiteral("Gauge - Thermometer"), 0.5},
+                                        {QStringLiteral("Gauge - Form"),
+                                         QStringLiteral("Reference - Calibration"), -0.125},
+                                        {QStringLiteral("Other - Drift"),
+                                         QStringLiteral("Reference - Calibration"), 0.75}}
+            : std::vector<TCorrelation>{};
+    QVERIFY(correlations == expected);
+
+    // saved back, it is the file it was, byte for byte but the revision date
+    const QString saved = folder.filePath(QStringLiteral("saved_back.strovel"));
+    QVERIFY2(budget.Save_Budget(saved, loaded.variables, loaded.groups, loaded.input, correlations),
+             qPrintable(budget.last_error));
+    QCOMPARE(Without_Revision(Read_File(saved)), Without_Revision(original));
+    QCOMPARE(Read_File(saved).contains("Correlation"), with_correlations);
+
+    // a load that does not ask for them still reads the rest alike
+    TBudget again;
+    TLoaded reloaded;
+    QVERIFY(again.Load_Budget(saved, &reloaded.variables, &reloaded.groups, &reloaded.input));
+    QVERIFY(Components(again) == Components(budget));
+    QVERIFY(reloaded.groups == loaded.groups);
+}
+
+void TestStrovelFile::filesWithoutCorrelationsSaveBackUnchanged_data()
+{
+    QTest::addColumn<QString>("path");
+    const QDir examples(QStringLiteral(STROVEL_EXAMPLES));
+    const QStringList names = examples.entryList({QStringLiteral("*.strovel")}, QDir::Files);
+    QVERIFY(names.size() >= 4);
+    for (const QString& name : names)
+        if (!Read_File(examples.filePath(name)).contains("<Correlations>"))
+            QTest::newRow(qPrintable(name)) << examples.filePath(name);
+    for (const char* name :
+         {"cli_budget.strovel", "file_degrees_of_freedom.strovel", "file_empty_budget.strovel",
+          "file_layout.strovel", "file_readings.strovel", "report_budget.strovel",
+          "undo_budget.strovel"})
+        QTest::newRow(name) << Data_Path(QLatin1String(name));
+}
+
+void TestStrovelFile::filesWithoutCorrelationsSaveBackUnchanged()
+{
+    QFETCH(QString, path);
+    const QByteArray original = Read_File(path);
+    QVERIFY(!original.contains("Correlation"));
+    TBudget budget;
+    TLoaded loaded;
+    std::vector<TCorrelation> correlations;
+    QVERIFY2(
+        budget.Load_Budget(path, &loaded.variables, &loaded.groups, &loaded.input, &correlations),
+        qPrintable(budget.last_error));
+    QVERIFY(correlations.empty());
+    const QString saved = folder.filePath(QStringLiteral("unchanged.strovel"));
+    QVERIFY(budget.Save_Budget(saved, loaded.variables, loaded.groups, loaded.input, correlations));
+    // Comments, and an empty container written with an end tag, have never
+    // been kept: beside them the file is what it was.
+    static const QRegularExpression comment(QStringLiteral("<!--.*?-->\\n"),
+                                            QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression empty(QStringLiteral("<(\\w+)></\\1>"));
+    const auto as_written = [](const QByteArray& bytes)
+    {
+        return QString::fromUtf8(Without_Revision(bytes))
+            .remove(comment)
+            .replace(empty, QStringLiteral("<\\1/>"))
+            .toUtf8();
+    };
+    QCOMPARE(as_written(Read_File(saved)), as_written(original));
+    if (!original.contains("<!--") && !original.contains("></"))
+        QCOMPARE(Without_Revision(Read_File(saved)), Without_Revision(original));
+}
+
+void TestStrovelFile::badCorrelationsRefused_data()
+{
+    // the first match in the fixture, and what it becomes
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("message");
+
+    const QString first_entry = QStringLiteral(
+        "ERR:  Correlation of 'Reference - Thermometer' and 'Gauge - Thermometer': %1");
+    QTest::newRow("not a number") << "<Coefficient>0.50</Coefficient>"
+                                  << "<Coefficient>0,50</Coefficient>"
+                                  << first_entry.arg(QStringLiteral(
+                                         "The coefficient is not a number: \"0,50\"."));
+    QTest::newRow("above 1") << "<Coefficient>0.50</Coefficient>"
+                             << "<Coefficient>1.0000001</Coefficient>"
+                             << first_entry.arg(QStringLiteral(
+                                    "The coefficient must lie between -1 and 1: \"1.0000001\"."));
+    QTest::newRow("below -1") << "<Coefficient>0.50</Coefficient>"
+                              << "<Coefficient>-1.5</Coefficient>"
+                              << first_entry.arg(QStringLiteral(
+                                     "The coefficient must lie between -1 and 1: \"-1.5\"."));
+    QTest::newRow("infinite") << "<Coefficient>0.50</Coefficient>"
+                              << "<Coefficient>inf</Coefficient>"
+                              << first_entry.arg(
+                                     QStringLiteral("The coefficient is not a number: \"inf\"."));
+    QTest::newRow("one item twice")
+        << "<Second>Gauge - Thermometer</Second>"
+        << "<Second>Reference - Thermometer</Second>"
+        << QStringLiteral("ERR:  Correlation of 'Reference - Thermometer' and 'Reference - "
+                          "Thermometer': an item cannot be correlated with itself.");
+    QTest::newRow("empty name") << "<First>Reference - Thermometer</First>"
+                                << "<First></First>"
+                                << QStringLiteral("ERR:  Node Text for 'First' is not optional.");
+    // blanks alone are no text to the XML layer; a no-break space is
+    QTest::newRow("blank name")
+        << "<Second>Gauge - Thermometer</Second>"
+        << "<Second>&#160;</Second>"
+        << QStringLiteral("ERR:  Correlation of 'Reference - Thermometer' and '%1': an entry "
+                          "must name two items.")
+               .arg(QChar(0xA0));
+    QTest::newRow("no coefficient") << "<Coefficient>0.50</Coefficient>"
+                                    << ""
+                                    << QStringLiteral("ERR:  Node 'Coefficient' is missing from "
+                                                      "node 'Correlation' and not optional.");
+    const QString again =
+        QStringLiteral("ERR:  Correlation of '%1' and '%2': the pair has a coefficient already.");
+    QTest::newRow("a pair twice")
+        << "<First>Gauge - Form</First>\\s*<Second>Reference - Calibration</Second>"
+        << "<First>Reference - Thermometer</First><Second>Gauge - Thermometer</Second>"
+        << again.arg(QStringLiteral("Reference - Thermometer"),
+                     QStringLiteral("Gauge - Thermometer"));
+    QTest::newRow("a pair twice, the other way round")
+        << "<First>Gauge - Form</First>\\s*<Second>Reference - Calibration</Second>"
+        << "<First>Gauge - Thermometer</First><Second>Reference - Thermometer</Second>"
+        << again.arg(QStringLiteral("Gauge - Thermometer"),
+                     QStringLiteral("Reference - Thermometer"));
+}
+
+void TestStrovelFile::badCorrelationsRefused()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QString, message);
+
+    QString text =
+        QString::fromUtf8(Read_File(Data_Path(QStringLiteral("file_correlations.strovel"))));
+    const QRegularExpression pattern(from);
+    const QRegularExpressionMatch match = pattern.match(text);
+    QVERIFY(match.hasMatch());
+    text.replace(match.capturedStart(), match.capturedLength(), to);
+    for (const bool comment : {false, true})
+    {
+        QString damaged = text;
+        if (comment)
+            damaged.insert(damaged.indexOf(QStringLiteral("<Components>")),
+                           QStringLiteral("<!-- read by the general reader -->\n    "));
+        const QString path = folder.filePath(QStringLiteral("bad_correlations.strovel"));
+        QVERIFY(Write_Bytes(path, damaged.toUtf8()));
+        // refused whole: the budget loaded before stays as it was
+        Expect_Refused(path, message, true);
+    }
+}
+
+void TestStrovelFile::coefficientsAsWritten_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("value");    // as kept
+    QTest::addColumn<QString>("written"); // in the file
+
+    QTest::newRow("r = 1") << "1" << 1.0 << "1.00";
+    QTest::newRow("r = -1") << "-1" << -1.0 << "-1.00";
+    QTest::newRow("r = -1, six decimals") << "-1.000000" << -1.0 << "-1.00";
+    QTest::newRow("two decimals") << "0.5" << 0.5 << "0.50";
+    QTest::newRow("three decimals") << "-0.125" << -0.125 << "-0.125";
+    QTest::newRow("six decimals") << " 0.123456 " << 0.123456 << "0.123456";
+    QTest::newRow("beyond six, rounded") << "0.1234567" << 0.123457 << "0.123457";
+    QTest::newRow("an exponent") << "5e-1" << 0.5 << "0.50";
+    QTest::newRow("minus zero") << "-0" << 0.0 << "0.00";
+}
+
+void TestStrovelFile::coefficientsAsWritten()
+{
+    QFETCH(QString, typed);
+    QFETCH(double, value);
+    QFETCH(QString, written);
+
+    double parsed = 2.0;
+    QString error;
+    QVERIFY2(Parse_Correlation_Coefficient(typed, &parsed, &error), qPrintable(error));
+    QCOMPARE(parsed, value);
+    QCOMPARE(Correlation_Coefficient_Text(parsed), written);
+
+    // through the file and back, unchanged
+    TBudget budget;
+    const std::vector<TCorrelation> correlations{
+        {QStringLiteral("A - x"), QStringLiteral("B - y"), parsed}};
+    const QString path = folder.filePath(QStringLiteral("coefficient.strovel"));
+    QVERIFY(budget.Save_Budget(path, {}, {}, TUserInput(), correlations));
+    QVERIFY(Read_File(path).contains(
+        QStringLiteral("<Coefficient>%1</Coefficient>").arg(written).toUtf8()));
+    TBudget loaded;
+    TLoaded result;
+    std::vector<TCorrelation> read;
+    QVERIFY2(loaded.Load_Budget(path, &result.variables, &result.groups, &result.input, &read),
+             qPrintable(loaded.last_error));
+    QVERIFY(read == correlations);
+}
+
 void TestStrovelFile::refusedFiles_data()
 {
     QTest::addColumn<QString>("fixture");
@@ -969,9 +1230,12 @@ void TestStrovelFile::Expect_Refused(const QString& path, const QString& message
     const std::vector<TVariable> variables = loaded.variables;
     const std::vector<TReportGroup> groups = loaded.groups;
     const TUserInput input = loaded.input;
+    std::vector<TCorrelation> correlations{
+        TCorrelation{QStringLiteral("kept - a"), QStringLiteral("kept - b"), 0.5}};
+    const std::vector<TCorrelation> correlations_before = correlations;
 
-    QVERIFY(
-        !loaded.before.budget.Load_Budget(path, &loaded.variables, &loaded.groups, &loaded.input));
+    QVERIFY(!loaded.before.budget.Load_Budget(path, &loaded.variables, &loaded.groups,
+                                              &loaded.input, &correlations));
     const QString error = loaded.before.budget.last_error;
     if (exact)
         QCOMPARE(error, message);
@@ -982,6 +1246,7 @@ void TestStrovelFile::Expect_Refused(const QString& path, const QString& message
     QVERIFY(loaded.variables == variables);
     QVERIFY(loaded.groups == groups);
     QVERIFY(loaded.input == input);
+    QVERIFY(correlations == correlations_before);
 }
 
 void TestStrovelFile::missingElement_data()
@@ -1195,20 +1460,24 @@ void TestStrovelFile::randomBudgetsRoundTrip()
         TRandomBudget original;
         Fill_Random(random, &original);
         QVERIFY2(original.budget.Save_Budget(first_path, original.variables, original.groups,
-                                             original.input),
+                                             original.input, original.correlations),
                  qPrintable(original.budget.last_error));
 
         TBudget loaded;
         TLoaded result;
-        QVERIFY2(loaded.Load_Budget(first_path, &result.variables, &result.groups, &result.input),
+        std::vector<TCorrelation> correlations;
+        QVERIFY2(loaded.Load_Budget(first_path, &result.variables, &result.groups, &result.input,
+                                    &correlations),
                  qPrintable(QStringLiteral("run %1: %2").arg(run).arg(loaded.last_error)));
         QVERIFY2(Components(loaded) == Components(original.budget),
                  qPrintable(QString::number(run)));
         QVERIFY(result.variables == original.variables);
         QVERIFY(result.groups == original.groups);
         QVERIFY(result.input == original.input);
+        QVERIFY(correlations == original.correlations);
 
-        QVERIFY(loaded.Save_Budget(second_path, result.variables, result.groups, result.input));
+        QVERIFY(loaded.Save_Budget(second_path, result.variables, result.groups, result.input,
+                                   correlations));
         QCOMPARE(Read_File(second_path), Read_File(first_path));
     }
 }

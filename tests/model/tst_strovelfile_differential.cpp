@@ -32,7 +32,8 @@ QString Number(double value)
 // Every field of what a load gave, null texts told from empty ones.
 QStringList Describe(const std::vector<TComponent>& components,
                      const std::vector<TVariable>& variables,
-                     const std::vector<TReportGroup>& groups, const TUserInput& input)
+                     const std::vector<TReportGroup>& groups, const TUserInput& input,
+                     const std::vector<TCorrelation>& correlations)
 {
     QStringList out;
     const auto text = [&out](const QString& value)
@@ -90,6 +91,13 @@ QStringList Describe(const std::vector<TComponent>& components,
         out << QString::number(group.has_tolerance) << Number(group.tolerance_constant)
             << Number(group.tolerance_per_metre) << QString::number(group.decision_rule);
     }
+    for (const TCorrelation& correlation : correlations)
+    {
+        out.append(QStringLiteral("correlation"));
+        text(correlation.first);
+        text(correlation.second);
+        out << Number(correlation.coefficient);
+    }
     out << QStringLiteral("input") << Number(input.machine_expansion_coefficient)
         << Number(input.machine_scale) << Number(input.temperature_minimum)
         << Number(input.temperature_maximum) << Number(input.temperature_gradient)
@@ -127,8 +135,8 @@ TLoaded Load_Through_Dom(const QString& path)
         return result;
     }
     result.loaded = true;
-    result.records =
-        Describe(content.components, content.variables, content.groups, content.input_data);
+    result.records = Describe(content.components, content.variables, content.groups,
+                              content.input_data, content.correlations);
     return result;
 }
 
@@ -139,11 +147,12 @@ TLoaded Load(const QString& path)
     std::vector<TVariable> variables;
     std::vector<TReportGroup> groups;
     TUserInput input;
-    result.loaded = budget.Load_Budget(path, &variables, &groups, &input);
+    std::vector<TCorrelation> correlations;
+    result.loaded = budget.Load_Budget(path, &variables, &groups, &input, &correlations);
     if (!result.loaded)
         result.message = budget.Last_Error();
     else
-        result.records = Describe(budget.Components(), variables, groups, input);
+        result.records = Describe(budget.Components(), variables, groups, input, correlations);
     return result;
 }
 
@@ -270,6 +279,8 @@ void TestStrovelFileDifferential::damagedBudgetsFailAlike_data()
         << QStringLiteral(STROVEL_TEST_DATA "/file_readings.strovel");
     QTest::newRow("version 3 with tolerances")
         << QStringLiteral(STROVEL_TEST_DATA "/file_tolerance.strovel");
+    QTest::newRow("version 3 with correlations")
+        << QStringLiteral(STROVEL_TEST_DATA "/file_correlations.strovel");
     QTest::newRow("version 2") << QStringLiteral(STROVEL_TEST_DATA "/file_version2.strovel");
     QTest::newRow("version 1") << QStringLiteral(STROVEL_TEST_DATA "/file_version1.strovel");
 }

@@ -26,24 +26,19 @@ namespace
 
 const QString examples = QStringLiteral(STROVEL_EXAMPLES);
 
-QString Read_File_Text(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.readAll());
-}
-
 // The report of a file's only group at the end of its reporting range, as
-// strovel-report makes it, with the given correlation coefficients.
-bool Example_Report(const QString& file, TReportResult* result,
-                    const std::vector<TCorrelation>& correlations)
+// strovel-report makes it, with the correlation coefficients the file states
+// or, for a comparison, without them; `correlations` receives the file's.
+bool Example_Report(const QString& file, TReportResult* result, bool with_correlations,
+                    std::vector<TCorrelation>* correlations)
 {
     TBudget budget;
     std::vector<TVariable> variables;
     std::vector<TReportGroup> groups;
     TUserInput input;
-    if (!budget.Load_Budget(examples + QLatin1Char('/') + file, &variables, &groups, &input) ||
+    std::vector<TCorrelation> stated;
+    if (!budget.Load_Budget(examples + QLatin1Char('/') + file, &variables, &groups, &input,
+                            &stated) ||
         groups.size() != 1)
         return false;
     TReportWorkflow workflow(budget);
@@ -54,14 +49,17 @@ bool Example_Report(const QString& file, TReportResult* result,
     request.user_input = input;
     request.end = input.report_end;
     request.increment = input.report_increment;
-    request.correlations = correlations;
+    if (with_correlations)
+        request.correlations = stated;
+    if (correlations)
+        *correlations = stated;
     *result = workflow.Report(request);
     return result->Exportable();
 }
 
 bool Example_Report(const QString& file, TReportResult* result)
 {
-    return Example_Report(file, result, {});
+    return Example_Report(file, result, true, nullptr);
 }
 
 // A value in µm with the published number of decimals.
@@ -313,23 +311,20 @@ void TestValidation::jcgm101Additive()
 // against the same standard (u(Rs) = 100 mohm) in series; r(Ri, Rj) = +1
 // gives u_c = 10 x 100 mohm = 1 ohm, Eq. (10) without it 0.32 ohm. One ohm of
 // the model is read as 1 µm. The file states the 45 coefficients in its
-// Correlations element; they are given here as the document would hold them.
+// Correlations element.
 void TestValidation::gumResistorsInSeries()
 {
     const QString file = QStringLiteral("gum_5_2_2_resistors_in_series.strovel");
-    std::vector<TCorrelation> correlations;
+    std::vector<TCorrelation> every_pair;
     for (int i = 1; i <= 10; ++i)
         for (int j = i + 1; j <= 10; ++j)
-            correlations.push_back({QStringLiteral("Resistors - R%1").arg(i),
-                                    QStringLiteral("Resistors - R%1").arg(j), 1.0});
-    QCOMPARE(correlations.size(), std::size_t(45));
-    QVERIFY(Read_File_Text(examples + QLatin1Char('/') + file)
-                .contains(QStringLiteral("<First>Resistors - R9</First>\n            "
-                                         "<Second>Resistors - R10</Second>\n            "
-                                         "<Coefficient>1.00</Coefficient>")));
+            every_pair.push_back({QStringLiteral("Resistors - R%1").arg(i),
+                                  QStringLiteral("Resistors - R%1").arg(j), 1.0});
 
     TReportResult report;
-    QVERIFY(Example_Report(file, &report, correlations));
+    std::vector<TCorrelation> stated;
+    QVERIFY(Example_Report(file, &report, true, &stated));
+    QVERIFY(stated == every_pair);
     QCOMPARE(report.correlations.size(), std::size_t(45));
     double uc = 0.0;
     QVERIFY(Combined_Uncertainty(report.sections, report.correlations, &uc));
@@ -344,7 +339,7 @@ void TestValidation::gumResistorsInSeries()
 
     // without the correlation, Eq. (10): sqrt(10) x 100 mohm = 0.32 ohm
     TReportResult plain;
-    QVERIFY(Example_Report(file, &plain));
+    QVERIFY(Example_Report(file, &plain, false, nullptr));
     QVERIFY(Combined_Uncertainty(plain.sections, &uc));
     QCOMPARE(QString::number(uc * 1000.0, 'f', 2), QStringLiteral("0.32"));
 

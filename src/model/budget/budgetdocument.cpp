@@ -100,8 +100,9 @@ bool TBudgetDocument::Load(const QString& file_name)
     std::vector<TVariable> variables;
     std::vector<TReportGroup> groups;
     TUserInput input;
+    std::vector<TCorrelation> correlations;
     // The budget's load replaces its components only when the whole file reads.
-    if (!budget.Load_Budget(file_name, &variables, &groups, &input))
+    if (!budget.Load_Budget(file_name, &variables, &groups, &input, &correlations))
     {
         last_error = budget.Last_Error();
         return false;
@@ -110,6 +111,7 @@ bool TBudgetDocument::Load(const QString& file_name)
     const TChangeBatch batch(this);
     d_variables = Budget_Variables(variables);
     d_groups = groups;
+    d_correlations = correlations;
     // as the variables page's fields show them, so that a report uses the
     // numbers the user sees
     user_input = Field_Rounded_User_Input(input);
@@ -119,7 +121,7 @@ bool TBudgetDocument::Load(const QString& file_name)
 
 bool TBudgetDocument::Save(const QString& file_name)
 {
-    if (!budget.Save_Budget(file_name, d_variables, d_groups, user_input))
+    if (!budget.Save_Budget(file_name, d_variables, d_groups, user_input, d_correlations))
     {
         last_error = budget.Last_Error();
         return false;
@@ -133,12 +135,14 @@ void TBudgetDocument::Clear_Budget()
     const TChangeBatch batch(this);
     budget.Clear_Components();
     d_groups.clear();
+    d_correlations.clear();
     reset_pending = true;
 }
 
 void TBudgetDocument::Set_Content(const TBudgetData& components,
                                   const std::vector<TVariable>& variables,
-                                  const std::vector<TReportGroup>& groups, const TUserInput& input)
+                                  const std::vector<TReportGroup>& groups, const TUserInput& input,
+                                  const std::vector<TCorrelation>& correlations)
 {
     const TChangeBatch batch(this);
     budget.Clear_Components();
@@ -146,6 +150,7 @@ void TBudgetDocument::Set_Content(const TBudgetData& components,
         budget.Append_Component(component);
     d_variables = Budget_Variables(variables);
     d_groups = groups;
+    d_correlations = correlations;
     user_input = input;
     reset_pending = true;
 }

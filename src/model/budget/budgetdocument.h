@@ -49,18 +49,21 @@ public:
     int Variable_Index(const QString& variable_name) const;
 
     // The file. A load that fails changes nothing; one that succeeds replaces
-    // the components, the variables, the groups and the user input (kept as the
-    // variables page's fields show them) and keeps the standard deviation.
+    // the components, the variables, the groups, the correlations and the user
+    // input (kept as the variables page's fields show them) and keeps the
+    // standard deviation.
     bool Load(const QString& file_name);
     bool Save(const QString& file_name);
     QString Last_Error() const { return last_error; }
 
-    // A new budget: no components and no groups. The user variables, the user
-    // input and the standard deviation stay, as the variables page keeps them.
+    // A new budget: no components, no groups and no correlations. The user
+    // variables, the user input and the standard deviation stay, as the
+    // variables page keeps them.
     void Clear_Budget();
     // Replaces the whole content at once (a budget built elsewhere).
     void Set_Content(const TBudgetData& components, const std::vector<TVariable>& variables,
-                     const std::vector<TReportGroup>& groups, const TUserInput& input);
+                     const std::vector<TReportGroup>& groups, const TUserInput& input,
+                     const std::vector<TCorrelation>& correlations = {});
 
     // The change operations the commands are made of. Components are taken
     // whole and by position, so that an undo puts back exactly what was there;

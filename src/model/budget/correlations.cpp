@@ -1,8 +1,11 @@
 #include "correlations.h"
 
+#include "precondition.h"
+
 #include <QHash>
 #include <QSet>
 
+#include <cmath>
 #include <utility>
 
 QString Correlation_Row_Name(const QString& component_name, const QString& item_name)
@@ -55,15 +58,6 @@ QString Impossible_Correlations_Text(const QStringList& row_names,
         .arg(listed);
 }
 
-QString Correlation_Coefficient_Text(double coefficient)
-{
-    QString text = QString::number(coefficient, 'f', 6);
-    const int point = static_cast<int>(text.indexOf(QLatin1Char('.')));
-    while (text.size() > point + 3 && text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    return text;
-}
-
 QString Correlations_Used_Text(const QStringList& row_names,
                                const std::vector<TRowCorrelation>& pairs)
 {
@@ -75,4 +69,137 @@ QString Correlations_Used_Text(const QStringList& row_names,
                           .arg(row_names.value(pair.first), row_names.value(pair.second),
                                Correlation_Coefficient_Text(pair.coefficient)));
     return QStringLiteral("Correlations: ") + stated.join(QStringLiteral("; "));
+}
+
+bool Parse_Correlation_Coefficient(const QString& text, double* value, QString* error)
+{
+    STROVEL_REQUIRE(value);
+    STROVEL_REQUIRE(error);
+    error->clear();
+    const QString trimmed = text.trimmed();
+    bool number = false;
+    const double parsed = trimmed.toDouble(&number);
+    if (!number || !std::isfinite(parsed))
+    {
+        *error = QStringLiteral("The coefficient is not a number: \"%1\".").arg(trimmed);
+        return false;
+    }
+    if (parsed < -1.0 || parsed > 1.0)
+    {
+        *error = QStringLiteral("The coefficient must lie between -1 and 1: \"%1\".").arg(trimmed);
+        return false;
+    }
+    *value = Correlation_Coefficient_Text(parsed).toDouble();
+    return true;
+}
+
+QString Correlation_Coefficient_Text(double value)
+{
+    // no "-0.00" for a coefficient of nothing
+    const double shown = value == 0.0 ? 0.0 : value;
+    for (int decimals = 2; decimals < 6; ++decimals)
+    {
+        const QString text = QString::number(shown, 'f', decimals);
+        if (text.toDouble() == shown)
+            return text;
+    }
+    return QString::number(shown, 'f', 6);
+}
+
+int Correlation_Index(const std::vector<TCorrelation>& entries, const QString& first,
+                      const QString& second)
+{
+    for (std::size_t i = 0; i < entries.size(); ++i)
+    {
+        const TCorrelation& entry = entries[i];
+        if ((entry.first == first && entry.second == second) ||
+            (entry.first == second && entry.second == first))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+QStringList Budget_Correlation_Rows(const TBudget& budget)
+{
+    QStringList rows;
+    for (const TComponent& component : budget.Components())
+        for (const TComponentItem& item : component.items)
+            rows.append(Correlation_Row_Name(component.name, item.name));
+    return rows;
+}
+
+QStringList Group_Correlation_Rows(const TBudget& budget, const QStringList& group_items)
+{
+    QStringList rows;
+    QSet<QString> seen;
+    const auto add = [&](const QString& row)
+    {
+        if (!seen.contains(row))
+        {
+            seen.insert(row);
+            rows.append(row);
+        }
+    };
+    for (const QString& group_item : group_items)
+    {
+        QString component_name;
+        QString item_name;
+        if (!budget.Identify_Group_Item(group_item, &component_name, &item_name))
+            continue;
+        if (!item_name.isEmpty())
+        {
+            add(Correlation_Row_Name(component_name, item_name));
+            continue;
+        }
+        // a Sum component reports the sum of its items, each a row of its own
+        const int index = budget.Component_Index(component_name);
+        if (index < 0)
+            continue;
+        for (const TComponentItem& item :
+             budget.Components()[static_cast<std::size_t>(index)].items)
+            add(Correlation_Row_Name(component_name, item.name));
+    }
+    return rows;
+}
+
+std::vector<int> Group_Correlation_Entries(const TBudget& budget, const QStringList& group_items,
+                                           const std::vector<TCorrelation>& entries)
+{
+    const QStringList group_rows = Group_Correlation_Rows(budget, group_items);
+    const QStringList budget_rows = Budget_Correlation_Rows(budget);
+    QSet<QString> of_group(group_rows.begin(), group_rows.end());
+    for (const QString& item : group_items)
+        of_group.insert(item);
+    const QSet<QString> in_budget(budget_rows.begin(), budget_rows.end());
+
+    std::vector<int> shown;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+    {
+        const TCorrelation& entry = entries[i];
+        const bool first = of_group.contains(entry.first);
+        const bool second = of_group.contains(entry.second);
+        if ((first || second) && (first || !in_budget.contains(entry.first)) &&
+            (second || !in_budget.contains(entry.second)))
+            shown.push_back(static_cast<int>(i));
+    }
+    return shown;
+}
+
+QString Budget_Impossible_Correlations_Text(const TBudget& budget,
+                                            const std::vector<TCorrelation>& entries)
+{
+    const QStringList budget_rows = Budget_Correlation_Rows(budget);
+    const QSet<QString> in_budget(budget_rows.begin(), budget_rows.end());
+    // only the rows the entries name, in the order they name them, so that
+    // a large budget with a few entries is a small matrix
+    QStringList rows;
+    QSet<QString> seen;
+    for (const TCorrelation& entry : entries)
+        for (const QString* name : {&entry.first, &entry.second})
+            if (in_budget.contains(*name) && !seen.contains(*name))
+            {
+                seen.insert(*name);
+                rows.append(*name);
+            }
+    return Impossible_Correlations_Text(rows, entries);
 }

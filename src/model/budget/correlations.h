@@ -35,7 +35,43 @@ QString Impossible_Correlations_Text(const QStringList& row_names,
 QString Correlations_Used_Text(const QStringList& row_names,
                                const std::vector<TRowCorrelation>& pairs);
 
-// A coefficient as the texts write it: "0.50", "-1.00", "0.125".
-QString Correlation_Coefficient_Text(double coefficient);
+// ---- the entries as the user and the file state them
+
+// A coefficient as typed or filed: a number with a decimal point (no locale,
+// blanks around it allowed), -1 <= r <= 1. The value is kept to the six
+// decimals a file holds, so that what is saved loads back as it was. False,
+// with the reason, otherwise; *value is then left alone.
+bool Parse_Correlation_Coefficient(const QString& text, double* value, QString* error);
+
+// The coefficient as a file and the pages write it: fixed-point with at least
+// two decimals and as many more, up to six, as the value needs (0.50, 0.125).
+QString Correlation_Coefficient_Text(double value);
+
+// The entry for that pair, either way round; -1 when there is none.
+int Correlation_Index(const std::vector<TCorrelation>& entries, const QString& first,
+                      const QString& second);
+
+// Every row of the budget an entry can name: "Component - Item" for each item
+// of each component, Sum components included, in budget order.
+QStringList Budget_Correlation_Rows(const TBudget& budget);
+
+// The rows of a group's report that entries can correlate: each item of an
+// Individual component that the group names, and every item of a Sum
+// component it names, in group order, each once. Group items the budget does
+// not have give no row (and neither do the items a user variable stands for:
+// they are not rows of the group).
+QStringList Group_Correlation_Rows(const TBudget& budget, const QStringList& group_items);
+
+// The entries (by index, in entry order) that concern the group: both items
+// rows of the group, or one a row of the group or named by the group and
+// the other such a row or no longer in the budget, so that an entry whose
+// item was removed is still seen beside the rows it correlated.
+std::vector<int> Group_Correlation_Entries(const TBudget& budget, const QStringList& group_items,
+                                           const std::vector<TCorrelation>& entries);
+
+// Impossible_Correlations_Text over every row of the budget that an entry
+// names: the coefficients must hold together whichever group reports them.
+QString Budget_Impossible_Correlations_Text(const TBudget& budget,
+                                            const std::vector<TCorrelation>& entries);
 
 #endif

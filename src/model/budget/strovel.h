@@ -134,10 +134,14 @@ public:
                                        bool* valid) const;
 
     // files
+    // The correlations are written when there are any; a load without a list
+    // for them reads and checks them all the same.
     bool Save_Budget(const QString& file_name, const std::vector<TVariable>& variables,
-                     const std::vector<TReportGroup>& groups, const TUserInput& input_data);
+                     const std::vector<TReportGroup>& groups, const TUserInput& input_data,
+                     const std::vector<TCorrelation>& correlations = {});
     bool Load_Budget(const QString& file_name, std::vector<TVariable>* variables,
-                     std::vector<TReportGroup>* groups, TUserInput* input_data);
+                     std::vector<TReportGroup>* groups, TUserInput* input_data,
+                     std::vector<TCorrelation>* correlations = nullptr);
     QString Last_Error() const { return last_error; }
     // Set by a Save_Budget that had to write the file in place because its
     // folder takes no new file; for the Log page. Empty otherwise.

@@ -3,6 +3,7 @@
 #include "strovelfile.h"
 
 #include "conformance.h"
+#include "correlations.h"
 #include "coverage.h"
 #include "precondition.h"
 #include "readings.h"
@@ -10,6 +11,8 @@
 
 #include <QDate>
 #include <QDomElement>
+#include <QPair>
+#include <QSet>
 
 #include <new>
 
@@ -44,6 +47,7 @@ public:
     void Variables(const std::vector<TVariable>& variables);
     void Groups(const std::vector<TReportGroup>& groups);
     void Tolerance(const QDomElement& parent, const TReportGroup& group);
+    void Correlations(const std::vector<TCorrelation>& correlations);
     void User_Input(const TUserInput& input_data);
 
 private:
@@ -158,6 +162,19 @@ void TBudgetWriter::Tolerance(const QDomElement& parent, const TReportGroup& gro
     Text(element, QStringLiteral("Constant"), Tolerance_File_Text(group.tolerance_constant));
     Text(element, QStringLiteral("Per_Metre"), Tolerance_File_Text(group.tolerance_per_metre));
     Text(element, QStringLiteral("Decision_Rule"), Decision_Rule_File_Name(group.decision_rule));
+}
+
+void TBudgetWriter::Correlations(const std::vector<TCorrelation>& correlations)
+{
+    const QDomElement element = Element(xml.root_element, QStringLiteral("Correlations"));
+    for (const TCorrelation& correlation : correlations)
+    {
+        const QDomElement entry = Element(element, QStringLiteral("Correlation"));
+        Text(entry, QStringLiteral("First"), correlation.first);
+        Text(entry, QStringLiteral("Second"), correlation.second);
+        Text(entry, QStringLiteral("Coefficient"),
+             Correlation_Coefficient_Text(correlation.coefficient));
+    }
 }
 
 void TBudgetWriter::User_Input(const TUserInput& input_data)
@@ -326,6 +343,48 @@ template <typename TElement> void Read_Tolerance(const TElement& element, TRepor
     group->decision_rule = rule;
 }
 
+// The optional correlations. An entry the Report Groups page would refuse is
+// refused here too: a coefficient outside -1..1, or a second one for a pair,
+// would give a Uc that no stated budget has.
+template <typename TElement>
+void Read_Correlations(const TElement& root, std::vector<TCorrelation>* correlations)
+{
+    const TElement element =
+        TXmlFile::Get_Child_Element(root, QStringLiteral("Correlations"), true);
+    if (Is_Null(element))
+        return;
+    QSet<QPair<QString, QString>> pairs;
+    For_Each_Child(
+        element, QStringLiteral("Correlation"),
+        [&](const TElement& child)
+        {
+            TCorrelation entry;
+            entry.first = Read_Text(child, QStringLiteral("First"));
+            entry.second = Read_Text(child, QStringLiteral("Second"));
+            const QString text = Read_Text(child, QStringLiteral("Coefficient"));
+            const QString where = QStringLiteral("ERR:  Correlation of '%1' and '%2': %3");
+            if (entry.first.trimmed().isEmpty() || entry.second.trimmed().isEmpty())
+                throw TXmlFileException(where.arg(entry.first, entry.second,
+                                                  QStringLiteral("an entry must name two items.")));
+            if (entry.first == entry.second)
+                throw TXmlFileException(
+                    where.arg(entry.first, entry.second,
+                              QStringLiteral("an item cannot be correlated with itself.")));
+            QString error;
+            if (!Parse_Correlation_Coefficient(text, &entry.coefficient, &error))
+                throw TXmlFileException(where.arg(entry.first, entry.second, error));
+            const QPair<QString, QString> pair = entry.first < entry.second
+                                                     ? qMakePair(entry.first, entry.second)
+                                                     : qMakePair(entry.second, entry.first);
+            if (pairs.contains(pair))
+                throw TXmlFileException(
+                    where.arg(entry.first, entry.second,
+                              QStringLiteral("the pair has a coefficient already.")));
+            pairs.insert(pair);
+            correlations->push_back(entry);
+        });
+}
+
 template <typename TElement> TComponentItem Read_Item(const TElement& element)
 {
     TComponentItem item;
@@ -420,6 +479,8 @@ void Read_Root(const TElement& root, bool has_temperature_gradient, TBudgetFileC
                        content->groups.push_back(group);
                    });
 
+    Read_Correlations(root, &content->correlations);
+
     const TElement input = TXmlFile::Get_Child_Element(root, QStringLiteral("User_Input"));
     TUserInput& input_data = content->input_data;
     input_data.machine_expansion_coefficient =
@@ -460,7 +521,8 @@ bool Read_Budget_File(const TXmlFile& xml, int version, TBudgetFileContent* cont
 
 void Write_Budget_File(TXmlFile& xml, const std::vector<TComponent>& components,
                        const std::vector<TVariable>& variables,
-                       const std::vector<TReportGroup>& groups, const TUserInput& input_data)
+                       const std::vector<TReportGroup>& groups, const TUserInput& input_data,
+                       const std::vector<TCorrelation>& correlations)
 {
     xml.New_Document(identification, written_version);
     xml.Set_Attribute(xml.root_element, QStringLiteral("File_Revision"),
@@ -473,18 +535,22 @@ void Write_Budget_File(TXmlFile& xml, const std::vector<TComponent>& components,
         writer.Component(components_element, component);
     writer.Variables(variables);
     writer.Groups(groups);
+    // only when there are any: a budget without them is the file it always was
+    if (!correlations.empty())
+        writer.Correlations(correlations);
     writer.User_Input(input_data);
 }
 
 bool TBudget::Save_Budget(const QString& file_name, const std::vector<TVariable>& variables,
-                          const std::vector<TReportGroup>& groups, const TUserInput& input_data)
+                          const std::vector<TReportGroup>& groups, const TUserInput& input_data,
+                          const std::vector<TCorrelation>& correlations)
 {
     last_note.clear();
     try
     {
         TXmlFile xml;
         xml.file_name = file_name;
-        Write_Budget_File(xml, d_components, variables, groups, input_data);
+        Write_Budget_File(xml, d_components, variables, groups, input_data, correlations);
         xml.Save_File(false);
         last_note = xml.Save_Note();
     }
@@ -506,7 +572,8 @@ bool TBudget::Save_Budget(const QString& file_name, const std::vector<TVariable>
 }
 
 bool TBudget::Load_Budget(const QString& file_name, std::vector<TVariable>* variables,
-                          std::vector<TReportGroup>* groups, TUserInput* input_data)
+                          std::vector<TReportGroup>* groups, TUserInput* input_data,
+                          std::vector<TCorrelation>* correlations)
 {
     STROVEL_REQUIRE(variables != nullptr);
     STROVEL_REQUIRE(groups != nullptr);
@@ -546,5 +613,7 @@ bool TBudget::Load_Budget(const QString& file_name, std::vector<TVariable>* vari
     variables->swap(content.variables);
     groups->swap(content.groups);
     *input_data = content.input_data;
+    if (correlations)
+        correlations->swap(content.correlations);
     return true;
 }

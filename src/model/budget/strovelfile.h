@@ -17,6 +17,7 @@ struct TBudgetFileContent
     std::vector<TVariable> variables;
     std::vector<TReportGroup> groups;
     TUserInput input_data;
+    std::vector<TCorrelation> correlations;
 };
 
 // Reads the opened document xml of file version 1, 2 or 3 into content and
@@ -27,10 +28,12 @@ struct TBudgetFileContent
 bool Read_Budget_File(const TXmlFile& xml, int version, TBudgetFileContent* content);
 
 // Makes xml a new budget document of the current file version holding the
-// components, variables, groups and user input, dated today. A text that XML
-// cannot hold throws TXmlFileException.
+// components, variables, groups, correlations (an element only when there
+// are any) and user input, dated today. A text that XML cannot hold throws
+// TXmlFileException.
 void Write_Budget_File(TXmlFile& xml, const std::vector<TComponent>& components,
                        const std::vector<TVariable>& variables,
-                       const std::vector<TReportGroup>& groups, const TUserInput& input_data);
+                       const std::vector<TReportGroup>& groups, const TUserInput& input_data,
+                       const std::vector<TCorrelation>& correlations = {});
 
 #endif
