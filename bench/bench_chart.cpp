@@ -68,11 +68,11 @@ void BM_Report_With_Chart_Start(benchmark::State& state)
         calculation.Calculate_Group(bench.input);
         calculation.Generate_Report_Data(bench.range.report_length, &sections);
         const TContributionData shares =
-            Calculate_Contributions(sections, bench.range.report_length);
+            Calculate_Contributions(sections, bench.range.report_length, {});
         // the U line as the page works it out: k from the rows' degrees of freedom
         const QString expanded = Expanded_Uncertainty_Text(
             sections, Row_Degrees_Of_Freedom, Default_Coverage_Probability,
-            bench.range.report_length, Group_Is_Temperature(bench.budget, calculation));
+            bench.range.report_length, Group_Is_Temperature(bench.budget, calculation), {});
         TUcChartJob job(bench.budget, calculation, bench.range);
         benchmark::DoNotOptimize(shares.contributions.data());
         benchmark::DoNotOptimize(expanded.constData());

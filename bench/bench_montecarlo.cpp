@@ -38,7 +38,7 @@ void BM_Monte_Carlo_50_Rows(benchmark::State& state)
 {
     TMonteCarloInput input;
     input.rows = Bench_Rows();
-    input.law = Calculate_Expanded_Uncertainty(input.rows, Default_Coverage_Probability);
+    input.law = Calculate_Expanded_Uncertainty(input.rows, Default_Coverage_Probability, {});
     input.draws = Default_Monte_Carlo_Draws;
     input.threads = static_cast<int>(state.range(0)); // 0: every core
     for (auto _ : state)

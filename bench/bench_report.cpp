@@ -158,7 +158,8 @@ void BM_Report_With_Coverage(benchmark::State& state)
         log.clear();
         calculation.Calculate_Group(bench.input);
         calculation.Generate_Report_Data(length, &sections);
-        expanded = Expanded_Uncertainty_Text(sections, Row_Degrees_Of_Freedom, 0.99, length, false);
+        expanded =
+            Expanded_Uncertainty_Text(sections, Row_Degrees_Of_Freedom, 0.99, length, false, {});
         benchmark::DoNotOptimize(expanded.constData());
     }
     if (!expanded.contains(QStringLiteral("ν_eff")))

@@ -65,6 +65,20 @@ QString Chooser_Text(const TReportSection& section)
     const int position = section.identifiers.indexOf(section.identifier);
     return section.identifiers.value(position < 0 ? 0 : position);
 }
+
+// The group's tolerance and rule, or those the options give in their place.
+TConformityChoice Chosen_Conformity(const TReportOptions& options, const TReportRequest& request)
+{
+    TConformityChoice choice = request.conformity;
+    if (options.has_tolerance)
+    {
+        choice.has_tolerance = true;
+        choice.tolerance = options.tolerance;
+    }
+    if (options.has_decision_rule)
+        choice.rule = options.decision_rule;
+    return choice;
+}
 } // namespace
 
 QString Terminal_Text(const QString& text)
@@ -391,8 +405,6 @@ int TReportCommand::Group(const TReportOptions& options)
         choices.identifiers.insert(choice.key(), choice.value());
     const TReportRequest request = Build_Report_Request(document, group->name, choices);
 
-    if (!options.budget_report_file.isEmpty())
-        return Budget_Report(options, request);
     if (options.Has_Export())
         return Export(options, request);
     // A rule or a measured deviation without a tolerance would be asked for
@@ -407,6 +419,8 @@ int TReportCommand::Group(const TReportOptions& options)
                        group->name));
         return REPORT_EXIT_USAGE;
     }
+    if (!options.budget_report_file.isEmpty())
+        return Budget_Report(options, request);
     return Report(options, request);
 }
 
@@ -465,14 +479,7 @@ bool TReportCommand::Print_Cmc(const TReportOptions& options, const TReportReque
 bool TReportCommand::Print_Conformity(const TReportOptions& options, const TReportRequest& request,
                                       const TReportWorkflow& workflow, const TReportResult& result)
 {
-    TConformityChoice choice = request.conformity;
-    if (options.has_tolerance)
-    {
-        choice.has_tolerance = true;
-        choice.tolerance = options.tolerance;
-    }
-    if (options.has_decision_rule)
-        choice.rule = options.decision_rule;
+    const TConformityChoice choice = Chosen_Conformity(options, request);
     if (!choice.has_tolerance)
         return true;
 
@@ -486,8 +493,9 @@ bool TReportCommand::Print_Conformity(const TReportOptions& options, const TRepo
     for (const std::pair<double, double>& deviation : options.measured)
         measured.push_back(Measured_Deviation(budget, workflow.Calculation(), deviation.first,
                                               deviation.second, options.coverage));
-    const TConformityStatements statements = Report_Conformity_Statements(
-        choice, result.sections, options.coverage, result.length, chart, measured);
+    const TConformityStatements statements =
+        Report_Conformity_Statements(choice, result.sections, result.correlations, options.coverage,
+                                     result.length, chart, measured);
     for (const QString& line : statements.Lines())
         out << Terminal_Text(line) << '\n';
     bool stated = statements.range_known && std::isfinite(statements.report_tur);
@@ -597,11 +605,13 @@ int TReportCommand::Budget_Report(const TReportOptions& options, const TReportRe
     TBudgetReportSource source;
     source.budget_file = options.budget_file;
     source.probability = options.coverage;
+    source.conformity = Chosen_Conformity(options, request);
+    source.measured = options.measured;
     if (options.monte_carlo)
         source.monte_carlo = [&options](const TReportResult& result)
         {
-            TMonteCarloInput input =
-                Report_Monte_Carlo_Input(result.sections, options.coverage, result.temperature);
+            TMonteCarloInput input = Report_Monte_Carlo_Input(
+                result.sections, options.coverage, result.temperature, result.correlations);
             input.adaptive = options.monte_carlo_adaptive;
             input.draws = options.monte_carlo_draws;
             input.seed = options.seed;

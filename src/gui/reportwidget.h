@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QComboBox;
@@ -140,6 +141,9 @@ public:
     QString Measured_Text() const;
     // Judges a deviation at a length as the page's fields and button do.
     void Judge_Measured(const QString& length_text, const QString& deviation_text);
+    // The deviation judged on the page, as (length in mm, deviation); none
+    // when nothing is judged.
+    std::vector<std::pair<double, double>> Measured_Deviations() const;
 
     // The Monte Carlo check of the report shown, as the button starts it.
     void Start_Monte_Carlo();

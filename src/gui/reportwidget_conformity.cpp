@@ -149,6 +149,13 @@ void TReportWidget::Judge_Measured(const QString& length_text, const QString& de
     Show_Conformity();
 }
 
+std::vector<std::pair<double, double>> TReportWidget::Measured_Deviations() const
+{
+    if (!has_measured)
+        return {};
+    return {{measured_length, measured_deviation}};
+}
+
 void TReportWidget::Clear_Conformity()
 {
     has_measured = false;
@@ -175,8 +182,9 @@ void TReportWidget::Show_Conformity()
         measured_found = {report_lookup.measure(measured_length, measured_deviation, probability)};
         measured_probability = probability;
     }
-    const TConformityStatements statements = Report_Conformity_Statements(
-        choice, d_sections, probability, report_length, uc_chart->Data(), measured_found);
+    const TConformityStatements statements =
+        Report_Conformity_Statements(choice, d_sections, d_correlations, probability, report_length,
+                                     uc_chart->Data(), measured_found);
     QStringList lines = statements.Lines();
     for (std::size_t i = 0; i < statements.measured.size(); ++i)
         lines.removeLast();

@@ -209,6 +209,8 @@ void TStrovelEditor::Generate_Budget_Report(QString group_name)
     source.budget_file = file_name;
     source.unsaved_changes = Is_Modified();
     source.probability = report_page->Coverage_Probability();
+    source.conformity = report_page->Conformity_Choice();
+    source.measured = report_page->Measured_Deviations();
     // the check shown on the page belongs to this report and probability
     report_page->Complete_Monte_Carlo();
     if (!report_page->Monte_Carlo_Line().isEmpty())

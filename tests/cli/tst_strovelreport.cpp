@@ -1161,7 +1161,7 @@ void TestStrovelReport::cmcCoversTheRange()
         std::vector<TReportSection> sections;
         QVERIFY(calculation.Generate_Report_Data(length, &sections));
         double uc = 0.0;
-        QVERIFY(Combined_Uncertainty(sections, &uc));
+        QVERIFY(Combined_Uncertainty(sections, {}, &uc));
         const double u_um = Coverage_Factor(0.99, Infinite_Degrees_Of_Freedom) * uc * 1000.0;
         smallest = std::min(smallest, u_um);
         largest = std::max(largest, u_um);
@@ -1202,7 +1202,7 @@ void TestStrovelReport::monteCarloCheck()
     std::vector<TReportSection> sections;
     QVERIFY(calculation.Generate_Report_Data(500.0, &sections));
     TMonteCarloInput input =
-        Report_Monte_Carlo_Input(sections, Default_Coverage_Probability, false);
+        Report_Monte_Carlo_Input(sections, Default_Coverage_Probability, false, {});
     input.draws = 40000;
     input.seed = 11;
     QCOMPARE(check, Monte_Carlo_Text(Run_Monte_Carlo(input)));

@@ -105,6 +105,11 @@ QString Odt_Lines(const QString& odt)
     return Simplified_Lines(Unescaped(xml));
 }
 
+QString Resistors_Example()
+{
+    return QStringLiteral(STROVEL_EXAMPLES "/gum_5_2_2_resistors_in_series.strovel");
+}
+
 QString Companion()
 {
     return QStringLiteral(STROVEL_REPORT_BINARY);
@@ -116,7 +121,7 @@ struct TRun
     QString errors;
 };
 
-TRun Run_Companion(const QStringList& arguments)
+TRun Run_Companion(const QStringList& arguments, QString* output = nullptr)
 {
     QProcess process;
     process.start(Companion(), arguments);
@@ -125,6 +130,8 @@ TRun Run_Companion(const QStringList& arguments)
         return run;
     run.exit_code = process.exitCode();
     run.errors = QString::fromUtf8(process.readAllStandardError());
+    if (output)
+        *output = QString::fromUtf8(process.readAllStandardOutput());
     return run;
 }
 
@@ -170,6 +177,8 @@ private slots:
     void noReportForErrRowsOrImpossibleRange();
     void editorLogsWhyThereIsNoReport();
     void printedValuesAndSharesAddUp();
+    void correlationsAreStated();
+    void conformityIsStatedAsTheReportStatesIt();
 
 private:
     QTemporaryDir folder;
@@ -490,12 +499,87 @@ void TestBudgetReport::printedValuesAndSharesAddUp()
     // Two digits alone would give 0.015 twice, whose root sum of squares
     // 0.0212 states uc as 0.021 where the values give 0.0218, 0.022: the
     // texts have a decimal more than uc.
-    const QStringList texts = Budget_Value_Texts({0.0154, 0.0154}, QStringLiteral("0.022"));
+    const QStringList texts = Budget_Value_Texts({0.0154, 0.0154}, QStringLiteral("0.022"), {});
     QCOMPARE(texts, (QStringList{QStringLiteral("0.0154"), QStringLiteral("0.0154")}));
     double printed = 0.0;
     for (const QString& text : texts)
         printed += text.toDouble() * text.toDouble();
     QCOMPARE(QString::number(std::sqrt(printed), 'f', 3), QStringLiteral("0.022"));
+}
+
+// GUM 5.2.2 Note 1: ten resistors calibrated against one standard, u = 0.1
+// each (read as µm) at r = 1 between every two: uc = 10 x 0.1 = 1, and each
+// row carries u_i sum_j r_ij u_j / uc^2 = 0.1 x 1 / 1 = 10 % of uc^2.
+void TestBudgetReport::correlationsAreStated()
+{
+    const QString file = folder.filePath(QStringLiteral("resistors.odt"));
+    const TRun run = Run_Companion({Resistors_Example(), QStringLiteral("--group"),
+                                    QStringLiteral("R_ref = R1 + ... + R10"),
+                                    QStringLiteral("--budget-report"), file});
+    QCOMPARE(run.errors, QString());
+    QCOMPARE(run.exit_code, 0);
+    const QString text = Odt_Lines(file);
+    for (int i = 1; i <= 10; ++i)
+    {
+        const QString row =
+            QStringLiteral("Resistors R%1 Type B Normal (1) 0.0001 1 ∞ 0.10 10.0").arg(i);
+        QVERIFY2(text.contains(row), qPrintable(row + QStringLiteral(" not in:\n") + text));
+    }
+    for (const QString& line :
+         {QStringLiteral("Combined standard uncertainty uc 1.0 100.0"),
+          QStringLiteral("Resistors - R1 Resistors - R2 1.00"),
+          QStringLiteral("Resistors - R9 Resistors - R10 1.00"),
+          QStringLiteral("U (k = 2, with correlations) at length 100.000 mm: 2.0 µm")})
+        QVERIFY2(text.contains(line), qPrintable(line + QStringLiteral(" not in:\n") + text));
+    QCOMPARE(text.count(QRegularExpression(QStringLiteral("^Resistors - R\\d+ Resistors - R\\d+ "
+                                                          "1\\.00$"),
+                                           QRegularExpression::MultilineOption)),
+             45);
+}
+
+// The conformity section says what the companion's printed report says after
+// its U line, for the same tolerance, rule and measured deviations.
+void TestBudgetReport::conformityIsStatedAsTheReportStatesIt()
+{
+    const QStringList judged{QStringLiteral("--tolerance"),     QStringLiteral("0.1,1"),
+                             QStringLiteral("--decision-rule"), QStringLiteral("guard-band"),
+                             QStringLiteral("--measured"),      QStringLiteral("50=0.02"),
+                             QStringLiteral("--measured"),      QStringLiteral("25=-0.09")};
+    QString printed;
+    const TRun report =
+        Run_Companion(QStringList{Example(), QStringLiteral("--group"), group} + judged, &printed);
+    QCOMPARE(report.exit_code, 0);
+    const QStringList printed_lines = printed.split(QLatin1Char('\n'));
+    const int first = printed_lines.indexOf(QRegularExpression(QStringLiteral("Tolerance: .*")));
+    QVERIFY(first > 0);
+    const QStringList conformity = printed_lines.mid(first, 6);
+    QVERIFY(conformity.last().startsWith(QStringLiteral("Measured deviation -0.09 µm at length "
+                                                        "25.000 mm")));
+
+    const QString file = folder.filePath(QStringLiteral("judged.odt"));
+    const TRun run = Run_Companion(QStringList{Example(), QStringLiteral("--group"), group,
+                                               QStringLiteral("--budget-report"), file} +
+                                   judged);
+    QCOMPARE(run.errors, QString());
+    QCOMPARE(run.exit_code, 0);
+    const QString text = Odt_Lines(file);
+    QVERIFY(text.contains(QStringLiteral("Conformity with the tolerance")));
+    for (const QString& line : conformity)
+        QVERIFY2(text.contains(line.simplified()),
+                 qPrintable(line + QStringLiteral(" not in:\n") + text));
+
+    // without a tolerance there is no such section, and a rule alone is refused
+    const QString plain = folder.filePath(QStringLiteral("plain.odt"));
+    QCOMPARE(Run_Companion({Example(), QStringLiteral("--group"), group,
+                            QStringLiteral("--budget-report"), plain})
+                 .exit_code,
+             0);
+    QVERIFY(!Odt_Lines(plain).contains(QStringLiteral("Conformity")));
+    QCOMPARE(Run_Companion({Example(), QStringLiteral("--group"), group,
+                            QStringLiteral("--decision-rule"), QStringLiteral("risk"),
+                            QStringLiteral("--budget-report"), plain})
+                 .exit_code,
+             2);
 }
 
 QTEST_MAIN(TestBudgetReport)

@@ -44,7 +44,7 @@ TMonteCarloResult Sample_Monte_Carlo()
     row.distribution = 1; // rectangular
     TMonteCarloInput input;
     input.rows = {row, row};
-    input.law = Calculate_Expanded_Uncertainty(input.rows, Coverage_Two_Sigma);
+    input.law = Calculate_Expanded_Uncertainty(input.rows, Coverage_Two_Sigma, {});
     input.draws = 20000;
     return Run_Monte_Carlo(input);
 }

@@ -397,7 +397,7 @@ void TestUcChart::contributionBars()
 {
     TContributionChartWidget widget;
     widget.resize(420, 300);
-    widget.Set_Data(Calculate_Contributions({Section(QStringLiteral("Block"), 3)}, 50.0));
+    widget.Set_Data(Calculate_Contributions({Section(QStringLiteral("Block"), 3)}, 50.0, {}));
     QCOMPARE(widget.Data().contributions.size(), std::size_t(3));
     const QImage image = widget.Render();
 
@@ -423,7 +423,7 @@ void TestUcChart::contributionBarsThatDoNotFit()
 {
     TContributionChartWidget widget;
     widget.resize(420, 220);
-    widget.Set_Data(Calculate_Contributions({Section(QStringLiteral("Block"), 200)}, 50.0));
+    widget.Set_Data(Calculate_Contributions({Section(QStringLiteral("Block"), 200)}, 50.0, {}));
     const QImage image = widget.Render();
     // the rest is one grey bar, so that the bars still add up to 100 %
     QVERIFY(Longest_Run(image, others_colour) > 20);
@@ -438,7 +438,7 @@ void TestUcChart::contributionMessages()
 
     TReportSection zero = Section(QStringLiteral("Block"), 1);
     zero.rows.front().value = 0.0;
-    widget.Set_Data(Calculate_Contributions({zero}, 0.0));
+    widget.Set_Data(Calculate_Contributions({zero}, 0.0, {}));
     QVERIFY(!widget.Data().empty_reason.isEmpty());
     const QImage image = widget.Render();
     QVERIFY(Non_White(image) > 0);
@@ -625,7 +625,7 @@ void TestUcChart::monteCarloHistogram()
     row.distribution = 1; // rectangular
     TMonteCarloInput input;
     input.rows = {row, row};
-    input.law = Calculate_Expanded_Uncertainty(input.rows, Coverage_Two_Sigma);
+    input.law = Calculate_Expanded_Uncertainty(input.rows, Coverage_Two_Sigma, {});
     input.draws = 50000;
     const TMonteCarloResult result = Run_Monte_Carlo(input);
     QCOMPARE(result.status, MONTE_CARLO_DONE);
@@ -655,7 +655,7 @@ void TestUcChart::monteCarloHistogram()
     TMonteCarloInput unstated = input;
     unstated.rows.front().degrees_of_freedom = 0.3; // nu_eff 0.6
     unstated.rows.back().degrees_of_freedom = 0.3;
-    unstated.law = Calculate_Expanded_Uncertainty(unstated.rows, Coverage_Two_Sigma);
+    unstated.law = Calculate_Expanded_Uncertainty(unstated.rows, Coverage_Two_Sigma, {});
     QVERIFY(unstated.law.valid && !unstated.law.stated);
     const TMonteCarloResult drawn = Run_Monte_Carlo(unstated);
     QCOMPARE(drawn.status, MONTE_CARLO_DONE);

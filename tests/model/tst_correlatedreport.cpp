@@ -156,10 +156,11 @@ void TestCorrelatedReport::withoutCorrelationsAmongTheRowsNothingChanges()
     const TReportResult other = workflow.Report(Request(elsewhere));
     QVERIFY(other.correlations.empty());
     QCOMPARE(Uc_Line_Text(other.sections, 500.0, other.correlations),
-             Uc_Line_Text(plain.sections, 500.0));
-    QCOMPARE(Expanded_Uncertainty_Text(other.sections, Row_Degrees_Of_Freedom, 0.99, 500.0, false,
-                                       other.correlations),
-             Expanded_Uncertainty_Text(plain.sections, Row_Degrees_Of_Freedom, 0.99, 500.0, false));
+             Uc_Line_Text(plain.sections, 500.0, {}));
+    QCOMPARE(
+        Expanded_Uncertainty_Text(other.sections, Row_Degrees_Of_Freedom, 0.99, 500.0, false,
+                                  other.correlations),
+        Expanded_Uncertainty_Text(plain.sections, Row_Degrees_Of_Freedom, 0.99, 500.0, false, {}));
     QVERIFY(Calculate_Contributions(other.sections, 500.0, other.correlations).note.isEmpty());
 
     TExportData plain_data;

@@ -535,7 +535,7 @@ void TestCoverage::welchSatterthwaite()
     if (std::isnan(unrounded))
     {
         QVERIFY(std::isnan(nu));
-        const TExpandedUncertainty expanded = Calculate_Expanded_Uncertainty(rows, 0.99);
+        const TExpandedUncertainty expanded = Calculate_Expanded_Uncertainty(rows, 0.99, {});
         // a nu that is not valid makes the line ERR; a value that is not a
         // number makes U none either, shown as the Uc line shows it
         if (Is_Valid_Degrees_Of_Freedom(rows.front().degrees_of_freedom))
@@ -550,7 +550,7 @@ void TestCoverage::welchSatterthwaite()
         QVERIFY2(std::fabs(nu - unrounded) < 0.005, qPrintable(QString::number(nu, 'f', 6)));
     QCOMPARE(Truncated_Degrees_Of_Freedom(nu), truncated);
 
-    const TExpandedUncertainty expanded = Calculate_Expanded_Uncertainty(rows, 0.99);
+    const TExpandedUncertainty expanded = Calculate_Expanded_Uncertainty(rows, 0.99, {});
     QVERIFY(expanded.valid);
     QCOMPARE(expanded.stated, truncated >= 1.0);
     if (!expanded.stated)
@@ -596,11 +596,11 @@ void TestCoverage::gumEndGauge()
     QCOMPARE(rows[4].distribution, int(DISTRIBUTION_RECTANGULAR));
     QVERIFY(!rows[0].length_dependent);
 
-    const TExpandedUncertainty at_99 = Calculate_Expanded_Uncertainty(rows, 0.99);
+    const TExpandedUncertainty at_99 = Calculate_Expanded_Uncertainty(rows, 0.99, {});
     QVERIFY(at_99.valid);
     // the Uc of the report's own line
     double uc = 0.0;
-    QVERIFY(Combined_Uncertainty(sections, &uc));
+    QVERIFY(Combined_Uncertainty(sections, {}, &uc));
     QCOMPARE(at_99.uc, uc);
     QVERIFY2(std::fabs(at_99.effective_degrees_of_freedom_unrounded - 16.7) < 0.05,
              qPrintable(QString::number(at_99.effective_degrees_of_freedom_unrounded, 'f', 3)));
@@ -613,11 +613,11 @@ void TestCoverage::gumEndGauge()
 
     // at the default probability, the line of the example
     QCOMPARE(Expanded_Uncertainty_Text(sections, Gum_Degrees_Of_Freedom,
-                                       Default_Coverage_Probability, 50.0, false),
+                                       Default_Coverage_Probability, 50.0, false, {}),
              QStringLiteral("U (k = 2.17, p = 95.45 %, ν_eff = 16) at length 50.000 mm: 0.069 µm"));
     // without degrees of freedom it is the line of k = 2
     QCOMPARE(Expanded_Uncertainty_Text(sections, TDegreesOfFreedomLookup(),
-                                       Default_Coverage_Probability, 50.0, false),
+                                       Default_Coverage_Probability, 50.0, false, {}),
              QStringLiteral("U (k = 2) at length 50.000 mm: 0.063 µm"));
 
     // The CMC statements over the file's range, 0 to 50 mm by 5 mm, worked
@@ -676,7 +676,7 @@ void TestCoverage::belowOneDegreeOfFreedom()
     QFETCH(bool, temperature);
     QFETCH(QString, line);
 
-    const TExpandedUncertainty expanded = Calculate_Expanded_Uncertainty(rows, probability);
+    const TExpandedUncertainty expanded = Calculate_Expanded_Uncertainty(rows, probability, {});
     QVERIFY(expanded.valid);
     QCOMPARE(Expanded_Uncertainty_Line(expanded, 50.0, temperature), line);
     if (expanded.stated)
@@ -818,8 +818,8 @@ void TestCoverage::plainLineAsBefore()
     const TDegreesOfFreedomLookup all_infinite = [](const TReportSection&, const TReportRow&)
     { return infinite; };
     QCOMPARE(Expanded_Uncertainty_Text(sections, all_infinite, Default_Coverage_Probability, 250.0,
-                                       temperature),
-             Expanded_Uncertainty_Text(sections, 250.0, temperature));
+                                       temperature, {}),
+             Expanded_Uncertainty_Text(sections, 250.0, temperature, {}));
 }
 
 void TestCoverage::lineWithFactors_data()
@@ -863,7 +863,7 @@ void TestCoverage::lineWithFactors()
     QFETCH(double, probability);
     QFETCH(bool, temperature);
     QFETCH(QString, line);
-    const TExpandedUncertainty expanded = Calculate_Expanded_Uncertainty(rows, probability);
+    const TExpandedUncertainty expanded = Calculate_Expanded_Uncertainty(rows, probability, {});
     QCOMPARE(Expanded_Uncertainty_Line(expanded, 50.0, temperature), line);
     QCOMPARE(expanded.expanded, expanded.coverage_factor_exact * expanded.uc);
     QCOMPARE(Stated_Coverage_Factor(expanded.coverage_factor_exact), expanded.coverage_factor);

@@ -238,7 +238,7 @@ void TestGumExample::expandedUncertaintyFromTheFilesDegreesOfFreedom()
 
     std::vector<TCoverageRow> coverage_rows;
     QVERIFY(Coverage_Rows(sections, Row_Degrees_Of_Freedom, &coverage_rows));
-    const TExpandedUncertainty at_99 = Calculate_Expanded_Uncertainty(coverage_rows, 0.99);
+    const TExpandedUncertainty at_99 = Calculate_Expanded_Uncertainty(coverage_rows, 0.99, {});
     QVERIFY(std::fabs(at_99.effective_degrees_of_freedom_unrounded - 16.7) < 0.05);
     QCOMPARE(at_99.effective_degrees_of_freedom, 16.0);
     QCOMPARE(at_99.coverage_factor, 2.92);
@@ -246,10 +246,10 @@ void TestGumExample::expandedUncertaintyFromTheFilesDegreesOfFreedom()
     QVERIFY2(std::fabs(Nanometres(at_99.expanded) - 92.5) < 0.05,
              qPrintable(QString::number(Nanometres(at_99.expanded), 'f', 3)));
     QCOMPARE(
-        Expanded_Uncertainty_Text(sections, Row_Degrees_Of_Freedom, 0.99, report_length, false),
+        Expanded_Uncertainty_Text(sections, Row_Degrees_Of_Freedom, 0.99, report_length, false, {}),
         QStringLiteral("U (k = 2.92, p = 99 %, ν_eff = 16) at length 50.000 mm: 0.092 µm"));
     QCOMPARE(Expanded_Uncertainty_Text(sections, Row_Degrees_Of_Freedom,
-                                       Default_Coverage_Probability, report_length, false),
+                                       Default_Coverage_Probability, report_length, false, {}),
              QStringLiteral("U (k = 2.17, p = 95.45 %, ν_eff = 16) at length 50.000 mm: 0.069 µm"));
 }
 

@@ -91,7 +91,7 @@ TMonteCarloInput Input(const TRows& rows, double probability, std::uint64_t draw
 {
     TMonteCarloInput input;
     input.rows = rows;
-    input.law = Calculate_Expanded_Uncertainty(rows, probability);
+    input.law = Calculate_Expanded_Uncertainty(rows, probability, {});
     input.draws = draws;
     input.seed = seed;
     return input;
@@ -870,7 +870,7 @@ void TestMonteCarlo::inputOfAReport()
     variable.is_variable = true;
     variable.rows[0].value = 1.0; // stands for a group item outside the group
 
-    const TMonteCarloInput input = Report_Monte_Carlo_Input({variable, gauge}, 0.99, false);
+    const TMonteCarloInput input = Report_Monte_Carlo_Input({variable, gauge}, 0.99, false, {});
     QCOMPARE(input.rows.size(), std::size_t(2));
     QCOMPARE(input.rows[0].distribution, int(DISTRIBUTION_RECTANGULAR));
     QCOMPARE(input.rows[0].value, 0.0003);
@@ -881,12 +881,12 @@ void TestMonteCarlo::inputOfAReport()
     QVERIFY(!input.rows[1].type_b);
     QVERIFY(input.law.valid);
     QCOMPARE(input.law.probability, 0.99);
-    QCOMPARE(input.law.expanded, Calculate_Expanded_Uncertainty(input.rows, 0.99).expanded);
+    QCOMPARE(input.law.expanded, Calculate_Expanded_Uncertainty(input.rows, 0.99, {}).expanded);
     QVERIFY(!input.temperature);
 
     // a row without a value: no rows, and the law says why
     gauge.rows[1].valid = false;
-    const TMonteCarloInput refused = Report_Monte_Carlo_Input({gauge}, 0.95, true);
+    const TMonteCarloInput refused = Report_Monte_Carlo_Input({gauge}, 0.95, true, {});
     QVERIFY(refused.rows.empty());
     QVERIFY(!refused.law.valid);
     QVERIFY(refused.temperature);
@@ -1108,7 +1108,7 @@ void TestMonteCarlo::zeroCoefficientDrawsAsWithout()
     TMonteCarloInput input;
     input.rows = {Row(1.0, DISTRIBUTION_NORMAL), Row(2.0, DISTRIBUTION_RECTANGULAR),
                   Row(0.5, DISTRIBUTION_NORMAL, 8.0)};
-    input.law = Calculate_Expanded_Uncertainty(input.rows, 0.95);
+    input.law = Calculate_Expanded_Uncertainty(input.rows, 0.95, {});
     input.draws = 100000;
     const TMonteCarloResult without = Run_Monte_Carlo(input);
     input.correlations = {{0, 1, 0.0}};

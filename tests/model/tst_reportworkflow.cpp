@@ -163,7 +163,7 @@ void TestReportWorkflow::userVariableOfSumWithInvalidItemIsInvalid()
     QVERIFY(result.errors.contains(
         QStringLiteral("ERR:  Variable 'Uholder' (Holder) cannot be evaluated at 500.000 mm.")));
     QVERIFY(!Find_Row(result, QStringLiteral("Link"), QStringLiteral("Holder link"))->valid);
-    QCOMPARE(Uc_Line_Text(result.sections, result.length),
+    QCOMPARE(Uc_Line_Text(result.sections, result.length, {}),
              QStringLiteral("Uc at length 500.000 mm: ERR"));
 
     TExportData data;
@@ -267,8 +267,9 @@ void TestReportWorkflow::unidentifiedItemsAreReportedAndRefused()
     for (const TReportSection& section : result.sections)
         unidentified += section.identified ? 0 : 1;
     QCOMPARE(unidentified, 1);
-    QCOMPARE(Uc_Line_Text(result.sections, 500.0), QStringLiteral("Uc at length 500.000 mm: ERR"));
-    QCOMPARE(Expanded_Uncertainty_Text(result.sections, 500.0, false),
+    QCOMPARE(Uc_Line_Text(result.sections, 500.0, {}),
+             QStringLiteral("Uc at length 500.000 mm: ERR"));
+    QCOMPARE(Expanded_Uncertainty_Text(result.sections, 500.0, false, {}),
              QStringLiteral("U (k = 2) at length 500.000 mm: ERR"));
 
     log.clear();
@@ -314,7 +315,8 @@ void TestReportWorkflow::removedItemOfTheExampleWithNewTemperature()
                                      QStringLiteral("Expansion coefficient difference"));
     QVERIFY(row);
     QCOMPARE(row->value_text, QStringLiteral("0.000012"));
-    QCOMPARE(Uc_Line_Text(result.sections, 50.0), QStringLiteral("Uc at length 50.000 mm: ERR"));
+    QCOMPARE(Uc_Line_Text(result.sections, 50.0, {}),
+             QStringLiteral("Uc at length 50.000 mm: ERR"));
 }
 
 void TestReportWorkflow::exportRefusedAtFirstFailingLength_data()

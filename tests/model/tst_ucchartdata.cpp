@@ -383,7 +383,7 @@ void TestUcChartData::degreesOfFreedomAtEachLength()
                                 .arg(expected)
                                 .arg(chart.lengths[i])));
         const TExpandedUncertainty law =
-            Calculate_Expanded_Uncertainty(rows, Default_Coverage_Probability);
+            Calculate_Expanded_Uncertainty(rows, Default_Coverage_Probability, {});
         const TCmcPoint point = Chart_Expanded_Points(chart)[i];
         QCOMPARE(point.length, chart.lengths[i]);
         QVERIFY(std::fabs(point.expanded - law.expanded) <= 1.0e-12 * law.expanded);
@@ -597,7 +597,7 @@ void TestUcChartData::jobLogsNothingAndLeavesTheReportAlone()
 
     // the report's Uc at its length is the chart's last point
     double uc = 0.0;
-    QVERIFY(Combined_Uncertainty(sections, &uc));
+    QVERIFY(Combined_Uncertainty(sections, {}, &uc));
     QVERIFY(std::fabs(chart.points.back().y - uc) <= 1e-15 + 1e-12 * uc);
 }
 
@@ -793,7 +793,7 @@ void TestUcChartData::contributions()
     QFETCH(QStringList, labels);
     QFETCH(QStringList, shares);
 
-    const TContributionData data = Calculate_Contributions(sections, 250.0);
+    const TContributionData data = Calculate_Contributions(sections, 250.0, {});
     QVERIFY(data.empty_reason.isEmpty());
     QCOMPARE(data.length, 250.0);
     QStringList actual_labels;
@@ -840,7 +840,7 @@ void TestUcChartData::contributionsEmpty()
 {
     QFETCH(TSections, sections);
     QFETCH(QString, reason);
-    const TContributionData data = Calculate_Contributions(sections, 0.0);
+    const TContributionData data = Calculate_Contributions(sections, 0.0, {});
     QVERIFY(data.contributions.empty());
     QCOMPARE(data.empty_reason, reason);
 }
@@ -887,7 +887,7 @@ void TestUcChartData::expandedLine()
     QFETCH(TSections, sections);
     QFETCH(bool, temperature);
     QFETCH(QString, line);
-    QCOMPARE(Expanded_Uncertainty_Text(sections, 50.0, temperature), line);
+    QCOMPARE(Expanded_Uncertainty_Text(sections, 50.0, temperature, {}), line);
 }
 
 void TestUcChartData::ucLine_data()
@@ -934,12 +934,12 @@ void TestUcChartData::ucLine()
         rows.back().temperature = temperature;
     }
     const TSections sections{Section(QStringLiteral("Gauge"), rows)};
-    QCOMPARE(Uc_Line_Text(sections, 50.0), line);
+    QCOMPARE(Uc_Line_Text(sections, 50.0, {}), line);
 }
 
 void TestUcChartData::combinedUncertaintyNeedsItsResult()
 {
-    QCOMPARE(Test_Support::Violated_Precondition([]() { Combined_Uncertainty({}, nullptr); }),
+    QCOMPARE(Test_Support::Violated_Precondition([]() { Combined_Uncertainty({}, {}, nullptr); }),
              QStringLiteral("uc"));
 }
 

@@ -166,7 +166,7 @@ void TestValidation::gumEndGauge()
     TReportResult report;
     QVERIFY(Example_Report(QStringLiteral("gum_end_gauge_50mm.strovel"), &report));
     QCOMPARE(report.length, 50.0);
-    const TMonteCarloInput input = Report_Monte_Carlo_Input(report.sections, 0.99, false);
+    const TMonteCarloInput input = Report_Monte_Carlo_Input(report.sections, 0.99, false, {});
     const TExpandedUncertainty& law = input.law;
     QVERIFY(law.valid);
     // u_c = 32 nm, 31.7 nm unrounded
@@ -193,7 +193,7 @@ void TestValidation::gumEndGaugeMonteCarlo()
 {
     TReportResult report;
     QVERIFY(Example_Report(QStringLiteral("gum_end_gauge_50mm.strovel"), &report));
-    TMonteCarloInput input = Report_Monte_Carlo_Input(report.sections, 0.99, false);
+    TMonteCarloInput input = Report_Monte_Carlo_Input(report.sections, 0.99, false, {});
     const TMonteCarloResult result = Run_Monte_Carlo(input);
     QCOMPARE(result.status, MONTE_CARLO_DONE);
     QCOMPARE(result.draws, Default_Monte_Carlo_Draws);
@@ -275,7 +275,7 @@ void TestValidation::jcgm101Additive()
 
     TReportResult report;
     QVERIFY(Example_Report(file, &report));
-    TMonteCarloInput input = Report_Monte_Carlo_Input(report.sections, 0.95, false);
+    TMonteCarloInput input = Report_Monte_Carlo_Input(report.sections, 0.95, false, {});
     QVERIFY(input.law.valid);
     QCOMPARE(input.rows.size(), std::size_t(4));
     QCOMPARE(Micrometres(input.law.uc, decimals), law_u);
@@ -340,7 +340,7 @@ void TestValidation::gumResistorsInSeries()
     // without the correlation, Eq. (10): sqrt(10) x 100 mohm = 0.32 ohm
     TReportResult plain;
     QVERIFY(Example_Report(file, &plain, false, nullptr));
-    QVERIFY(Combined_Uncertainty(plain.sections, &uc));
+    QVERIFY(Combined_Uncertainty(plain.sections, {}, &uc));
     QCOMPARE(QString::number(uc * 1000.0, 'f', 2), QStringLiteral("0.32"));
 
     // the ten rows drawn as one through the copula: u = 1 ohm within 5 se

@@ -1,6 +1,7 @@
 #include "budgetreportdata.h"
 
 #include "cmc.h"
+#include "correlations.h"
 #include "coverage.h"
 #include "duedates.h"
 #include "precondition.h"
@@ -220,10 +221,10 @@ void Add_Equipment(TBudgetReportData* data, const TBudget& budget,
 
 // The budget table and its rows; `uc_text` is uc as the results state it.
 void Add_Budget(TBudgetReportData* data, const std::vector<TReportSection>& sections, double length,
-                const QString& uc_text)
+                const QString& uc_text, const std::vector<TRowCorrelation>& pairs)
 {
     const double scale = Stated_Scale(data->temperature);
-    const TContributionData contributions = Calculate_Contributions(sections, length);
+    const TContributionData contributions = Calculate_Contributions(sections, length, pairs);
     QHash<QPair<int, int>, double> shares;
     for (const TContribution& contribution : contributions.contributions)
         shares.insert(qMakePair(contribution.section_index, contribution.row_index),
@@ -241,12 +242,12 @@ void Add_Budget(TBudgetReportData* data, const std::vector<TReportSection>& sect
         {
             row_sections.push_back(&sections[s]);
             report_rows.push_back(&sections[s].rows[r]);
-            stated.push_back(std::fabs(sections[s].rows[r].value) * scale);
+            stated.push_back(sections[s].rows[r].value * scale);
             row_shares.push_back(
                 shares.value(qMakePair(static_cast<int>(s), static_cast<int>(r)), 0.0));
         }
     }
-    const QStringList value_texts = Budget_Value_Texts(stated, uc_text);
+    const QStringList value_texts = Budget_Value_Texts(stated, uc_text, pairs);
     const std::vector<int> tenths = Largest_Remainder_Tenths(row_shares);
 
     TBudgetReportSection& section = data->budget;
@@ -311,8 +312,12 @@ void Add_Budget(TBudgetReportData* data, const std::vector<TReportSection>& sect
                        "therefore differ by 0.1 % from its own rounding."));
     if (!contributions.empty_reason.isEmpty())
         section.notes.append(contributions.empty_reason);
+    if (!contributions.note.isEmpty())
+        section.notes.append(contributions.note +
+                             QStringLiteral(" The correlations are stated below."));
     section.notes.append(QStringLiteral(
-        "νᵢ = ∞: the item states no degrees of freedom (a contributor known exactly)."));
+        "νᵢ = ∞: the item states no degrees of freedom (its standard uncertainty is taken as "
+        "exactly known)."));
     if (length_dependent_any)
         section.notes.append(QStringLiteral("‡ length dependent: the expression is per metre of "
                                             "length and is scaled by L/1000."));
@@ -326,7 +331,8 @@ void Add_Budget(TBudgetReportData* data, const std::vector<TReportSection>& sect
 }
 
 void Add_Results(TBudgetReportData* data, const std::vector<TReportSection>& sections,
-                 const TExpandedUncertainty& expanded, const QString& uc_text, double probability)
+                 const std::vector<TRowCorrelation>& pairs, const TExpandedUncertainty& expanded,
+                 const QString& uc_text, double probability)
 {
     TBudgetReportSection& section = data->results;
     section.title = QStringLiteral("Result");
@@ -354,9 +360,9 @@ void Add_Results(TBudgetReportData* data, const std::vector<TReportSection>& sec
             {QStringLiteral("Expanded uncertainty U"), QStringLiteral("not stated")});
     }
     section.closing.append(QStringLiteral("As the Report page states it:"));
-    section.closing.append(Uc_Line_Text(sections, data->length));
+    section.closing.append(Uc_Line_Text(sections, data->length, pairs));
     section.closing.append(Expanded_Uncertainty_Text(sections, Row_Degrees_Of_Freedom, probability,
-                                                     data->length, data->temperature));
+                                                     data->length, data->temperature, pairs));
 }
 
 void Add_Cmc(TBudgetReportData* data, const TReportRequest& request, std::size_t length_count)
@@ -394,6 +400,55 @@ void Add_Monte_Carlo(TBudgetReportData* data, const TReportResult& result,
     for (const QString& part : parts)
         section.paragraphs.append(part);
 }
+// The coefficients that entered uc, as pairs of the budget table's rows.
+void Add_Correlations(TBudgetReportData* data, const TReportResult& result)
+{
+    if (result.correlations.empty())
+        return;
+    TBudgetReportSection section;
+    section.title = QStringLiteral("Correlations");
+    section.paragraphs.append(QStringLiteral(
+        "These contributors are correlated; uc² = Σ uᵢ² + 2 Σ rᵢⱼ uᵢ uⱼ over the pairs, with "
+        "each uᵢ signed as its sensitivity cᵢ is, and ν_eff follows Welch–Satterthwaite "
+        "extended to correlated contributors: ν_eff = uc⁴ / Σ (uᵢ Σⱼ rᵢⱼ uⱼ)² / νᵢ."));
+    section.table_header =
+        QStringList{QStringLiteral("Contributor"), QStringLiteral("Correlated with"),
+                    QStringLiteral("Coefficient r")};
+    section.numeric_columns = {2};
+    section.column_percent = {42, 42, 16};
+    for (const TRowCorrelation& pair : result.correlations)
+        section.table_rows.push_back({result.row_names.value(pair.first),
+                                      result.row_names.value(pair.second),
+                                      Correlation_Coefficient_Text(pair.coefficient)});
+    data->after_budget.push_back(section);
+}
+
+// The tolerance, the decision rule and what follows from them, as the
+// Report page and the companion state them after the U line.
+void Add_Conformity(TBudgetReportData* data, const TBudget& budget, const TReportWorkflow& workflow,
+                    const TReportResult& result, const TBudgetReportSource& source)
+{
+    if (!source.conformity.has_tolerance)
+        return;
+    std::vector<TMeasuredDeviation> measured;
+    for (const std::pair<double, double>& deviation : source.measured)
+        measured.push_back(Measured_Deviation(budget, workflow.Calculation(), deviation.first,
+                                              deviation.second, source.probability));
+    const TConformityStatements statements =
+        Report_Conformity_Statements(source.conformity, result.sections, result.correlations,
+                                     source.probability, result.length, data->chart, measured);
+    TBudgetReportSection section;
+    section.title = QStringLiteral("Conformity with the tolerance");
+    section.paragraphs = QStringList{statements.tolerance_line, statements.tur_line,
+                                     statements.minimum_tur_line, statements.limits_line};
+    section.paragraphs.removeAll(QString());
+    if (statements.measured.empty())
+        section.paragraphs.append(
+            QStringLiteral("No measured deviation is judged in this report."));
+    for (const TMeasuredStatement& statement : statements.measured)
+        section.paragraphs.append(statement.line);
+    data->after_results.push_back(section);
+}
 } // namespace
 
 std::vector<const TBudgetReportSection*> Budget_Report_Sections(const TBudgetReportData& data)
@@ -430,28 +485,28 @@ QString Budget_File_Revision(const QString& file_name)
     return QString();
 }
 
-QStringList Budget_Value_Texts(const std::vector<double>& stated_values, const QString& uc_text)
+QStringList Budget_Value_Texts(const std::vector<double>& stated_values, const QString& uc_text,
+                               const std::vector<TRowCorrelation>& pairs)
 {
     const int base = Decimals_Of(uc_text) + 1;
-    double sum = 0.0;
-    for (const double value : stated_values)
-        sum += value * value;
-    const QString wanted = Uncertainty_Value_Text(std::sqrt(sum));
+    const QString wanted =
+        Uncertainty_Value_Text(std::sqrt(std::max(0.0, Correlated_Variance(stated_values, pairs))));
 
     QStringList texts;
+    std::vector<double> printed(stated_values.size());
     for (int extra = 0; extra <= 6; ++extra)
     {
         texts.clear();
-        double printed_sum = 0.0;
-        for (const double value : stated_values)
+        for (std::size_t i = 0; i < stated_values.size(); ++i)
         {
+            const double value = stated_values[i];
             const int decimals = std::max(base + extra, Two_Digit_Decimals(value));
-            const QString text = QString::number(value, 'f', decimals);
-            const double printed = text.toDouble();
-            printed_sum += printed * printed;
+            const QString text = QString::number(std::fabs(value), 'f', decimals);
+            printed[i] = std::copysign(text.toDouble(), value);
             texts.append(text);
         }
-        if (Uncertainty_Value_Text(std::sqrt(printed_sum)) == wanted)
+        const double variance = Correlated_Variance(printed, pairs);
+        if (Uncertainty_Value_Text(std::sqrt(std::max(0.0, variance))) == wanted)
             break;
     }
     return texts;
@@ -519,7 +574,8 @@ TBudgetReportData Make_Budget_Report_Data(TReportWorkflow& workflow, const TBudg
 
     std::vector<TCoverageRow> rows;
     Coverage_Rows(result.sections, Row_Degrees_Of_Freedom, &rows);
-    const TExpandedUncertainty expanded = Calculate_Expanded_Uncertainty(rows, source.probability);
+    const TExpandedUncertainty expanded =
+        Calculate_Expanded_Uncertainty(rows, source.probability, result.correlations);
     const QString uc_text = Uncertainty_Value_Text(expanded.uc * Stated_Scale(data.temperature));
 
     TUcChartRange range;
@@ -532,10 +588,12 @@ TBudgetReportData Make_Budget_Report_Data(TReportWorkflow& workflow, const TBudg
 
     Add_Conditions(&data, request);
     Add_Equipment(&data, budget, result.sections, date);
-    Add_Budget(&data, result.sections, result.length, uc_text);
-    Add_Results(&data, result.sections, expanded, uc_text, source.probability);
+    Add_Budget(&data, result.sections, result.length, uc_text, result.correlations);
+    Add_Correlations(&data, result);
+    Add_Results(&data, result.sections, result.correlations, expanded, uc_text, source.probability);
     Add_Cmc(&data, request, lengths.size());
     Add_Monte_Carlo(&data, result, source);
+    Add_Conformity(&data, budget, workflow, result, source);
     data.signature_lines = QStringList{QStringLiteral("Prepared by"), QStringLiteral("Checked by")};
     data.valid = true;
     return data;

@@ -1,6 +1,7 @@
 #ifndef STROVEL_BUDGETREPORTDATA_H
 #define STROVEL_BUDGETREPORTDATA_H
 
+#include "conformitystatements.h"
 #include "montecarlo.h"
 #include "reportrequest.h"
 #include "reportworkflow.h"
@@ -106,6 +107,11 @@ struct TBudgetReportSource
     // when it is to be stated; none when it was not run. A result that is
     // not MONTE_CARLO_DONE is stated as the check's own line says it.
     std::function<TMonteCarloResult(const TReportResult& result)> monte_carlo;
+    // The tolerance and rule the conformity is judged by (none: no
+    // conformity section), and the deviations measured, as (length in mm,
+    // deviation in the stated unit).
+    TConformityChoice conformity;
+    std::vector<std::pair<double, double>> measured;
 };
 
 // Runs the report of the request through the workflow, checks the range and
@@ -121,11 +127,14 @@ TBudgetReportData Make_Budget_Report_Data(TReportWorkflow& workflow, const TBudg
 QString Budget_File_Revision(const QString& file_name);
 
 // Standard uncertainties as the budget table prints them, in the stated
-// unit (µm or degrees C). Each has at least two significant digits and at
-// least one decimal more than uc written with two; while the root sum of
-// squares of the printed values would round to another uc than that of the
+// unit (µm or degrees C), from the rows' signed values: the magnitude, since
+// the sensitivity beside it carries the sign. Each has at least two
+// significant digits and at least one decimal more than uc written with two;
+// while the printed values, combined with the coefficients among the rows
+// (none: their root sum of squares), would round to another uc than the
 // values themselves, every value gets one decimal more (at most six more).
-QStringList Budget_Value_Texts(const std::vector<double>& stated_values, const QString& uc_text);
+QStringList Budget_Value_Texts(const std::vector<double>& stated_values, const QString& uc_text,
+                               const std::vector<TRowCorrelation>& pairs);
 
 // Shares in tenths of a per cent that add up to exactly 1000 (100.0 %): each
 // share rounded down, and the tenths left over given to the largest

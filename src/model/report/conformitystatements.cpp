@@ -374,14 +374,16 @@ TConformityStatements Conformity_Statements(const TConformityChoice& choice,
 
 TConformityStatements Report_Conformity_Statements(const TConformityChoice& choice,
                                                    const std::vector<TReportSection>& sections,
+                                                   const std::vector<TRowCorrelation>& pairs,
                                                    double probability, double report_length,
                                                    const TUcChartData& chart,
                                                    const std::vector<TMeasuredDeviation>& measured)
 {
     std::vector<TCoverageRow> rows;
-    const TExpandedUncertainty expanded = Coverage_Rows(sections, Row_Degrees_Of_Freedom, &rows)
-                                              ? Calculate_Expanded_Uncertainty(rows, probability)
-                                              : Invalid_Expanded_Uncertainty(probability);
+    const TExpandedUncertainty expanded =
+        Coverage_Rows(sections, Row_Degrees_Of_Freedom, &rows)
+            ? Calculate_Expanded_Uncertainty(rows, probability, pairs)
+            : Invalid_Expanded_Uncertainty(probability);
     TUcChartData at_probability = chart;
     at_probability.probability = probability;
     return Conformity_Statements(choice, expanded, report_length,

@@ -95,10 +95,11 @@ TConformityStatements Conformity_Statements(const TConformityChoice& choice,
                                             const std::vector<TMeasuredDeviation>& measured);
 
 // The same for a report's sections: U at the reporting length as the U line
-// states it (probability p, k from the rows' degrees of freedom), the
-// chart's U over the range at the same p.
+// states it (probability p, k from the rows' degrees of freedom, the
+// coefficients among the rows), the chart's U over the range at the same p.
 TConformityStatements Report_Conformity_Statements(const TConformityChoice& choice,
                                                    const std::vector<TReportSection>& sections,
+                                                   const std::vector<TRowCorrelation>& pairs,
                                                    double probability, double report_length,
                                                    const TUcChartData& chart,
                                                    const std::vector<TMeasuredDeviation>& measured);

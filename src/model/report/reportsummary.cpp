@@ -27,42 +27,12 @@ int Significant_Digits(const QString& number_text)
     return count;
 }
 
-} // namespace
-
-// --- Uc and U at the reporting length -------------------------------------------
-
-bool Combined_Uncertainty(const std::vector<TReportSection>& sections,
-                          const std::vector<TRowCorrelation>& pairs, double* uc)
-{
-    STROVEL_REQUIRE(uc);
-    if (pairs.empty())
-        return Combined_Uncertainty(sections, uc);
-    *uc = 0.0;
-    std::vector<TCoverageRow> rows;
-    if (!Coverage_Rows(sections, TDegreesOfFreedomLookup(), &rows))
-        return false;
-    *uc = Combined_Standard_Uncertainty(rows, pairs);
-    return true;
-}
-
-QStringList Report_Row_Names(const std::vector<TReportSection>& sections)
-{
-    QStringList names;
-    for (const TReportSection& section : sections)
-    {
-        if (section.is_variable)
-            continue;
-        for (const TReportRow& row : section.rows)
-            names.append(Correlation_Row_Name(section.component_name, row.name));
-    }
-    return names;
-}
-
-bool Combined_Uncertainty(const std::vector<TReportSection>& sections, double* uc)
+// Independent rows: the sums as the Uc line has always made them, so that U
+// is exactly twice the Uc shown.
+bool Root_Sum_Square_Uncertainty(const std::vector<TReportSection>& sections, double* uc)
 {
     STROVEL_REQUIRE(uc);
     *uc = 0.0;
-    // Summed as the Uc line sums them, so that U is exactly twice the Uc shown.
     double constant_sum = 0.0;
     double length_dependent_sum = 0.0;
     for (const TReportSection& section : sections)
@@ -85,6 +55,37 @@ bool Combined_Uncertainty(const std::vector<TReportSection>& sections, double* u
     return true;
 }
 
+} // namespace
+
+// --- Uc and U at the reporting length -------------------------------------------
+
+bool Combined_Uncertainty(const std::vector<TReportSection>& sections,
+                          const std::vector<TRowCorrelation>& pairs, double* uc)
+{
+    STROVEL_REQUIRE(uc);
+    if (pairs.empty())
+        return Root_Sum_Square_Uncertainty(sections, uc);
+    *uc = 0.0;
+    std::vector<TCoverageRow> rows;
+    if (!Coverage_Rows(sections, TDegreesOfFreedomLookup(), &rows))
+        return false;
+    *uc = Combined_Standard_Uncertainty(rows, pairs);
+    return true;
+}
+
+QStringList Report_Row_Names(const std::vector<TReportSection>& sections)
+{
+    QStringList names;
+    for (const TReportSection& section : sections)
+    {
+        if (section.is_variable)
+            continue;
+        for (const TReportRow& row : section.rows)
+            names.append(Correlation_Row_Name(section.component_name, row.name));
+    }
+    return names;
+}
+
 bool Sections_Are_Temperature(const std::vector<TReportSection>& sections)
 {
     // a group holds linear or temperature items, never both
@@ -94,11 +95,6 @@ bool Sections_Are_Temperature(const std::vector<TReportSection>& sections)
             return section.rows.front().temperature;
     }
     return false;
-}
-
-QString Uc_Line_Text(const std::vector<TReportSection>& sections, double length)
-{
-    return Uc_Line_Text(sections, length, {});
 }
 
 QString Uc_Line_Text(const std::vector<TReportSection>& sections, double length,
@@ -123,11 +119,11 @@ QString Uc_Line_Text(const std::vector<TReportSection>& sections, double length,
 }
 
 QString Expanded_Uncertainty_Text(const std::vector<TReportSection>& sections, double length,
-                                  bool temperature)
+                                  bool temperature, const std::vector<TRowCorrelation>& pairs)
 {
     const QString length_text = QString::number(length, 'f', 3);
     double uc = 0.0;
-    if (!Combined_Uncertainty(sections, &uc))
+    if (!Combined_Uncertainty(sections, pairs, &uc))
         return QStringLiteral("U (k = 2) at length %1 mm: ERR").arg(length_text);
 
     return QStringLiteral("U (k = 2) at length %1 mm: %2 %3")
@@ -136,12 +132,6 @@ QString Expanded_Uncertainty_Text(const std::vector<TReportSection>& sections, d
 }
 
 // --- contributions -------------------------------------------------------------
-
-TContributionData Calculate_Contributions(const std::vector<TReportSection>& sections,
-                                          double length)
-{
-    return Calculate_Contributions(sections, length, {});
-}
 
 QString Correlated_Shares_Note()
 {

@@ -13,11 +13,13 @@
 // Uc^2. It reads the report's sections only. None of it writes a log line.
 
 // The combined standard uncertainty of the group sections (variable sections
-// do not enter it). False when a group row has no value or a section is not
-// sound; `uc` is required and is 0.0 then.
-bool Combined_Uncertainty(const std::vector<TReportSection>& sections, double* uc);
-// The same with the coefficients among the rows that enter Uc (numbered in
-// table order over the group sections): uc^2 = sum v_i^2 + 2 sum r_ij v_i v_j.
+// do not enter it), with the coefficients among the rows that enter Uc
+// (numbered in table order over the group sections): uc^2 = sum v_i^2 +
+// 2 sum r_ij v_i v_j, the root sum of squares without pairs. False when a
+// group row has no value or a section is not sound; `uc` is required and is
+// 0.0 then. Every statement of a report passes the report's pairs
+// (TReportResult::correlations): there is no form without them, so that none
+// can leave them out by mistake.
 bool Combined_Uncertainty(const std::vector<TReportSection>& sections,
                           const std::vector<TRowCorrelation>& pairs, double* uc);
 
@@ -33,14 +35,13 @@ bool Sections_Are_Temperature(const std::vector<TReportSection>& sections);
 // value or a section is not sound. When the four decimals show fewer than
 // two significant digits of a Uc above 0, Uc follows with two of them in µm
 // (°C for a temperature group): "Uc at length 50.000 mm: 0.0000 mm (0.032 µm)".
-QString Uc_Line_Text(const std::vector<TReportSection>& sections, double length);
 QString Uc_Line_Text(const std::vector<TReportSection>& sections, double length,
                      const std::vector<TRowCorrelation>& pairs);
 
 // The expanded uncertainty line: "U (k = 2) at length 50.000 mm: 0.064 µm",
 // in degrees C for a temperature group; ERR whenever Combined_Uncertainty fails.
 QString Expanded_Uncertainty_Text(const std::vector<TReportSection>& sections, double length,
-                                  bool temperature);
+                                  bool temperature, const std::vector<TRowCorrelation>& pairs);
 
 // --- contributions -------------------------------------------------------------
 
@@ -70,9 +71,7 @@ struct TContributionData
     QString note;
 };
 
-TContributionData Calculate_Contributions(const std::vector<TReportSection>& sections,
-                                          double length);
-// The shares with the coefficients among the rows; they still add to 1.
+// The shares, with the coefficients among the rows; they add to 1.
 TContributionData Calculate_Contributions(const std::vector<TReportSection>& sections,
                                           double length, const std::vector<TRowCorrelation>& pairs);
 // "Shares include half of each covariance; a negative share lowers Uc."

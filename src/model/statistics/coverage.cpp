@@ -448,12 +448,6 @@ TExpandedUncertainty Invalid_Expanded_Uncertainty(double probability)
 }
 
 TExpandedUncertainty Calculate_Expanded_Uncertainty(const std::vector<TCoverageRow>& rows,
-                                                    double probability)
-{
-    return Calculate_Expanded_Uncertainty(rows, probability, {});
-}
-
-TExpandedUncertainty Calculate_Expanded_Uncertainty(const std::vector<TCoverageRow>& rows,
                                                     double probability,
                                                     const std::vector<TRowCorrelation>& pairs)
 {
@@ -562,14 +556,6 @@ QString Expanded_Uncertainty_Line(const TExpandedUncertainty& expanded, double l
     }
     return QStringLiteral("U (%1) at length %2 mm: %3 %4")
         .arg(factors, length_text, value_text, unit);
-}
-
-QString Expanded_Uncertainty_Text(const std::vector<TReportSection>& sections,
-                                  const TDegreesOfFreedomLookup& degrees_of_freedom,
-                                  double probability, double length, bool temperature)
-{
-    return Expanded_Uncertainty_Text(sections, degrees_of_freedom, probability, length, temperature,
-                                     {});
 }
 
 QString Expanded_Uncertainty_Text(const std::vector<TReportSection>& sections,

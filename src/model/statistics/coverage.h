@@ -214,10 +214,8 @@ struct TExpandedUncertainty
     bool Is_Plain() const;
 };
 
-TExpandedUncertainty Calculate_Expanded_Uncertainty(const std::vector<TCoverageRow>& rows,
-                                                    double probability);
-// The same with the coefficients among the rows; without pairs exactly the
-// one above.
+// k, nu_eff and U of the rows, with the coefficients among them (none: the
+// rows are independent).
 TExpandedUncertainty Calculate_Expanded_Uncertainty(const std::vector<TCoverageRow>& rows,
                                                     double probability,
                                                     const std::vector<TRowCorrelation>& pairs);
@@ -243,11 +241,8 @@ QString Expanded_Uncertainty_Line(const TExpandedUncertainty& expanded, double l
                                   bool temperature);
 
 // The U line of a report, in place of the line with k = 2 only: the rows of
-// Coverage_Rows with their degrees of freedom, at probability p.
-QString Expanded_Uncertainty_Text(const std::vector<TReportSection>& sections,
-                                  const TDegreesOfFreedomLookup& degrees_of_freedom,
-                                  double probability, double length, bool temperature);
-// The same with the coefficients among the rows that enter Uc.
+// Coverage_Rows with their degrees of freedom, at probability p, with the
+// coefficients among the rows that enter Uc.
 QString Expanded_Uncertainty_Text(const std::vector<TReportSection>& sections,
                                   const TDegreesOfFreedomLookup& degrees_of_freedom,
                                   double probability, double length, bool temperature,

@@ -1186,12 +1186,6 @@ QString Monte_Carlo_Text(const TMonteCarloResult& result)
 }
 
 TMonteCarloInput Report_Monte_Carlo_Input(const std::vector<TReportSection>& sections,
-                                          double probability, bool temperature)
-{
-    return Report_Monte_Carlo_Input(sections, probability, temperature, {});
-}
-
-TMonteCarloInput Report_Monte_Carlo_Input(const std::vector<TReportSection>& sections,
                                           double probability, bool temperature,
                                           const std::vector<TRowCorrelation>& correlations)
 {

@@ -189,10 +189,7 @@ TMonteCarloResult Run_Monte_Carlo(const TMonteCarloInput& input,
 // The input for the rows of a report at the reporting length: the rows that
 // enter Uc with the degrees of freedom they carry, and the U line's law at
 // probability p. The law is not valid (and the run refused) when a row
-// shows ERR.
-TMonteCarloInput Report_Monte_Carlo_Input(const std::vector<TReportSection>& sections,
-                                          double probability, bool temperature);
-// The same with the correlated pairs among the rows that enter Uc.
+// shows ERR. The correlated pairs are those among the rows that enter Uc.
 TMonteCarloInput Report_Monte_Carlo_Input(const std::vector<TReportSection>& sections,
                                           double probability, bool temperature,
                                           const std::vector<TRowCorrelation>& correlations);
