@@ -117,6 +117,24 @@ double Factor_At(const std::vector<double>& lengths, const std::vector<double>& 
     return factors[i - 1] + (factors[i] - factors[i - 1]) * t;
 }
 
+// how a legend entry shows its series
+enum TLegendMark
+{
+    LEGEND_CIRCLE,  // a line through a round marker
+    LEGEND_SQUARE,  // a line through a square marker
+    LEGEND_UPRIGHT, // an upright dashed line
+    LEGEND_DASHED,  // a dashed line
+    LEGEND_DOTTED,  // a dotted line
+    LEGEND_NOTE,    // no series: a remark in the legend's row
+};
+
+struct TLegendEntry
+{
+    QString text;
+    QColor colour;
+    TLegendMark mark;
+};
+
 struct TUcLayout
 {
     std::vector<QPointF> uc_points;       // (mm, chart unit), finite ones only
@@ -134,6 +152,11 @@ struct TUcLayout
     TAxisRange y_range;
     std::vector<double> y_ticks;
     qreal y_label_width = 0.0;
+    // the legend's entries and where each starts (x, and its row from 0):
+    // a legend too wide for the chart goes on in a second row
+    std::vector<TLegendEntry> legend;
+    std::vector<QPointF> legend_places;
+    int legend_rows = 1;
     QRectF plot;
     bool drawable = false;
 };
@@ -252,8 +275,38 @@ TUcLayout Layout_Uc_Chart(const QRectF& rect, const TUcChartData& data, const QF
         y_label_width =
             std::max(y_label_width, small_metrics.horizontalAdvance(Tick_Text(tick, y_step)));
 
+    layout.legend = {{QStringLiteral("Uc (k = 1)"), uc_colour, LEGEND_CIRCLE},
+                     {Chart_Expanded_Legend(data), expanded_colour, LEGEND_SQUARE}};
+    if (data.complete && !data.fitted)
+        layout.legend.push_back(
+            {data.points.size() < 3 ? QStringLiteral("(no quadratic fit: fewer than three lengths)")
+                                    : QStringLiteral("(no quadratic fit)"),
+             message_colour, LEGEND_NOTE});
+    layout.legend.push_back({QStringLiteral("Reporting length"), report_colour, LEGEND_UPRIGHT});
+    if (!layout.tolerance_points.empty())
+        layout.legend.push_back({Chart_Tolerance_Legend(data), tolerance_colour, LEGEND_DASHED});
+    if (!layout.acceptance_points.empty())
+        layout.legend.push_back({Chart_Acceptance_Legend(data), acceptance_colour, LEGEND_DOTTED});
+    // entries go on in a second row rather than run past the chart's edge
+    qreal x = rect.left() + chart_margin;
+    int row = 0;
+    for (const TLegendEntry& entry : layout.legend)
+    {
+        const qreal width = (entry.mark == LEGEND_NOTE ? 0.0 : 22.0) +
+                            base_metrics.horizontalAdvance(entry.text) + 16.0;
+        if (x > rect.left() + chart_margin && x + width - 16.0 > rect.right() - chart_margin &&
+            row == 0)
+        {
+            x = rect.left() + chart_margin;
+            row = 1;
+        }
+        layout.legend_places.emplace_back(x, row);
+        x += width;
+    }
+    layout.legend_rows = row + 1;
+
     // title and legend above, axis titles and tick labels around the plot
-    const qreal top = rect.top() + chart_margin + 2.0 * line_height + 6.0;
+    const qreal top = rect.top() + chart_margin + (1.0 + layout.legend_rows) * line_height + 6.0;
     const qreal left = rect.left() + chart_margin + line_height + 4.0 + y_label_width + 6.0;
     const qreal right =
         rect.right() - chart_margin - small_metrics.horizontalAdvance(QStringLiteral("0000")) * 0.5;
@@ -349,38 +402,37 @@ void Paint_Uc_Title(QPainter& painter, const TUcFrame& frame)
     }
 }
 
-// how a legend entry shows its series
-enum TLegendMark
-{
-    LEGEND_CIRCLE,  // a line through a round marker
-    LEGEND_SQUARE,  // a line through a square marker
-    LEGEND_UPRIGHT, // an upright dashed line
-    LEGEND_DASHED,  // a dashed line
-    LEGEND_DOTTED,  // a dotted line
-};
-
 void Paint_Uc_Legend(QPainter& painter, const TUcFrame& frame)
 {
-    const TUcChartData& data = frame.data;
-    const QRectF& rect = frame.rect;
     const qreal line_height = frame.line_height;
     const QFontMetricsF base_metrics(frame.base_font, painter.device());
     painter.setFont(frame.base_font);
 
-    qreal x = rect.left() + chart_margin;
-    const qreal y = rect.top() + chart_margin + line_height * 1.5 + 2.0;
-    const auto legend_entry = [&](const QString& text, const QColor& colour, TLegendMark mark)
+    const qreal first_y = frame.rect.top() + chart_margin + line_height * 1.5 + 2.0;
+    for (std::size_t i = 0; i < frame.layout.legend.size(); ++i)
     {
-        const Qt::PenStyle style = mark == LEGEND_UPRIGHT || mark == LEGEND_DASHED ? Qt::DashLine
-                                   : mark == LEGEND_DOTTED                         ? Qt::DotLine
-                                                                                   : Qt::SolidLine;
-        painter.setPen(QPen(colour, 1.5, style));
-        painter.setBrush(colour);
-        if (mark == LEGEND_DASHED || mark == LEGEND_DOTTED)
+        const TLegendEntry& entry = frame.layout.legend[i];
+        const qreal x = frame.layout.legend_places[i].x();
+        const qreal y = first_y + frame.layout.legend_places[i].y() * line_height;
+        const qreal text_width = base_metrics.horizontalAdvance(entry.text);
+        if (entry.mark == LEGEND_NOTE)
+        {
+            painter.setPen(entry.colour);
+            painter.drawText(QRectF(x, y - line_height * 0.5, text_width + 2.0, line_height),
+                             Qt::AlignLeft | Qt::AlignVCenter, entry.text);
+            continue;
+        }
+        const Qt::PenStyle style = entry.mark == LEGEND_UPRIGHT || entry.mark == LEGEND_DASHED
+                                       ? Qt::DashLine
+                                   : entry.mark == LEGEND_DOTTED ? Qt::DotLine
+                                                                 : Qt::SolidLine;
+        painter.setPen(QPen(entry.colour, 1.5, style));
+        painter.setBrush(entry.colour);
+        if (entry.mark == LEGEND_DASHED || entry.mark == LEGEND_DOTTED)
         {
             painter.drawLine(QPointF(x, y), QPointF(x + 18.0, y));
         }
-        else if (mark == LEGEND_UPRIGHT)
+        else if (entry.mark == LEGEND_UPRIGHT)
         {
             painter.drawLine(QPointF(x + 9.0, y - line_height * 0.4),
                              QPointF(x + 9.0, y + line_height * 0.4));
@@ -388,32 +440,13 @@ void Paint_Uc_Legend(QPainter& painter, const TUcFrame& frame)
         else
         {
             painter.drawLine(QPointF(x, y), QPointF(x + 18.0, y));
-            Draw_Marker(painter, QPointF(x + 9.0, y), mark == LEGEND_SQUARE);
+            Draw_Marker(painter, QPointF(x + 9.0, y), entry.mark == LEGEND_SQUARE);
         }
         painter.setBrush(Qt::NoBrush);
         painter.setPen(axis_colour);
-        const qreal text_width = base_metrics.horizontalAdvance(text);
         painter.drawText(QRectF(x + 22.0, y - line_height * 0.5, text_width + 2.0, line_height),
-                         Qt::AlignLeft | Qt::AlignVCenter, text);
-        x += 22.0 + text_width + 16.0;
-    };
-    legend_entry(QStringLiteral("Uc (k = 1)"), uc_colour, LEGEND_CIRCLE);
-    legend_entry(Chart_Expanded_Legend(data), expanded_colour, LEGEND_SQUARE);
-    if (data.complete && !data.fitted)
-    {
-        const QString note = data.points.size() < 3
-                                 ? QStringLiteral("(no quadratic fit: fewer than three lengths)")
-                                 : QStringLiteral("(no quadratic fit)");
-        painter.setPen(message_colour);
-        painter.drawText(QRectF(x, y - line_height * 0.5, rect.right() - x, line_height),
-                         Qt::AlignLeft | Qt::AlignVCenter, note);
-        x += base_metrics.horizontalAdvance(note) + 16.0;
+                         Qt::AlignLeft | Qt::AlignVCenter, entry.text);
     }
-    legend_entry(QStringLiteral("Reporting length"), report_colour, LEGEND_UPRIGHT);
-    if (!frame.layout.tolerance_points.empty())
-        legend_entry(Chart_Tolerance_Legend(data), tolerance_colour, LEGEND_DASHED);
-    if (!frame.layout.acceptance_points.empty())
-        legend_entry(Chart_Acceptance_Legend(data), acceptance_colour, LEGEND_DOTTED);
 }
 
 // grid lines, ticks and tick labels of both axes

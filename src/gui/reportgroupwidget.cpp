@@ -128,12 +128,12 @@ TReportGroupWidget::TReportGroupWidget(QWidget* parent, Qt::WindowFlags flags)
     grid->addWidget(Make_Tolerance_Panel(), 2, 0, 1, 2);
     Enable_Available(false);
 
-    grid->addWidget(Section_Label(QStringLiteral("Correlations:"), this), 2, 0, 1, 2);
+    grid->addWidget(Section_Label(QStringLiteral("Correlations:"), this), 3, 0, 1, 2);
     correlation_panel = new TCorrelationPanel(this);
     correlation_panel->setObjectName(QStringLiteral("correlation_panel"));
-    grid->addWidget(correlation_panel, 3, 0, 1, 2);
+    grid->addWidget(correlation_panel, 4, 0, 1, 2);
     grid->setRowStretch(1, 3);
-    grid->setRowStretch(3, 2);
+    grid->setRowStretch(4, 2);
 
     own_document = std::make_unique<TBudgetDocument>();
     own_stack = std::make_unique<TBudgetUndoStack>(own_document.get());

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSpacerItem>
 #include <QSplitter>
@@ -193,9 +194,22 @@ TReportWidget::TReportWidget(QWidget* parent, Qt::WindowFlags flags) : QWidget(p
     report_splitter->setObjectName(QStringLiteral("report_splitter"));
     QWidget* table_pane = new QWidget(report_splitter);
     table_pane->setObjectName(QStringLiteral("report_table_pane"));
-    QVBoxLayout* results = new QVBoxLayout(table_pane);
+    QVBoxLayout* table_layout = new QVBoxLayout(table_pane);
+    table_layout->setContentsMargins(0, 0, 0, 0);
+    // a budget's statements can run to a dozen lines (U, conformity,
+    // correlations, CMC): they scroll below the table rather than squeeze it
+    // to a row or two
+    report_tree->setMinimumHeight(report_tree->fontMetrics().height() * 7);
+    table_layout->addWidget(report_tree, 1);
+    QScrollArea* results_area = new QScrollArea(table_pane);
+    results_area->setObjectName(QStringLiteral("report_results_area"));
+    results_area->setFrameShape(QFrame::NoFrame);
+    results_area->setWidgetResizable(true);
+    results_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    results_area->setMinimumHeight(results_area->fontMetrics().height() * 3);
+    QWidget* results_pane = new QWidget(results_area);
+    QVBoxLayout* results = new QVBoxLayout(results_pane);
     results->setContentsMargins(0, 0, 0, 0);
-    results->addWidget(report_tree, 1);
     results->addWidget(uc_label);
     QHBoxLayout* expanded_row = new QHBoxLayout();
     // the controls keep to the right of the U line, which takes the rest of
@@ -213,6 +227,9 @@ TReportWidget::TReportWidget(QWidget* parent, Qt::WindowFlags flags) : QWidget(p
     results->addWidget(correlation_label);
     results->addWidget(cmc_label);
     results->addWidget(monte_carlo_label);
+    results->addStretch(1);
+    results_area->setWidget(results_pane);
+    table_layout->addWidget(results_area);
     QSplitter* chart_splitter = new QSplitter(Qt::Horizontal, report_splitter);
     chart_splitter->setObjectName(QStringLiteral("chart_splitter"));
     chart_splitter->addWidget(uc_chart);

@@ -139,6 +139,7 @@ void TReportWidget::Judge_Measured(const QString& length_text, const QString& de
         has_measured = false;
         measured_found.clear();
         measured_label->setText(QStringLiteral("Not judged: %1").arg(error));
+        measured_label->setVisible(true);
         return;
     }
     has_measured = true;
@@ -193,5 +194,7 @@ void TReportWidget::Show_Conformity()
         measured_label->setText(statements.measured.front().line);
     else if (has_measured)
         measured_label->clear();
+    // an empty line would leave a gap under the fields
+    measured_label->setVisible(!measured_label->text().isEmpty());
     conformity_panel->setVisible(true);
 }
