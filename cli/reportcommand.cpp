@@ -518,12 +518,7 @@ bool TReportCommand::Print_Monte_Carlo(const TReportOptions& options, const TRep
 
 int TReportCommand::Export(const TReportOptions& options, const TReportRequest& request)
 {
-    const auto finish = [this, &options](int status)
-    {
-        if (!options.log_file.isEmpty() && !Write_Log(options.log_file))
-            return static_cast<int>(REPORT_EXIT_FAILED);
-        return status;
-    };
+    const auto finish = [this, &options](int status) { return Finish(options, status); };
 
     Begin_Log(options);
     TReportWorkflow workflow(budget, Log_Sink(options));
@@ -572,33 +567,12 @@ int TReportCommand::Export(const TReportOptions& options, const TReportRequest& 
             return finish(REPORT_EXIT_FAILED);
         }
     }
-    // The log is staged with the others but committed after them: should an
-    // export fail at its commit (a file written in place on a full disk), the
-    // log still takes the line that says so.
-    QString log_reason;
-    if (log.Is_Begun() && !log.Stage(&log_reason))
-    {
-        Log_Not_Written(options.log_file, log_reason);
-        return REPORT_EXIT_FAILED;
-    }
-    if (!outputs.Commit())
-    {
-        Export_Not_Written(outputs.Failed_File(), outputs.Error());
-        return finish(REPORT_EXIT_FAILED);
-    }
-    for (const QString& note : outputs.Notes())
-        Error(note);
-    return finish(REPORT_EXIT_SUCCESS);
+    return Commit_Outputs(options, outputs);
 }
 
 int TReportCommand::Budget_Report(const TReportOptions& options, const TReportRequest& request)
 {
-    const auto finish = [this, &options](int status)
-    {
-        if (!options.log_file.isEmpty() && !Write_Log(options.log_file))
-            return static_cast<int>(REPORT_EXIT_FAILED);
-        return status;
-    };
+    const auto finish = [this, &options](int status) { return Finish(options, status); };
 
     Begin_Log(options);
     TReportWorkflow workflow(budget, Log_Sink(options));
@@ -649,6 +623,21 @@ int TReportCommand::Budget_Report(const TReportOptions& options, const TReportRe
         Export_Not_Written(options.budget_report_file, outputs.Error());
         return finish(REPORT_EXIT_FAILED);
     }
+    return Commit_Outputs(options, outputs);
+}
+
+int TReportCommand::Finish(const TReportOptions& options, int status)
+{
+    if (!options.log_file.isEmpty() && !Write_Log(options.log_file))
+        return REPORT_EXIT_FAILED;
+    return status;
+}
+
+int TReportCommand::Commit_Outputs(const TReportOptions& options, TSafeFileSet& outputs)
+{
+    // The log is staged with the others but committed after them: should an
+    // output fail at its commit (a file written in place on a full disk), the
+    // log still takes the line that says so.
     QString log_reason;
     if (log.Is_Begun() && !log.Stage(&log_reason))
     {
@@ -658,11 +647,11 @@ int TReportCommand::Budget_Report(const TReportOptions& options, const TReportRe
     if (!outputs.Commit())
     {
         Export_Not_Written(outputs.Failed_File(), outputs.Error());
-        return finish(REPORT_EXIT_FAILED);
+        return Finish(options, REPORT_EXIT_FAILED);
     }
     for (const QString& note : outputs.Notes())
         Error(note);
-    return finish(REPORT_EXIT_SUCCESS);
+    return Finish(options, REPORT_EXIT_SUCCESS);
 }
 
 void TReportCommand::Export_Not_Written(const QString& file_name, const QString& reason)

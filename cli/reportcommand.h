@@ -16,6 +16,8 @@
 
 #include <vector>
 
+class TSafeFileSet;
+
 class QTextStream;
 
 // Exit status of strovel-report.
@@ -78,6 +80,10 @@ private:
                           const TReportWorkflow& workflow, const TReportResult& result);
     int Export(const TReportOptions& options, const TReportRequest& request);
     int Budget_Report(const TReportOptions& options, const TReportRequest& request);
+    // The status, once the log file (if asked for) is written.
+    int Finish(const TReportOptions& options, int status);
+    // Commits the staged outputs after the log is staged, then finishes.
+    int Commit_Outputs(const TReportOptions& options, TSafeFileSet& outputs);
     bool Resolve_Identifiers(const QStringList& choices, QMap<QString, QString>* identifiers);
     void Export_Not_Written(const QString& file_name, const QString& reason);
     // Starts the log file of --log, if there is one.

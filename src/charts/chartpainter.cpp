@@ -517,6 +517,30 @@ void Paint_Uc_Axes(QPainter& painter, const TUcFrame& frame)
 
 // The reporting length, the fitted curves and the computed points, clipped to
 // the plot (with room for the markers on its edges).
+
+// A line through the points, broken where a y is not a number (where U is
+// not stated, or there is no acceptance zone).
+QPainterPath Broken_Path(const TUcFrame& frame, const std::vector<QPointF>& points)
+{
+    QPainterPath path;
+    bool broken = true;
+    for (const QPointF& point : points)
+    {
+        if (!std::isfinite(point.y()))
+        {
+            broken = true;
+            continue;
+        }
+        const QPointF at = frame.To_Screen(point.x(), point.y());
+        if (broken)
+            path.moveTo(at);
+        else
+            path.lineTo(at);
+        broken = false;
+    }
+    return path;
+}
+
 void Paint_Uc_Series(QPainter& painter, const TUcFrame& frame)
 {
     const TUcLayout& layout = frame.layout;
@@ -537,22 +561,7 @@ void Paint_Uc_Series(QPainter& painter, const TUcFrame& frame)
             expanded ? layout.expanded_fit_points : layout.fit_points;
         if (curve.size() < 2)
             continue;
-        QPainterPath path;
-        bool broken = true;
-        for (const QPointF& point : curve)
-        {
-            if (!std::isfinite(point.y()))
-            {
-                broken = true;
-                continue;
-            }
-            const QPointF at = frame.To_Screen(point.x(), point.y());
-            if (broken)
-                path.moveTo(at);
-            else
-                path.lineTo(at);
-            broken = false;
-        }
+        const QPainterPath path = Broken_Path(frame, curve);
         painter.setPen(QPen(expanded ? expanded_colour : uc_colour, 1.8));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(path);
@@ -564,22 +573,7 @@ void Paint_Uc_Series(QPainter& painter, const TUcFrame& frame)
     {
         const std::vector<QPointF>& line =
             acceptance ? layout.acceptance_points : layout.tolerance_points;
-        QPainterPath path;
-        bool broken = true;
-        for (const QPointF& point : line)
-        {
-            if (!std::isfinite(point.y()))
-            {
-                broken = true;
-                continue;
-            }
-            const QPointF at = frame.To_Screen(point.x(), point.y());
-            if (broken)
-                path.moveTo(at);
-            else
-                path.lineTo(at);
-            broken = false;
-        }
+        const QPainterPath path = Broken_Path(frame, line);
         painter.setPen(QPen(acceptance ? acceptance_colour : tolerance_colour, 1.6,
                             acceptance ? Qt::DotLine : Qt::DashLine));
         painter.setBrush(Qt::NoBrush);

@@ -1,6 +1,7 @@
 #include "budgetreport.h"
 
 #include "chartpainter.h"
+#include "pdfwriter.h"
 #include "precondition.h"
 #include "safefile.h"
 
@@ -552,22 +553,11 @@ bool Write_Budget_Report(const TBudgetReportData& data, const QString& file_name
     TBudgetReportFormat format = BUDGET_REPORT_PDF;
     if (!Budget_Report_Format_Of(file_name, &format, error))
         return false;
-    const QString shown = QDir::toNativeSeparators(file_name);
-    QString reason;
-    if (!TSafeFile::Check_Target(file_name, &reason))
-        return Fail(error, QStringLiteral("ERR:  Cannot write %1: %2").arg(shown, reason));
-    if (!QFileInfo(file_name).absoluteDir().exists())
-        return Fail(error,
-                    QStringLiteral("ERR:  Cannot create %1: the folder does not exist").arg(shown));
-    QByteArray bytes;
-    if (!Render_Budget_Report(data, format, paper, &bytes, &reason))
-        return Fail(error, QStringLiteral("ERR:  Cannot write %1: %2").arg(shown, reason));
-    TSafeFile file(file_name);
-    if (!file.Write(bytes))
-        return Fail(error, QStringLiteral("ERR:  Cannot write %1: %2").arg(shown, file.Error()));
-    if (note)
-        *note = file.Note();
-    return true;
+    return Write_Rendered_File(
+        file_name,
+        [&](QByteArray* bytes, QString* reason)
+        { return Render_Budget_Report(data, format, paper, bytes, reason); },
+        error, note);
 }
 
 #include "budgetreport.moc"

@@ -393,6 +393,16 @@ bool Render_PDF(const TExportData& data, const QString& group_name, QByteArray* 
 bool Write_PDF(const TExportData& data, const QString& group_name, const QString& file_name,
                QString* error, QString* note)
 {
+    return Write_Rendered_File(
+        file_name,
+        [&](QByteArray* pdf, QString* reason) { return Render_PDF(data, group_name, pdf, reason); },
+        error, note);
+}
+
+bool Write_Rendered_File(const QString& file_name,
+                         const std::function<bool(QByteArray* bytes, QString* reason)>& render,
+                         QString* error, QString* note)
+{
     if (note)
         note->clear();
     const QString shown = QDir::toNativeSeparators(file_name);
@@ -403,12 +413,12 @@ bool Write_PDF(const TExportData& data, const QString& group_name, const QString
         return Fail(error,
                     QStringLiteral("ERR:  Cannot create %1: the folder does not exist").arg(shown));
 
-    QByteArray pdf;
-    if (!Render_PDF(data, group_name, &pdf, &reason))
+    QByteArray bytes;
+    if (!render(&bytes, &reason))
         return Fail(error, QStringLiteral("ERR:  Cannot write %1: %2").arg(shown, reason));
 
     TSafeFile file(file_name);
-    if (!file.Write(pdf))
+    if (!file.Write(bytes))
         return Fail(error, QStringLiteral("ERR:  Cannot write %1: %2").arg(shown, file.Error()));
     if (note)
         *note = file.Note();

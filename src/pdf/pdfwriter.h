@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class TExportData;
 
 // Cuts one export line into its cells at every comma outside double quotes.
@@ -39,5 +41,11 @@ bool Render_PDF(const TExportData& data, const QString& group_name, QByteArray* 
 // the note of a write in place (see TSafeFile::Note).
 bool Write_PDF(const TExportData& data, const QString& group_name, const QString& file_name,
                QString* error, QString* note = nullptr);
+
+// The same for any document: `render` makes its bytes or gives the reason
+// (without "ERR:  ") why it cannot.
+bool Write_Rendered_File(const QString& file_name,
+                         const std::function<bool(QByteArray* bytes, QString* reason)>& render,
+                         QString* error, QString* note);
 
 #endif

@@ -3,22 +3,14 @@
 #include "coverage.h"
 #include "fixednumber.h"
 #include "precondition.h"
-
-#include <boost/math/distributions/normal.hpp>
-#include <boost/math/distributions/students_t.hpp>
+#include "quietpolicy.h"
 
 #include <cmath>
 
 namespace
 {
 
-// Arguments are checked before they reach Boost; should one slip through,
-// a NaN is better than an exception unwinding through the report.
-using TQuietPolicy = boost::math::policies::policy<
-    boost::math::policies::domain_error<boost::math::policies::errno_on_error>,
-    boost::math::policies::overflow_error<boost::math::policies::errno_on_error>,
-    boost::math::policies::evaluation_error<boost::math::policies::errno_on_error>,
-    boost::math::policies::pole_error<boost::math::policies::errno_on_error>>;
+using Statistics_Internal::TQuietPolicy;
 
 const double tolerance_maximum = 1.0e9;
 

@@ -2,9 +2,7 @@
 
 #include "fixednumber.h"
 #include "precondition.h"
-
-#include <boost/math/distributions/normal.hpp>
-#include <boost/math/distributions/students_t.hpp>
+#include "quietpolicy.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,13 +10,7 @@
 namespace
 {
 
-// Arguments are checked before they reach Boost; should one slip through,
-// a NaN is better than an exception unwinding through the report.
-using TQuietPolicy = boost::math::policies::policy<
-    boost::math::policies::domain_error<boost::math::policies::errno_on_error>,
-    boost::math::policies::overflow_error<boost::math::policies::errno_on_error>,
-    boost::math::policies::evaluation_error<boost::math::policies::errno_on_error>,
-    boost::math::policies::pole_error<boost::math::policies::errno_on_error>>;
+using Statistics_Internal::TQuietPolicy;
 
 bool Is_Probability(double probability, double reference)
 {
@@ -312,10 +304,13 @@ double Combined_Standard_Uncertainty(const std::vector<TCoverageRow>& rows,
     return std::sqrt(variance);
 }
 
-double Welch_Satterthwaite(const std::vector<TCoverageRow>& rows)
+namespace
 {
-    // Scaled by the largest value: fourth powers of values in mm would
-    // otherwise underflow for very small contributions.
+// The largest |value| of the rows, by which Welch-Satterthwaite scales them:
+// fourth powers of values in mm would otherwise underflow for very small
+// contributions. NaN when a value is not finite or a nu is not valid.
+double Largest_Magnitude(const std::vector<TCoverageRow>& rows)
+{
     double largest = 0.0;
     for (const TCoverageRow& row : rows)
     {
@@ -323,8 +318,15 @@ double Welch_Satterthwaite(const std::vector<TCoverageRow>& rows)
             return std::numeric_limits<double>::quiet_NaN();
         largest = std::max(largest, std::fabs(row.value));
     }
-    if (largest == 0.0)
-        return Infinite_Degrees_Of_Freedom;
+    return largest;
+}
+} // namespace
+
+double Welch_Satterthwaite(const std::vector<TCoverageRow>& rows)
+{
+    const double largest = Largest_Magnitude(rows);
+    if (std::isnan(largest) || largest == 0.0)
+        return std::isnan(largest) ? largest : Infinite_Degrees_Of_Freedom;
 
     double sum_of_squares = 0.0;
     double denominator = 0.0;
@@ -360,15 +362,9 @@ double Welch_Satterthwaite(const std::vector<TCoverageRow>& rows,
 {
     if (pairs.empty())
         return Welch_Satterthwaite(rows);
-    double largest = 0.0;
-    for (const TCoverageRow& row : rows)
-    {
-        if (!std::isfinite(row.value) || !Is_Valid_Degrees_Of_Freedom(row.degrees_of_freedom))
-            return std::numeric_limits<double>::quiet_NaN();
-        largest = std::max(largest, std::fabs(row.value));
-    }
-    if (largest == 0.0)
-        return Infinite_Degrees_Of_Freedom;
+    const double largest = Largest_Magnitude(rows);
+    if (std::isnan(largest) || largest == 0.0)
+        return std::isnan(largest) ? largest : Infinite_Degrees_Of_Freedom;
 
     std::vector<double> scaled(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i)

@@ -2,12 +2,10 @@
 
 #include "budgetenums.h"
 #include "precondition.h"
+#include "quietpolicy.h"
 #include "threadcount.h"
 
 #include <QStringList>
-
-#include <boost/math/distributions/normal.hpp>
-#include <boost/math/distributions/students_t.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -25,11 +23,7 @@
 namespace
 {
 
-using TQuietPolicy = boost::math::policies::policy<
-    boost::math::policies::domain_error<boost::math::policies::errno_on_error>,
-    boost::math::policies::overflow_error<boost::math::policies::errno_on_error>,
-    boost::math::policies::evaluation_error<boost::math::policies::errno_on_error>,
-    boost::math::policies::pole_error<boost::math::policies::errno_on_error>>;
+using Statistics_Internal::TQuietPolicy;
 
 constexpr std::uint64_t Minimum_Block_Size = 10000;
 
