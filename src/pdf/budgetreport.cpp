@@ -18,11 +18,13 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentWriter>
+#include <QTextFrame>
 #include <QTextImageFormat>
 #include <QTextLength>
 #include <QTextObjectInterface>
@@ -38,6 +40,9 @@
 
 namespace
 {
+
+// marks the block of a section's heading, which a short table is kept with
+constexpr int Section_Heading_Property = QTextFormat::UserProperty + 1;
 // DejaVu Sans has every sign the report uses (ν, ᵢ, ², ∞, ≤, √, µ); Qt
 // embeds the subset of it that the document uses.
 const char* const font_family = "DejaVu Sans";
@@ -228,6 +233,9 @@ private:
     {
         Paragraph(QStringLiteral("%1  %2").arg(number).arg(section.title), section_points, 12.0,
                   4.0, Qt::black, true);
+        QTextBlockFormat heading = cursor.blockFormat();
+        heading.setProperty(Section_Heading_Property, true);
+        cursor.setBlockFormat(heading);
         for (const QString& paragraph : section.paragraphs)
             Paragraph(paragraph, body_points, 1.0, 1.0);
         if (!section.table_header.isEmpty())
@@ -404,6 +412,47 @@ private:
     bool was_set;
 };
 
+// QTextDocument keeps no heading with what follows it. A short table that a
+// page break would cut, or part from its section's heading, goes to the next
+// page with that heading; a long one breaks and repeats its header row. Each move shifts
+// what follows, so the tables are looked at again until none is cut.
+void Keep_Short_Tables_Whole(QTextDocument& document, double page_height)
+{
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    for (int pass = 0; pass < 20; ++pass)
+    {
+        bool moved = false;
+        for (QTextFrame* frame : document.rootFrame()->childFrames())
+        {
+            QTextTable* table = qobject_cast<QTextTable*>(frame);
+            if (!table)
+                continue;
+            QTextBlock heading = document.findBlock(table->firstPosition()).previous();
+            while (heading.isValid() &&
+                   !heading.blockFormat().property(Section_Heading_Property).toBool())
+                heading = heading.previous();
+            if (!heading.isValid() ||
+                heading.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+                continue;
+            // from the heading to the table's last row: on one page, or a
+            // page of its own when it is short
+            const double top = layout->blockBoundingRect(heading).top();
+            const double bottom = layout->frameBoundingRect(table).bottom();
+            const auto page_of = [page_height](double y)
+            { return static_cast<int>(std::floor(y / page_height)); };
+            if (bottom - top > 0.4 * page_height || page_of(top) == page_of(bottom))
+                continue;
+            QTextBlockFormat format = heading.blockFormat();
+            format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            QTextCursor(heading).setBlockFormat(format);
+            moved = true;
+            break;
+        }
+        if (!moved)
+            return;
+    }
+}
+
 bool Render_Pdf(const TBudgetReportData& data, TReportPaper paper, QByteArray* bytes,
                 QString* reason)
 {
@@ -436,6 +485,7 @@ bool Render_Pdf(const TBudgetReportData& data, TReportPaper paper, QByteArray* b
     TChartObject chart_object(Chart_Image(data.chart), dots_per_mm);
     document.documentLayout()->registerHandler(QTextFormat::ImageObject, &chart_object);
     document.setPageSize(body.size());
+    Keep_Short_Tables_Whole(document, body.height());
     const int pages = document.pageCount();
 
     const QFont band_font = Font(note_points);

@@ -173,6 +173,8 @@ private slots:
     void paperSize();
     void everyFontIsEmbedded();
     void longTableRepeatsItsHeaderOnTheNextPage();
+    void shortTableStaysWithItsHeading_data();
+    void shortTableStaysWithItsHeading();
     void noReportForErrRowsOrImpossibleRange_data();
     void noReportForErrRowsOrImpossibleRange();
     void editorLogsWhyThereIsNoReport();
@@ -422,6 +424,41 @@ void TestBudgetReport::longTableRepeatsItsHeaderOnTheNextPage()
     QVERIFY(first_row_page > 0);
     QVERIFY(last_row_page > first_row_page);
     QVERIFY(Pdf_Lines(file, first_row_page).contains(header));
+}
+
+void TestBudgetReport::shortTableStaysWithItsHeading_data()
+{
+    QTest::addColumn<QString>("paper");
+    QTest::newRow("A4") << QStringLiteral("a4");
+    QTest::newRow("Letter") << QStringLiteral("letter");
+}
+
+// On A4 the results' table of the example would start at the foot of the
+// first page; the section goes to the next page whole instead.
+void TestBudgetReport::shortTableStaysWithItsHeading()
+{
+    QFETCH(QString, paper);
+    const QString file = folder.filePath(QStringLiteral("kept-%1.pdf").arg(paper));
+    QCOMPARE(
+        Run_Companion({Example(), QStringLiteral("--group"), group,
+                       QStringLiteral("--budget-report"), file, QStringLiteral("--paper"), paper})
+            .exit_code,
+        0);
+    const QRegularExpression pages(QStringLiteral("Pages: *([0-9]+)"));
+    const int count = pages.match(Run_Tool(QStringLiteral("pdfinfo"), {file})).captured(1).toInt();
+    QVERIFY(count >= 2);
+    int heading_page = 0;
+    int last_row_page = 0;
+    for (int page = 1; page <= count; ++page)
+    {
+        const QString text = Pdf_Lines(file, page);
+        if (text.contains(QStringLiteral("4 Result")))
+            heading_page = page;
+        if (text.contains(QStringLiteral("Expanded uncertainty U = k·uc")))
+            last_row_page = page;
+    }
+    QVERIFY(heading_page > 0);
+    QCOMPARE(last_row_page, heading_page);
 }
 
 void TestBudgetReport::noReportForErrRowsOrImpossibleRange_data()

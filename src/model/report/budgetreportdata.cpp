@@ -125,6 +125,7 @@ void Add_Conditions(TBudgetReportData* data, const TReportRequest& request)
     section.table_header =
         QStringList{QStringLiteral("Condition"), QStringLiteral("Symbol"), QStringLiteral("Value")};
     section.numeric_columns = {2};
+    section.column_percent = {46, 14, 40};
     const TUserInput input = Field_Rounded_User_Input(request.user_input);
     const auto add = [&section](const QString& name, const QString& symbol, const QString& value) {
         section.table_rows.push_back({name, symbol, value});
