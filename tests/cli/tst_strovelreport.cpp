@@ -208,6 +208,7 @@ private slots:
     void cmcCoversTheRange();
     void monteCarloCheck();
     void conformityAfterTheULine();
+    void correlatedReportAndExport();
 
 private:
     QTemporaryDir temporary;
@@ -1233,6 +1234,42 @@ void TestStrovelReport::monteCarloCheck()
     QCOMPARE(faulty.exit_code, 1);
     QVERIFY(faulty.out.contains(
         QStringLiteral("Monte Carlo: no U to check: an item of the report cannot be evaluated\n")));
+}
+
+// GUM 5.2.2 Note 1: ten resistors of u = 0.1 (read as µm) at r = 1 with
+// each other add up, uc = 10 x 0.1 = 1 µm, where their root sum of squares
+// would be 0.32 µm; the report and the CSV say which coefficients entered.
+void TestStrovelReport::correlatedReportAndExport()
+{
+    const QString example =
+        QStringLiteral(STROVEL_EXAMPLES "/gum_5_2_2_resistors_in_series.strovel");
+    const QString group = QStringLiteral("R_ref = R1 + ... + R10");
+    const TRun run = Run_Report({example, QStringLiteral("--group"), group});
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.exit_code, 0);
+    const QStringList lines = run.out.split(QLatin1Char('\n'));
+    const int u_line =
+        lines.indexOf(QStringLiteral("U (k = 2, with correlations) at length 100.000 mm: 2.0 µm"));
+    QVERIFY2(u_line > 0, qPrintable(run.out));
+    QCOMPARE(lines.at(u_line - 1), QStringLiteral("Uc at length 100.000 mm: 0.0010 mm"));
+    const QString stated = lines.at(u_line + 1);
+    QVERIFY(stated.startsWith(
+        QStringLiteral("Correlations: Resistors - R1, Resistors - R2: r = 1.00; ")));
+    QCOMPARE(stated.count(QStringLiteral(": r = 1.00")), 45);
+
+    QTemporaryDir folder;
+    const QString csv = folder.filePath(QStringLiteral("resistors.csv"));
+    QCOMPARE(Run_Report({example, QStringLiteral("--group"), group, QStringLiteral("--csv"), csv})
+                 .exit_code,
+             0);
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    QVERIFY(text.contains(
+        QStringLiteral(",,Correlations:,\"Resistors - R1, Resistors - R2: r = 1.00\",")));
+    // Uc at every length of the range is the correlated 1 µm, and so is the fit
+    QVERIFY(text.contains(QStringLiteral(",,Combined,0.001000000,0.001000000,")));
+    QVERIFY(text.contains(QStringLiteral(",,Uc(K=1):,0.001000+0.000000L-0.000000L^2 mm")));
 }
 
 QTEST_MAIN(TestStrovelReport)
