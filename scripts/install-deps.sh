@@ -11,7 +11,7 @@
 set -eu
 
 packages="build-essential cmake git pkg-config \
-  qtbase5-dev qtbase5-dev-tools libqt5svg5 \
+  qtbase5-dev qtbase5-dev-tools libqt5svg5 zlib1g-dev \
   fonts-dejavu-core fonts-liberation \
   xvfb xauth x11-utils desktop-file-utils shared-mime-info xdg-utils libglib2.0-bin imagemagick xdotool \
   poppler-utils unzip \
@@ -27,7 +27,7 @@ packages="$packages $packaging"
 runtime_only=""
 
 if [ "${1:-}" = "--runtime-only" ]; then
-  packages="build-essential cmake git qtbase5-dev qtbase5-dev-tools libboost-math-dev fonts-dejavu-core fonts-liberation"
+  packages="build-essential cmake git qtbase5-dev qtbase5-dev-tools zlib1g-dev libboost-math-dev fonts-dejavu-core fonts-liberation"
   runtime_only=1
 fi
 

@@ -1,6 +1,7 @@
 #include "budgetreport.h"
 
 #include "chartpainter.h"
+#include "odtpage.h"
 #include "pdfwriter.h"
 #include "precondition.h"
 #include "safefile.h"
@@ -43,6 +44,9 @@ namespace
 
 // marks the block of a section's heading, which a short table is kept with
 constexpr int Section_Heading_Property = QTextFormat::UserProperty + 1;
+// makes the title's block format its own, so that the OpenDocument text can
+// start its first page style on that paragraph alone
+constexpr int First_Block_Property = QTextFormat::UserProperty + 2;
 // DejaVu Sans has every sign the report uses (ν, ᵢ, ², ∞, ≤, √, µ); Qt
 // embeds the subset of it that the document uses.
 const char* const font_family = "DejaVu Sans";
@@ -180,7 +184,9 @@ public:
         document.setDefaultTextOption(option);
         document.setMetaInformation(QTextDocument::DocumentTitle, data.title);
 
-        cursor.setBlockFormat(Block_Format(0.0, 6.0));
+        QTextBlockFormat first = Block_Format(0.0, 6.0);
+        first.setProperty(First_Block_Property, true);
+        cursor.setBlockFormat(first);
         cursor.setCharFormat(Char_Format(title_points, true));
         cursor.insertText(data.title);
         Heading(data);
@@ -542,6 +548,30 @@ bool Render_Odt(const TBudgetReportData& data, TReportPaper paper, QByteArray* b
     {
         bytes->clear();
         return Fail(reason, QStringLiteral("the OpenDocument text cannot be written"));
+    }
+    buffer.close();
+    // the page the PDF has: its paper, margins, running head and foot
+    TOdtPage page;
+    const bool letter = paper == REPORT_PAPER_LETTER;
+    page.width = letter ? QStringLiteral("8.5in") : QStringLiteral("210mm");
+    page.height = letter ? QStringLiteral("11in") : QStringLiteral("297mm");
+    page.width_mm = letter ? 215.9 : 210.0;
+    page.margin_side_mm = margin_side_mm;
+    page.margin_top_mm = margin_top_mm;
+    page.margin_bottom_mm = margin_bottom_mm;
+    page.head_band_mm = head_band_mm;
+    page.foot_band_mm = foot_band_mm;
+    page.band_points = note_points;
+    page.font_family = QLatin1String(font_family);
+    page.head_left = data.title;
+    page.head_right = data.budget_file_name;
+    page.foot_left = data.footer;
+    QString why;
+    if (!Add_Odt_Page(page, bytes, &why))
+    {
+        bytes->clear();
+        return Fail(reason,
+                    QStringLiteral("the OpenDocument text cannot be written (%1)").arg(why));
     }
     return true;
 }

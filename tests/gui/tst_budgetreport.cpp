@@ -172,6 +172,8 @@ private slots:
     void paperSize_data();
     void paperSize();
     void everyFontIsEmbedded();
+    void odtCarriesThePage_data();
+    void odtCarriesThePage();
     void longTableRepeatsItsHeaderOnTheNextPage();
     void shortTableStaysWithItsHeading_data();
     void shortTableStaysWithItsHeading();
@@ -345,6 +347,80 @@ void TestBudgetReport::paperSize()
                                              QStringLiteral("-l"), QStringLiteral("99"), file});
     QVERIFY(!all_pages.contains(size.contains(QStringLiteral("A4")) ? QStringLiteral("letter")
                                                                     : QStringLiteral("(A4)")));
+}
+
+void TestBudgetReport::odtCarriesThePage_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("width");
+    QTest::addColumn<QString>("height");
+
+    QTest::newRow("a4") << QStringList() << "210mm"
+                        << "297mm";
+    QTest::newRow("letter") << QStringList{"--paper", "letter"} << "8.5in"
+                            << "11in";
+}
+
+// Qt writes no styles.xml: the page, its margins and its running head and
+// foot are added to the package, which stays a sound zip whose manifest
+// declares them. Names from the budget (group, file) are escaped there.
+void TestBudgetReport::odtCarriesThePage()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, width);
+    QFETCH(QString, height);
+    QFile example(Example());
+    QVERIFY(example.open(QIODevice::ReadOnly));
+    const QString odd_group = QStringLiteral("Gauge <50> & \"co\"");
+    QByteArray budget = example.readAll();
+    budget.replace("End gauge 50 mm", "Gauge &lt;50&gt; &amp; &quot;co&quot;");
+    const QString budget_file = folder.filePath(QStringLiteral("R&D <1>.strovel"));
+    QFile copy(budget_file);
+    QVERIFY(copy.open(QIODevice::WriteOnly));
+    copy.write(budget);
+    copy.close();
+
+    const QString file = folder.filePath(QStringLiteral("page.odt"));
+    const TRun run = Run_Companion(QStringList{budget_file, QStringLiteral("--group"), odd_group,
+                                               QStringLiteral("--budget-report"), file} +
+                                   options);
+    QCOMPARE(run.errors, QString());
+    QCOMPARE(run.exit_code, 0);
+
+    QProcess test;
+    test.start(QStringLiteral("unzip"), {QStringLiteral("-t"), file});
+    QVERIFY(test.waitForFinished(60000));
+    QCOMPARE(test.exitCode(), 0);
+    // the media type stays the first entry, stored
+    const QString listing = Run_Tool(QStringLiteral("unzip"), {QStringLiteral("-v"), file});
+    QVERIFY2(QRegularExpression(QStringLiteral("-\\n +39 +Stored +39 .* mimetype\\n"))
+                 .match(listing)
+                 .hasMatch(),
+             qPrintable(listing));
+
+    const QString manifest =
+        Run_Tool(QStringLiteral("unzip"),
+                 {QStringLiteral("-p"), file, QStringLiteral("META-INF/manifest.xml")});
+    QVERIFY2(manifest.contains(QStringLiteral("manifest:full-path=\"styles.xml\"")),
+             qPrintable(manifest));
+    const QString styles = Run_Tool(QStringLiteral("unzip"),
+                                    {QStringLiteral("-p"), file, QStringLiteral("styles.xml")});
+    for (const QString& part :
+         {QStringLiteral("fo:page-width=\"%1\" fo:page-height=\"%2\"").arg(width, height),
+          QStringLiteral("style:print-orientation=\"portrait\""),
+          QStringLiteral("fo:margin-top=\"14.00mm\" fo:margin-bottom=\"12.00mm\" "
+                         "fo:margin-left=\"20.00mm\" fo:margin-right=\"20.00mm\""),
+          QStringLiteral("<style:master-page style:name=\"Standard\""),
+          QStringLiteral("Uncertainty budget: Gauge &lt;50&gt; &amp; &quot;co&quot;<text:tab/>"
+                         "R&amp;D &lt;1&gt;.strovel</text:p>"),
+          QStringLiteral("<text:tab/>page <text:page-number text:select-page=\"current\">1"
+                         "</text:page-number> of <text:page-count>1</text:page-count></text:p>")})
+        QVERIFY2(styles.contains(part), qPrintable(part + QStringLiteral(" not in:\n") + styles));
+    // the document starts on that page
+    const QString content = Run_Tool(QStringLiteral("unzip"),
+                                     {QStringLiteral("-p"), file, QStringLiteral("content.xml")});
+    QCOMPARE(content.count(QStringLiteral("style:master-page-name=\"Standard\"")), 1);
+    QVERIFY(Odt_Lines(file).startsWith(QStringLiteral("Uncertainty budget: Gauge <50> & \"co\" ")));
 }
 
 void TestBudgetReport::everyFontIsEmbedded()

@@ -52,8 +52,9 @@ esac
 field Description | grep -q 'uncertainty budget' ||
     fail "the description does not say what the program is for"
 # dpkg-shlibdeps names each library the binaries link, with its least version
+# (zlib: the ODT package is rewritten with it)
 depends="$(field Depends)"
-for library in libc6 libstdc++6 libqt5core5a libqt5gui5 libqt5widgets5 libqt5xml5 libqt5printsupport5; do
+for library in libc6 libstdc++6 libqt5core5a libqt5gui5 libqt5widgets5 libqt5xml5 libqt5printsupport5 zlib1g; do
     case ", $depends" in
         *", $library (>= "*) ;;
         *) fail "Depends does not name $library with its version: $depends" ;;
