@@ -369,12 +369,12 @@ private:
     QTextLength table_width;
 };
 
-// The text width of a word processor's default page: A4 or Letter less 2 cm
-// (1 in) at either side.
+// The text width of the ODT's page (its styles give the PDF's margins): A4
+// or Letter less the side margins.
 QTextLength Text_Width_Points(TReportPaper paper)
 {
-    const double millimetres = paper == REPORT_PAPER_LETTER ? 165.1 : 170.0;
-    return QTextLength(QTextLength::FixedLength, millimetres / 25.4 * 72.0);
+    const double paper_mm = paper == REPORT_PAPER_LETTER ? 215.9 : 210.0;
+    return QTextLength(QTextLength::FixedLength, (paper_mm - 2.0 * margin_side_mm) / 25.4 * 72.0);
 }
 
 std::unique_ptr<QTextDocument>

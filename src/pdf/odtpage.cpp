@@ -4,6 +4,7 @@
 #include "ziparchive.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -138,6 +139,18 @@ QString With_First_Master_Page(const QString& content)
            QStringLiteral("\"") + content.mid(at);
 }
 
+// Qt writes a table column's share of its table as style:column-width="42%",
+// which ODF does not know (a column width is a length), so a word processor
+// gives every column the same width; the relative width says what was meant.
+QString With_Relative_Column_Widths(const QString& content)
+{
+    static const QRegularExpression percent(
+        QStringLiteral("style:column-width=\"([0-9]+(?:\\.[0-9]+)?)%\""));
+    QString result = content;
+    result.replace(percent, QStringLiteral("style:rel-column-width=\"\\1*\""));
+    return result;
+}
+
 bool Fail(QString* reason, const QString& text)
 {
     if (reason)
@@ -245,7 +258,9 @@ bool Add_Odt_Page(const TOdtPage& page, QByteArray* package, QString* reason)
     if (!content || !manifest || !manifest->data.contains(manifest_end))
         return Fail(reason, QStringLiteral("the package has no content or no manifest"));
 
-    content->data = With_First_Master_Page(QString::fromUtf8(content->data)).toUtf8();
+    content->data =
+        With_Relative_Column_Widths(With_First_Master_Page(QString::fromUtf8(content->data)))
+            .toUtf8();
     const QByteArray styles_xml = Odt_Page_Styles(page);
     if (styles)
         styles->data = styles_xml;

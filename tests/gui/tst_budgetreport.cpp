@@ -420,6 +420,11 @@ void TestBudgetReport::odtCarriesThePage()
     const QString content = Run_Tool(QStringLiteral("unzip"),
                                      {QStringLiteral("-p"), file, QStringLiteral("content.xml")});
     QCOMPARE(content.count(QStringLiteral("style:master-page-name=\"Standard\"")), 1);
+    // the columns keep their shares as ODF states them, not as a percentage
+    // length a word processor ignores; the budget table's first column is 15 %
+    QVERIFY(
+        !content.contains(QRegularExpression(QStringLiteral("style:column-width=\"[0-9.]+%\""))));
+    QVERIFY(content.contains(QStringLiteral("style:rel-column-width=\"15*\"")));
     QVERIFY(Odt_Lines(file).startsWith(QStringLiteral("Uncertainty budget: Gauge <50> & \"co\" ")));
 }
 
