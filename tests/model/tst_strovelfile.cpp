@@ -31,6 +31,23 @@ QString Data_Path(const QString& name)
     return QStringLiteral(STROVEL_TEST_DATA "/") + name;
 }
 
+// Rows of a round trip through both readers: a fixture without the element
+// and one with it. A comment leaves a file to the general reader; as saved,
+// the one-pass reader takes it.
+void Add_Reader_Rows(const QString& element, const QString& without, const QString& with)
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<bool>("comment");
+    for (const bool comment : {false, true})
+    {
+        const QString reader =
+            comment ? QStringLiteral(", general reader") : QStringLiteral(", one-pass reader");
+        QTest::newRow(qPrintable(QStringLiteral("without ") + element + reader))
+            << without << comment;
+        QTest::newRow(qPrintable(QStringLiteral("with ") + element + reader)) << with << comment;
+    }
+}
+
 bool Write_Bytes(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
@@ -354,6 +371,13 @@ private slots:
 
 private:
     void Expect_Refused(const QString& path, const QString& message, bool exact);
+    // The damaged text refused, with that message, by the one-pass reader and
+    // by the general one (a comment leaves a file to the latter); the budget
+    // loaded before stays as it was.
+    void Expect_Refused_By_Both_Readers(const QString& text, const QString& message);
+    // The fixture for the one-pass reader, or a copy with a comment for the
+    // general one.
+    QString Reader_Path(const QString& fixture, bool comment);
 
     QTemporaryDir folder;
 };
@@ -678,18 +702,8 @@ void TestStrovelFile::badDegreesOfFreedomRefused()
 
 void TestStrovelFile::readingsLoadAndSaveBack_data()
 {
-    QTest::addColumn<QString>("fixture");
-    // a comment leaves the file to the general reader; as saved, the
-    // one-pass reader takes it
-    QTest::addColumn<bool>("comment");
-    for (const bool comment : {false, true})
-    {
-        const char* const reader = comment ? ", general reader" : ", one-pass reader";
-        QTest::newRow(qPrintable(QStringLiteral("without readings") + QLatin1String(reader)))
-            << QStringLiteral("file_layout.strovel") << comment;
-        QTest::newRow(qPrintable(QStringLiteral("with readings") + QLatin1String(reader)))
-            << QStringLiteral("file_readings.strovel") << comment;
-    }
+    Add_Reader_Rows(QStringLiteral("readings"), QStringLiteral("file_layout.strovel"),
+                    QStringLiteral("file_readings.strovel"));
 }
 
 void TestStrovelFile::readingsLoadAndSaveBack()
@@ -698,16 +712,8 @@ void TestStrovelFile::readingsLoadAndSaveBack()
     QFETCH(bool, comment);
 
     const QByteArray original = Read_File(Data_Path(fixture));
-    QString path = Data_Path(fixture);
-    if (comment)
-    {
-        QByteArray data = original;
-        const int at = data.indexOf("<Components>");
-        QVERIFY(at > 0);
-        data.insert(at, "<!-- read by the general reader -->\n    ");
-        path = folder.filePath(QStringLiteral("commented.strovel"));
-        QVERIFY(Write_Bytes(path, data));
-    }
+    const QString path = Reader_Path(fixture, comment);
+    QVERIFY(!path.isEmpty());
 
     TBudget budget;
     TLoaded loaded;
@@ -801,31 +807,13 @@ void TestStrovelFile::badReadingsRefused()
     QVERIFY(match.hasMatch());
     text.replace(match.capturedStart(), match.capturedLength(),
                  QString(to).replace(QStringLiteral("\\1"), match.captured(1)));
-    for (const bool comment : {false, true})
-    {
-        QString damaged = text;
-        if (comment)
-            damaged.insert(damaged.indexOf(QStringLiteral("<Components>")),
-                           QStringLiteral("<!-- read by the general reader -->\n    "));
-        const QString path = folder.filePath(QStringLiteral("bad_readings.strovel"));
-        QVERIFY(Write_Bytes(path, damaged.toUtf8()));
-        // refused whole: the budget loaded before stays as it was
-        Expect_Refused(path, message, true);
-    }
+    Expect_Refused_By_Both_Readers(text, message);
 }
 
 void TestStrovelFile::toleranceLoadsAndSavesBack_data()
 {
-    QTest::addColumn<QString>("fixture");
-    QTest::addColumn<bool>("comment");
-    for (const bool comment : {false, true})
-    {
-        const char* const reader = comment ? ", general reader" : ", one-pass reader";
-        QTest::newRow(qPrintable(QStringLiteral("without tolerance") + QLatin1String(reader)))
-            << QStringLiteral("file_layout.strovel") << comment;
-        QTest::newRow(qPrintable(QStringLiteral("with tolerance") + QLatin1String(reader)))
-            << QStringLiteral("file_tolerance.strovel") << comment;
-    }
+    Add_Reader_Rows(QStringLiteral("tolerance"), QStringLiteral("file_layout.strovel"),
+                    QStringLiteral("file_tolerance.strovel"));
 }
 
 void TestStrovelFile::toleranceLoadsAndSavesBack()
@@ -834,14 +822,8 @@ void TestStrovelFile::toleranceLoadsAndSavesBack()
     QFETCH(bool, comment);
 
     QByteArray original = Read_File(Data_Path(fixture));
-    QString path = Data_Path(fixture);
-    if (comment)
-    {
-        QByteArray data = original;
-        data.insert(data.indexOf("<Components>"), "<!-- read by the general reader -->\n    ");
-        path = folder.filePath(QStringLiteral("commented.strovel"));
-        QVERIFY(Write_Bytes(path, data));
-    }
+    const QString path = Reader_Path(fixture, comment);
+    QVERIFY(!path.isEmpty());
 
     TBudget budget;
     TLoaded loaded;
@@ -926,32 +908,13 @@ void TestStrovelFile::badToleranceRefused()
     const QRegularExpressionMatch match = pattern.match(text);
     QVERIFY(match.hasMatch());
     text.replace(match.capturedStart(), match.capturedLength(), to);
-    for (const bool comment : {false, true})
-    {
-        QString damaged = text;
-        if (comment)
-            damaged.insert(damaged.indexOf(QStringLiteral("<Components>")),
-                           QStringLiteral("<!-- read by the general reader -->\n    "));
-        const QString path = folder.filePath(QStringLiteral("bad_tolerance.strovel"));
-        QVERIFY(Write_Bytes(path, damaged.toUtf8()));
-        Expect_Refused(path, message, true);
-    }
+    Expect_Refused_By_Both_Readers(text, message);
 }
 
 void TestStrovelFile::correlationsLoadAndSaveBack_data()
 {
-    QTest::addColumn<QString>("fixture");
-    // a comment leaves the file to the general reader; as saved, the
-    // one-pass reader takes it
-    QTest::addColumn<bool>("comment");
-    for (const bool comment : {false, true})
-    {
-        const char* const reader = comment ? ", general reader" : ", one-pass reader";
-        QTest::newRow(qPrintable(QStringLiteral("without correlations") + QLatin1String(reader)))
-            << QStringLiteral("file_readings.strovel") << comment;
-        QTest::newRow(qPrintable(QStringLiteral("with correlations") + QLatin1String(reader)))
-            << QStringLiteral("file_correlations.strovel") << comment;
-    }
+    Add_Reader_Rows(QStringLiteral("correlations"), QStringLiteral("file_readings.strovel"),
+                    QStringLiteral("file_correlations.strovel"));
 }
 
 void TestStrovelFile::correlationsLoadAndSaveBack()
@@ -960,14 +923,8 @@ void TestStrovelFile::correlationsLoadAndSaveBack()
     QFETCH(bool, comment);
 
     const QByteArray original = Read_File(Data_Path(fixture));
-    QString path = Data_Path(fixture);
-    if (comment)
-    {
-        QByteArray data = original;
-        data.insert(data.indexOf("<Components>"), "<!-- read by the general reader -->\n    ");
-        path = folder.filePath(QStringLiteral("commented.strovel"));
-        QVERIFY(Write_Bytes(path, data));
-    }
+    const QString path = Reader_Path(fixture, comment);
+    QVERIFY(!path.isEmpty());
 
     TBudget budget;
     TLoaded loaded;
@@ -1120,17 +1077,7 @@ void TestStrovelFile::badCorrelationsRefused()
     const QRegularExpressionMatch match = pattern.match(text);
     QVERIFY(match.hasMatch());
     text.replace(match.capturedStart(), match.capturedLength(), to);
-    for (const bool comment : {false, true})
-    {
-        QString damaged = text;
-        if (comment)
-            damaged.insert(damaged.indexOf(QStringLiteral("<Components>")),
-                           QStringLiteral("<!-- read by the general reader -->\n    "));
-        const QString path = folder.filePath(QStringLiteral("bad_correlations.strovel"));
-        QVERIFY(Write_Bytes(path, damaged.toUtf8()));
-        // refused whole: the budget loaded before stays as it was
-        Expect_Refused(path, message, true);
-    }
+    Expect_Refused_By_Both_Readers(text, message);
 }
 
 void TestStrovelFile::coefficientsAsWritten_data()
@@ -1223,6 +1170,33 @@ void TestStrovelFile::refusedFiles()
 
 // Loads path into a budget that already holds data and checks that the load is
 // refused with message and that neither the budget nor the containers changed.
+void TestStrovelFile::Expect_Refused_By_Both_Readers(const QString& text, const QString& message)
+{
+    for (const bool comment : {false, true})
+    {
+        QString damaged = text;
+        if (comment)
+            damaged.insert(damaged.indexOf(QStringLiteral("<Components>")),
+                           QStringLiteral("<!-- read by the general reader -->\n    "));
+        const QString path = folder.filePath(QStringLiteral("damaged.strovel"));
+        QVERIFY(Write_Bytes(path, damaged.toUtf8()));
+        Expect_Refused(path, message, true);
+    }
+}
+
+QString TestStrovelFile::Reader_Path(const QString& fixture, bool comment)
+{
+    if (!comment)
+        return Data_Path(fixture);
+    QByteArray data = Read_File(Data_Path(fixture));
+    const int at = data.indexOf("<Components>");
+    if (at < 0)
+        return QString();
+    data.insert(at, "<!-- read by the general reader -->\n    ");
+    const QString path = folder.filePath(QStringLiteral("commented.strovel"));
+    return Write_Bytes(path, data) ? path : QString();
+}
+
 void TestStrovelFile::Expect_Refused(const QString& path, const QString& message, bool exact)
 {
     TLoadedBudget loaded;
