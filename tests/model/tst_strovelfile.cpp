@@ -375,6 +375,10 @@ private:
     // by the general one (a comment leaves a file to the latter); the budget
     // loaded before stays as it was.
     void Expect_Refused_By_Both_Readers(const QString& text, const QString& message);
+    // The fixture with the first match of `from` replaced by `to` (in which
+    // \\1 stands for the match's first group), refused by both readers.
+    void Expect_Damaged_Refused(const QString& fixture, const QString& from, const QString& to,
+                                const QString& message);
     // The fixture for the one-pass reader, or a copy with a comment for the
     // general one.
     QString Reader_Path(const QString& fixture, bool comment);
@@ -799,15 +803,8 @@ void TestStrovelFile::badReadingsRefused()
     QFETCH(QString, from);
     QFETCH(QString, to);
     QFETCH(QString, message);
-
-    QString text = QString::fromUtf8(Read_File(Data_Path(QStringLiteral("file_readings.strovel"))));
     // the first match in the fixture is in the item named by the message
-    const QRegularExpression pattern(from, QRegularExpression::DotMatchesEverythingOption);
-    const QRegularExpressionMatch match = pattern.match(text);
-    QVERIFY(match.hasMatch());
-    text.replace(match.capturedStart(), match.capturedLength(),
-                 QString(to).replace(QStringLiteral("\\1"), match.captured(1)));
-    Expect_Refused_By_Both_Readers(text, message);
+    Expect_Damaged_Refused(QStringLiteral("file_readings.strovel"), from, to, message);
 }
 
 void TestStrovelFile::toleranceLoadsAndSavesBack_data()
@@ -901,14 +898,7 @@ void TestStrovelFile::badToleranceRefused()
     QFETCH(QString, from);
     QFETCH(QString, to);
     QFETCH(QString, message);
-
-    QString text =
-        QString::fromUtf8(Read_File(Data_Path(QStringLiteral("file_tolerance.strovel"))));
-    const QRegularExpression pattern(from);
-    const QRegularExpressionMatch match = pattern.match(text);
-    QVERIFY(match.hasMatch());
-    text.replace(match.capturedStart(), match.capturedLength(), to);
-    Expect_Refused_By_Both_Readers(text, message);
+    Expect_Damaged_Refused(QStringLiteral("file_tolerance.strovel"), from, to, message);
 }
 
 void TestStrovelFile::correlationsLoadAndSaveBack_data()
@@ -1070,14 +1060,7 @@ void TestStrovelFile::badCorrelationsRefused()
     QFETCH(QString, from);
     QFETCH(QString, to);
     QFETCH(QString, message);
-
-    QString text =
-        QString::fromUtf8(Read_File(Data_Path(QStringLiteral("file_correlations.strovel"))));
-    const QRegularExpression pattern(from);
-    const QRegularExpressionMatch match = pattern.match(text);
-    QVERIFY(match.hasMatch());
-    text.replace(match.capturedStart(), match.capturedLength(), to);
-    Expect_Refused_By_Both_Readers(text, message);
+    Expect_Damaged_Refused(QStringLiteral("file_correlations.strovel"), from, to, message);
 }
 
 void TestStrovelFile::coefficientsAsWritten_data()
@@ -1182,6 +1165,18 @@ void TestStrovelFile::Expect_Refused_By_Both_Readers(const QString& text, const 
         QVERIFY(Write_Bytes(path, damaged.toUtf8()));
         Expect_Refused(path, message, true);
     }
+}
+
+void TestStrovelFile::Expect_Damaged_Refused(const QString& fixture, const QString& from,
+                                             const QString& to, const QString& message)
+{
+    QString text = QString::fromUtf8(Read_File(Data_Path(fixture)));
+    const QRegularExpression pattern(from, QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch match = pattern.match(text);
+    QVERIFY2(match.hasMatch(), qPrintable(from));
+    text.replace(match.capturedStart(), match.capturedLength(),
+                 QString(to).replace(QStringLiteral("\\1"), match.captured(1)));
+    Expect_Refused_By_Both_Readers(text, message);
 }
 
 QString TestStrovelFile::Reader_Path(const QString& fixture, bool comment)
