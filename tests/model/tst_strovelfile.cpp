@@ -376,7 +376,7 @@ private:
     // loaded before stays as it was.
     void Expect_Refused_By_Both_Readers(const QString& text, const QString& message);
     // The fixture with the first match of `from` replaced by `to` (in which
-    // \\1 stands for the match's first group), refused by both readers.
+    // \1 stands for the match's first group), refused by both readers.
     void Expect_Damaged_Refused(const QString& fixture, const QString& from, const QString& to,
                                 const QString& message);
     // The fixture for the one-pass reader, or a copy with a comment for the
