@@ -440,9 +440,24 @@ int TReportCommand::Report(const TReportOptions& options, const TReportRequest& 
         out << Report_Expanded_Line(result, options.coverage) << '\n';
         if (!result.correlations.empty())
             out << Correlations_Used_Text(result.row_names, result.correlations) << '\n';
-        if (!Print_Conformity(options, request, workflow, result))
+        // U over the range, once for the conformity and the CMC statements
+        const TConformityChoice choice = Chosen_Conformity(options, request);
+        TUcChartData chart;
+        if (choice.has_tolerance || options.cmc)
+        {
+            // as the Report page's chart has it, from the report's calculation;
+            // the chart logs nothing
+            TUcChartRange range;
+            range.start = request.start;
+            range.end = request.end;
+            range.increment = request.increment;
+            range.report_length = result.length;
+            chart = Calculate_Uc_Chart(budget, workflow.Calculation(), range);
+            chart.probability = options.coverage;
+        }
+        if (choice.has_tolerance && !Print_Conformity(options, choice, workflow, result, chart))
             status = REPORT_EXIT_FAILED;
-        if (options.cmc && !Print_Cmc(options, request, workflow, result))
+        if (options.cmc && !Print_Cmc(chart))
             status = REPORT_EXIT_FAILED;
         if (options.monte_carlo && !Print_Monte_Carlo(options, result))
             status = REPORT_EXIT_FAILED;
@@ -458,37 +473,19 @@ int TReportCommand::Report(const TReportOptions& options, const TReportRequest& 
     return status;
 }
 
-bool TReportCommand::Print_Cmc(const TReportOptions& options, const TReportRequest& request,
-                               const TReportWorkflow& workflow, const TReportResult& result)
+bool TReportCommand::Print_Cmc(const TUcChartData& chart)
 {
-    // U over the range as the report page's chart has it, from the report's
-    // calculation; the chart logs nothing.
-    TUcChartRange range;
-    range.start = request.start;
-    range.end = request.end;
-    range.increment = request.increment;
-    range.report_length = result.length;
-    TUcChartData chart = Calculate_Uc_Chart(budget, workflow.Calculation(), range);
-    chart.probability = options.coverage;
     const TCmcStatement linear = Chart_Cmc(chart, CMC_LINEAR);
     const TCmcStatement root_sum_square = Chart_Cmc(chart, CMC_ROOT_SUM_SQUARE);
     out << Cmc_Text(linear) << '\n' << Cmc_Text(root_sum_square) << '\n';
     return linear.valid && root_sum_square.valid;
 }
 
-bool TReportCommand::Print_Conformity(const TReportOptions& options, const TReportRequest& request,
-                                      const TReportWorkflow& workflow, const TReportResult& result)
+bool TReportCommand::Print_Conformity(const TReportOptions& options,
+                                      const TConformityChoice& choice,
+                                      const TReportWorkflow& workflow, const TReportResult& result,
+                                      const TUcChartData& chart)
 {
-    const TConformityChoice choice = Chosen_Conformity(options, request);
-    if (!choice.has_tolerance)
-        return true;
-
-    TUcChartRange range;
-    range.start = request.start;
-    range.end = request.end;
-    range.increment = request.increment;
-    range.report_length = result.length;
-    const TUcChartData chart = Calculate_Uc_Chart(budget, workflow.Calculation(), range);
     std::vector<TMeasuredDeviation> measured;
     for (const std::pair<double, double>& deviation : options.measured)
         measured.push_back(Measured_Deviation(budget, workflow.Calculation(), deviation.first,

@@ -2,6 +2,7 @@
 #define STROVEL_REPORTCOMMAND_H
 
 #include "budgetdocument.h"
+#include "conformance.h"
 #include "groupcalculation.h"
 #include "logline.h"
 #include "reportlog.h"
@@ -9,6 +10,7 @@
 #include "reportrecords.h"
 #include "reportworkflow.h"
 #include "strovel.h"
+#include "ucchartdata.h"
 
 #include <QMap>
 #include <QString>
@@ -68,16 +70,16 @@ private:
     int Save_As(const QString& file_name);
 
     int Report(const TReportOptions& options, const TReportRequest& request);
-    // The CMC statements and the Monte Carlo check after the report; false
-    // when one was asked for and none could be given.
-    bool Print_Cmc(const TReportOptions& options, const TReportRequest& request,
-                   const TReportWorkflow& workflow, const TReportResult& result);
+    // The CMC statements of U over the range (the chart's, at the report's
+    // probability) and the Monte Carlo check after the report; false when
+    // none could be given.
+    bool Print_Cmc(const TUcChartData& chart);
     bool Print_Monte_Carlo(const TReportOptions& options, const TReportResult& result);
-    // The statements of conformity after the U line, when the group or the
-    // options give a tolerance; false when one was asked for and a statement
-    // could not be made.
-    bool Print_Conformity(const TReportOptions& options, const TReportRequest& request,
-                          const TReportWorkflow& workflow, const TReportResult& result);
+    // The statements of conformity with the tolerance of `choice` after the
+    // U line; false when a statement could not be made.
+    bool Print_Conformity(const TReportOptions& options, const TConformityChoice& choice,
+                          const TReportWorkflow& workflow, const TReportResult& result,
+                          const TUcChartData& chart);
     int Export(const TReportOptions& options, const TReportRequest& request);
     int Budget_Report(const TReportOptions& options, const TReportRequest& request);
     // The status, once the log file (if asked for) is written.

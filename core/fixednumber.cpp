@@ -210,3 +210,15 @@ QString Significant_Number(double value, int digits)
         text = QStringLiteral("0.") + QString(decimals - digits, QLatin1Char('0')) + mantissa;
     return value < 0.0 ? QLatin1Char('-') + text : text;
 }
+
+QString Trimmed_Fixed_Number(double value, int decimals)
+{
+    QString text = QString::number(value, 'f', decimals);
+    if (!text.contains(QLatin1Char('.')))
+        return text;
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
+}

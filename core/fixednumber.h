@@ -25,4 +25,9 @@ int Fixed_Number_Latin1(double value, int decimals, char* out);
 // values that are not finite are the caller's to write.
 QString Significant_Number(double value, int digits);
 
+// QString::number(value, 'f', decimals) without the trailing zeros of its
+// decimals, and without the point when none is left: "1.5", "12", "0.25";
+// "100" with no decimals stays "100".
+QString Trimmed_Fixed_Number(double value, int decimals);
+
 #endif

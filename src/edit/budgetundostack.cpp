@@ -54,16 +54,6 @@ QString Group_Items_Step_Text(const QString& group_name, const QStringList& befo
     return QStringLiteral("Change Items of Report Group %1").arg(group);
 }
 
-// The names of a component's items as correlation entries give them.
-QStringList Correlation_Row_Names(const TComponent& component)
-{
-    QStringList names;
-    names.reserve(static_cast<int>(component.items.size()));
-    for (const TComponentItem& item : component.items)
-        names.append(Correlation_Row_Name(component.name, item.name));
-    return names;
-}
-
 // Old name to new for the names (by `names_of`) of the component at `index`
 // that a rename changes. A name denotes the first component that gives it,
 // so a name an earlier component gives as well is not this component's.
@@ -329,8 +319,8 @@ void TBudgetUndoStack::Rename_References(TBudgetCommand* command, int index,
     // component's too; the first component that gives a name owns it, as
     // with group items.
     const QHash<QString, QString> row_renames =
-        Renamed_Names(components, index, Correlation_Row_Names(stored),
-                      Correlation_Row_Names(renamed), Correlation_Row_Names);
+        Renamed_Names(components, index, Component_Correlation_Rows(stored),
+                      Component_Correlation_Rows(renamed), Component_Correlation_Rows);
     if (!row_renames.isEmpty())
     {
         command->Replace_Correlations(document->Correlations(),

@@ -31,6 +31,8 @@ private slots:
     void valuesNextToAHalf();
     void significantDigits_data();
     void significantDigits();
+    void trimmedDecimals_data();
+    void trimmedDecimals();
 };
 
 namespace
@@ -208,6 +210,28 @@ void TestFixedNumber::significantDigits()
     QFETCH(int, digits);
     QFETCH(QString, text);
     QCOMPARE(Significant_Number(value, digits), text);
+}
+
+void TestFixedNumber::trimmedDecimals_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("trailing zeros") << 1.5 << 6 << QStringLiteral("1.5");
+    QTest::newRow("no decimals left") << 12.0 << 3 << QStringLiteral("12");
+    // without decimals the zeros of the whole number stay
+    QTest::newRow("no decimals asked") << 100.0 << 0 << QStringLiteral("100");
+    QTest::newRow("rounded first") << 0.2499999 << 4 << QStringLiteral("0.25");
+    QTest::newRow("negative") << -2.5 << 2 << QStringLiteral("-2.5");
+    QTest::newRow("every decimal kept") << 1.7321 << 4 << QStringLiteral("1.7321");
+}
+
+void TestFixedNumber::trimmedDecimals()
+{
+    QFETCH(double, value);
+    QFETCH(int, decimals);
+    QFETCH(QString, text);
+    QCOMPARE(Trimmed_Fixed_Number(value, decimals), text);
 }
 
 QTEST_GUILESS_MAIN(TestFixedNumber)

@@ -119,12 +119,20 @@ int Correlation_Index(const std::vector<TCorrelation>& entries, const QString& f
     return -1;
 }
 
+QStringList Component_Correlation_Rows(const TComponent& component)
+{
+    QStringList rows;
+    rows.reserve(static_cast<int>(component.items.size()));
+    for (const TComponentItem& item : component.items)
+        rows.append(Correlation_Row_Name(component.name, item.name));
+    return rows;
+}
+
 QStringList Budget_Correlation_Rows(const TBudget& budget)
 {
     QStringList rows;
     for (const TComponent& component : budget.Components())
-        for (const TComponentItem& item : component.items)
-            rows.append(Correlation_Row_Name(component.name, item.name));
+        rows.append(Component_Correlation_Rows(component));
     return rows;
 }
 

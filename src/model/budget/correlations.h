@@ -51,6 +51,9 @@ QString Correlation_Coefficient_Text(double value);
 int Correlation_Index(const std::vector<TCorrelation>& entries, const QString& first,
                       const QString& second);
 
+// The rows of one component's items, in item order.
+QStringList Component_Correlation_Rows(const TComponent& component);
+
 // Every row of the budget an entry can name: "Component - Item" for each item
 // of each component, Sum components included, in budget order.
 QStringList Budget_Correlation_Rows(const TBudget& budget);

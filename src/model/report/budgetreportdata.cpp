@@ -4,6 +4,7 @@
 #include "correlations.h"
 #include "coverage.h"
 #include "duedates.h"
+#include "fixednumber.h"
 #include "precondition.h"
 #include "reportsummary.h"
 #include "reservedvariables.h"
@@ -42,26 +43,11 @@ int Two_Digit_Decimals(double value)
     return std::min(15, std::max(0, 1 - exponent));
 }
 
-// A number with at most `decimals` decimals and no trailing zeros: "1",
-// "1.7321".
-QString Trimmed_Number(double value, int decimals)
-{
-    QString text = QString::number(value, 'f', decimals);
-    if (text.contains(QLatin1Char('.')))
-    {
-        while (text.endsWith(QLatin1Char('0')))
-            text.chop(1);
-        if (text.endsWith(QLatin1Char('.')))
-            text.chop(1);
-    }
-    return text;
-}
-
 QString Trimmed_Text(const QString& number_text)
 {
     bool ok = false;
     const double value = number_text.toDouble(&ok);
-    return ok ? Trimmed_Number(value, Decimals_Of(number_text)) : number_text;
+    return ok ? Trimmed_Fixed_Number(value, Decimals_Of(number_text)) : number_text;
 }
 
 QString Degrees_Text(double degrees_of_freedom)
@@ -150,10 +136,11 @@ void Add_Conditions(TBudgetReportData* data, const TReportRequest& request)
         const double value =
             Reserved_Value(QLatin1String(name), input, request.standard_deviation, &valid);
         add(description, QLatin1String(name),
-            valid ? QStringLiteral("%1 °C").arg(Trimmed_Number(value, 6)) : QStringLiteral("—"));
+            valid ? QStringLiteral("%1 °C").arg(Trimmed_Fixed_Number(value, 6))
+                  : QStringLiteral("—"));
     }
     add(QStringLiteral("Mean standard deviation"), QStringLiteral("Sdev"),
-        QStringLiteral("%1 mm").arg(Trimmed_Number(request.standard_deviation, 6)));
+        QStringLiteral("%1 mm").arg(Trimmed_Fixed_Number(request.standard_deviation, 6)));
     add(QStringLiteral("Reporting range"), QString(),
         QStringLiteral("%1 mm to %2 mm, step %3 mm")
             .arg(Field_Text(request.start, DECIMALS_POSITION),
@@ -293,7 +280,8 @@ void Add_Budget(TBudgetReportData* data, const std::vector<TReportSection>& sect
             component += QStringLiteral(" (%1)").arg(identifier);
         section.table_rows.push_back(
             {component, item, row.uncertainty_type_text,
-             QStringLiteral("%1 (%2)").arg(row.distribution_text, Trimmed_Number(row.divisor, 4)),
+             QStringLiteral("%1 (%2)").arg(row.distribution_text,
+                                           Trimmed_Fixed_Number(row.divisor, 4)),
              row.expression, Trimmed_Text(row.sensitivity_text),
              Degrees_Text(record.degrees_of_freedom), record.value_text, record.share_text});
     }

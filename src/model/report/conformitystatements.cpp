@@ -1,5 +1,6 @@
 #include "conformitystatements.h"
 
+#include "fixednumber.h"
 #include "precondition.h"
 #include "reportsummary.h"
 #include "ucchartjob.h"
@@ -19,11 +20,7 @@ QString Length_Text(double length)
 // three decimals is stated to six, without trailing zeros.
 QString Value_Text(double value)
 {
-    QString text = QString::number(value, 'f', 6);
-    while (text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    if (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
+    const QString text = Trimmed_Fixed_Number(value, 6);
     return text == QLatin1String("-0") ? QStringLiteral("0") : text;
 }
 

@@ -1,6 +1,5 @@
 #include "reportsummary.h"
 
-#include "correlations.h"
 #include "coverage.h"
 #include "precondition.h"
 
@@ -71,19 +70,6 @@ bool Combined_Uncertainty(const std::vector<TReportSection>& sections,
         return false;
     *uc = Combined_Standard_Uncertainty(rows, pairs);
     return true;
-}
-
-QStringList Report_Row_Names(const std::vector<TReportSection>& sections)
-{
-    QStringList names;
-    for (const TReportSection& section : sections)
-    {
-        if (section.is_variable)
-            continue;
-        for (const TReportRow& row : section.rows)
-            names.append(Correlation_Row_Name(section.component_name, row.name));
-    }
-    return names;
 }
 
 bool Sections_Are_Temperature(const std::vector<TReportSection>& sections)

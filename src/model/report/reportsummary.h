@@ -23,10 +23,6 @@
 bool Combined_Uncertainty(const std::vector<TReportSection>& sections,
                           const std::vector<TRowCorrelation>& pairs, double* uc);
 
-// The names of the rows that enter Uc, in table order, as correlations name
-// them ("Component - Item").
-QStringList Report_Row_Names(const std::vector<TReportSection>& sections);
-
 // True when the report's group is made of temperature contributors.
 bool Sections_Are_Temperature(const std::vector<TReportSection>& sections);
 

@@ -1,5 +1,7 @@
 #include "cmc.h"
 
+#include "fixednumber.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -394,14 +396,8 @@ QString Cmc_Value_Text(double value)
 QString Cmc_Length_Text(double length)
 {
     // "595 mm", "12.5 mm": the range as a scope of accreditation writes it
-    QString text = QString::number(length, 'f', 3);
-    while (text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    if (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    if (text == QLatin1String("-0"))
-        text = QStringLiteral("0");
-    return text;
+    const QString text = Trimmed_Fixed_Number(length, 3);
+    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
 }
 
 QString Cmc_Text(const TCmcStatement& statement)

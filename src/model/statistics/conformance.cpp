@@ -116,12 +116,7 @@ QString Tolerance_File_Text(double value)
 
 QString Tolerance_Field_Text(double value)
 {
-    QString text = QString::number(value, 'f', Tolerance_Decimals);
-    while (text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    if (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    return text;
+    return Trimmed_Fixed_Number(value, Tolerance_Decimals);
 }
 
 QString Tolerance_Text(const TTolerance& tolerance, const QString& unit)

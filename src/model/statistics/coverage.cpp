@@ -140,12 +140,7 @@ QString Degrees_Of_Freedom_Text(double degrees_of_freedom)
     const double whole = std::round(degrees_of_freedom);
     if (std::fabs(degrees_of_freedom - whole) <= 1.0e-9 * std::max(1.0, whole))
         return QString::number(whole, 'f', 0);
-    QString text = QString::number(degrees_of_freedom, 'f', 6);
-    while (text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    if (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    return text;
+    return Trimmed_Fixed_Number(degrees_of_freedom, 6);
 }
 
 QString Reliability_Text(double reliability_percent)
@@ -259,7 +254,11 @@ bool Coverage_Rows(const std::vector<TReportSection>& sections,
     return true;
 }
 
-double Combined_Standard_Uncertainty(const std::vector<TCoverageRow>& rows)
+namespace
+{
+// The squares summed as the Uc line sums them: constant and length dependent
+// rows apart, then both sums.
+double Sum_Of_Squares(const std::vector<TCoverageRow>& rows)
 {
     double constant_sum = 0.0;
     double length_dependent_sum = 0.0;
@@ -270,7 +269,13 @@ double Combined_Standard_Uncertainty(const std::vector<TCoverageRow>& rows)
         else
             constant_sum += row.value * row.value;
     }
-    return std::sqrt(constant_sum + length_dependent_sum);
+    return constant_sum + length_dependent_sum;
+}
+} // namespace
+
+double Combined_Standard_Uncertainty(const std::vector<TCoverageRow>& rows)
+{
+    return std::sqrt(Sum_Of_Squares(rows));
 }
 
 double Combined_Standard_Uncertainty(const std::vector<TCoverageRow>& rows,
@@ -278,16 +283,7 @@ double Combined_Standard_Uncertainty(const std::vector<TCoverageRow>& rows,
 {
     if (pairs.empty())
         return Combined_Standard_Uncertainty(rows);
-    double constant_sum = 0.0;
-    double length_dependent_sum = 0.0;
-    for (const TCoverageRow& row : rows)
-    {
-        if (row.length_dependent)
-            length_dependent_sum += row.value * row.value;
-        else
-            constant_sum += row.value * row.value;
-    }
-    const double squares = constant_sum + length_dependent_sum;
+    const double squares = Sum_Of_Squares(rows);
     double covariances = 0.0;
     for (const TRowCorrelation& pair : pairs)
     {
